@@ -1,0 +1,22 @@
+// Command line of the terminal calculator.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct CCliOptions {
+    int nBaseIn = 10;
+    int nBaseOut = 10;
+    bool bEcho = false;
+    bool bHelp = false;
+    bool bVersion = false;
+    std::vector<std::string> expressions; // empty: read standard input
+};
+
+// Parses argv[1..]; on a usage error returns nullopt and sets error.  An
+// argument that starts with "-" and a letter or a second "-" is an option; any
+// other argument (such as "-5*3") is an expression.  "--" ends the options.
+std::optional<CCliOptions> ParseCliOptions(int argc, const char* const* argv, std::string& error);
+
+extern const char* const g_pszCliUsage;

@@ -1,0 +1,231 @@
+// The evaluation entry and the lexer.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "engine/expr.h"
+#include "engine/functab.h"
+#include "engine/numlit.h"
+#include "engine/settings.h"
+#include "expr.tab.h"
+#include "platform/resload.h"
+#include "res/resource.h"
+#include "store/hooks.h"
+
+int yyparse();
+
+const char* g_pszInput = nullptr;
+const char* g_pszInputEnd = nullptr;
+bool g_bStopLexing = false;
+bool g_bSucceeded = false;
+double g_dLastValue = 0.0;
+double g_dResult = 0.0;
+char g_szIdentifier[IDENTIFIER_BUFFER];
+
+namespace {
+
+// Set when the lexer has reported an error that says everything: the parser's
+// following "syntax error" then fails the line without a second message.
+bool s_bQuietSyntaxError = false;
+
+constexpr const char* MSG_BAD_FLOAT = "浮動小数点のフォーマットが変です";
+constexpr const char* MSG_BAD_INTEGER = "16または2進数のフォーマットが変です";
+
+// ORDER FUNCTIONS: the table's tokens are the grammar's.
+static_assert(F_LDEXP == 293 && F_ATAN2 == 273 && F_LOG10 == 280 && F_FLOOR == 287 &&
+              F_HYPOT == 289 && F_ACOS == 270 && F_ASIN == 271 && F_ATAN == 272 &&
+              F_COSH == 275 && F_SINH == 282 && F_TANH == 284 && F_SQRT == 285 &&
+              F_CEIL == 286 && F_SIGN == 298 && F_J0 == 290 && F_J1 == 291 && F_JN == 292 &&
+              F_Y0 == 294 && F_Y1 == 295 && F_YN == 296 && F_COS == 274 && F_EXP == 276 &&
+              F_ABS == 277 && F_MOD == 278 && F_LOG == 279 && F_SIN == 281 && F_TAN == 283 &&
+              F_RAD == 299 && F_DEG == 300 && F_POW == 297);
+static_assert(IDENTIFIER == 257 && NUMBER == 258 && EOL == 259 && OP_GE == 309);
+
+constexpr bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsNameChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
+constexpr bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// For each byte, the first row of the function table whose name starts with
+// it, or FUNCTION_COUNT: most tokens skip the table walk entirely.
+constexpr std::array<unsigned char, 256> MakeFirstRows()
+{
+    std::array<unsigned char, 256> rows{};
+    rows.fill(FUNCTION_COUNT);
+    for (int i = FUNCTION_COUNT - 1; i >= 0; --i)
+        rows[static_cast<unsigned char>(g_functionTable[i].pszName[0])] = static_cast<unsigned char>(i);
+    return rows;
+}
+constexpr std::array<unsigned char, 256> s_firstRows = MakeFirstRows();
+
+int ReadIdentifier()
+{
+    const char* start = g_pszInput - 1;
+    const char* p = g_pszInput;
+    while (p != g_pszInputEnd && IsNameChar(*p)) ++p;
+    g_pszInput = p;
+    auto length = static_cast<std::size_t>(p - start);
+    if (length >= IDENTIFIER_BUFFER) {
+        yyerror(LoadString(IDS_NAME_TOO_LONG).c_str());
+        s_bQuietSyntaxError = true;
+        return -1;
+    }
+    std::memcpy(g_szIdentifier, start, length);
+    g_szIdentifier[length] = '\0';
+    yylval.s = StoreIdentifier(g_szIdentifier);
+    return IDENTIFIER;
+}
+
+// Integer reading in a radix: one clamped run, and in radix 2 further runs
+// after each "_" (value = value * 2^k + run, k the run's length).
+double ReadIntegerLiteral(const char* p, int radix)
+{
+    std::int32_t run = 0;
+    double exact = 0.0;
+    const char* next = ReadIntegerRun(p, g_pszInputEnd, radix, run, exact);
+    if (next == p) yyerror(MSG_BAD_INTEGER);
+    double value = run;
+    p = next;
+    while (radix == 2 && p != g_pszInputEnd && *p == '_') {
+        ++p;
+        if (p == g_pszInputEnd) break;
+        next = ReadIntegerRun(p, g_pszInputEnd, radix, run, exact);
+        if (next == p) yyerror(MSG_BAD_INTEGER);
+        // Runs after the first are taken at their exact value, so that a
+        // group longer than 31 digits still gives the number it spells.
+        value = std::ldexp(value, static_cast<int>(std::min<std::ptrdiff_t>(next - p, 4096))) + exact;
+        p = next;
+    }
+    g_pszInput = p;
+    return value;
+}
+
+int ReadNumber()
+{
+    const char* p = g_pszInput - 1;
+    int radix = g_nBaseIn == 10 ? 0 : g_nBaseIn; // 0: decimal floating reading
+    if (*p == '0' && g_pszInputEnd - p >= 2) {
+        switch (p[1]) {
+        case 'x': case 'X': radix = 16; p += 2; break;
+        case 'b': case 'B': radix = 2; p += 2; break;
+        case 'n': case 'N': radix = 10; p += 2; break;
+        default: break;
+        }
+    }
+    if (radix == 0) {
+        double value = 0.0;
+        const char* next = ReadDecimalLiteral(p, g_pszInputEnd, value);
+        if (next == p) yyerror(MSG_BAD_FLOAT);
+        g_pszInput = next;
+        yylval.d = value;
+    } else {
+        yylval.d = ReadIntegerLiteral(p, radix);
+    }
+    return NUMBER;
+}
+
+// The operator starting with c (already consumed); see the two-character
+// tokens of the grammar.  There are no three-character tokens.
+int ReadOperator(char c)
+{
+    char next = g_pszInput != g_pszInputEnd ? *g_pszInput : '\0';
+    int withEquals = 0, doubled = 0;
+    switch (c) {
+    case '+': withEquals = OP_ADDEQ; doubled = OP_INC; break;
+    case '-': withEquals = OP_SUBEQ; doubled = OP_DEC; break;
+    case '*': withEquals = OP_MULEQ; doubled = OP_POW; break;
+    case '&': withEquals = OP_ANDEQ; doubled = OP_ANDAND; break;
+    case '|': withEquals = OP_OREQ; doubled = OP_OROR; break;
+    case '<': withEquals = OP_LE; doubled = OP_SHL; break;
+    case '>': withEquals = OP_GE; doubled = OP_SHR; break;
+    case '=': withEquals = OP_EQ; break;
+    case '!': withEquals = OP_NE; break;
+    case '/': withEquals = OP_DIVEQ; break;
+    case '%': withEquals = OP_MODEQ; break;
+    case '^': withEquals = OP_XOREQ; break;
+    default: return static_cast<unsigned char>(c);
+    }
+    if (next == '=' && withEquals != 0) {
+        ++g_pszInput;
+        return withEquals;
+    }
+    if (next == c && doubled != 0) {
+        ++g_pszInput;
+        return doubled;
+    }
+    return static_cast<unsigned char>(c);
+}
+
+bool IsOperatorChar(char c) { return c != '\0' && std::strchr("+-*&|<>=!/%^", c) != nullptr; }
+
+} // namespace
+
+int LookupFunctionName(int c)
+{
+    auto first = static_cast<unsigned char>(c);
+    std::size_t available = static_cast<std::size_t>(g_pszInputEnd - g_pszInput);
+    for (int i = s_firstRows[first]; i < FUNCTION_COUNT; ++i) {
+        const FunctionEntry& row = g_functionTable[i];
+        if (static_cast<unsigned char>(row.pszName[0]) != first) continue;
+        auto rest = static_cast<std::size_t>(row.nLength - 1);
+        if (rest <= available && std::memcmp(g_pszInput, row.pszName + 1, rest) == 0) {
+            g_pszInput += rest;
+            return row.nToken;
+        }
+    }
+    return 0;
+}
+
+int yylex()
+{
+    if (g_bStopLexing) return -1;
+    if (g_pszInput == g_pszInputEnd) {
+        g_bStopLexing = true;
+        return EOL;
+    }
+    char c = *g_pszInput++;
+    for (;;) {
+        if (int token = LookupFunctionName(static_cast<unsigned char>(c))) return token;
+        if (IsLetter(c) || c == '_') return ReadIdentifier();
+        if (IsDigit(c)) return ReadNumber();
+        if (IsOperatorChar(c)) return ReadOperator(c);
+        if (!IsSpace(c)) return static_cast<unsigned char>(c);
+        if (g_pszInput == g_pszInputEnd) {
+            g_bStopLexing = true;
+            return EOL;
+        }
+        c = *g_pszInput++;
+    }
+}
+
+void yyerror(const char* message)
+{
+    g_bSucceeded = false;
+    g_bStopLexing = true;
+    if (s_bQuietSyntaxError && std::strcmp(message, "syntax error") == 0) return;
+    ReportError(message);
+}
+
+double* EvaluateExpression(const char* text)
+{
+    return EvaluateExpression(text, text != nullptr ? std::strlen(text) : 0);
+}
+
+double* EvaluateExpression(const char* text, std::size_t length)
+{
+    g_dResult = 0.0;
+    g_bSucceeded = true;
+    if (text == nullptr) return nullptr;
+    g_bStopLexing = false;
+    s_bQuietSyntaxError = false;
+    g_pszInput = text;
+    g_pszInputEnd = text + length;
+    yyparse();
+    ReleaseIdentifiers();
+    g_dResult = g_dLastValue;
+    return g_bSucceeded ? &g_dResult : nullptr;
+}

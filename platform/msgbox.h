@@ -1,0 +1,46 @@
+// The message layer: every message box and beep of the engine and the store
+// goes through here, so that each front end decides how a message reaches the
+// user (a real box, a line on stderr) and tests can record and answer them.
+#pragma once
+
+#include <string>
+
+// Box types and answers, with the values of the Windows message box.
+constexpr unsigned MB_OK = 0x00000000;
+constexpr unsigned MB_OKCANCEL = 0x00000001;
+constexpr unsigned MB_TYPEMASK = 0x0000000F;
+constexpr unsigned MB_ICONEXCLAMATION = 0x00000030;
+constexpr unsigned MB_ICONINFORMATION = 0x00000040;
+constexpr unsigned MB_ICONMASK = 0x000000F0;
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+
+struct CMessage {
+    unsigned nID = 0;      // string resource id; 0 for a text given directly
+    std::string strText;   // the text shown (already loaded for a string message)
+    std::string strCaption;
+    unsigned nType = MB_OK; // buttons and icon
+};
+
+class CMessageLayer {
+public:
+    virtual ~CMessageLayer() = default;
+    // Shows one modal message; returns the button chosen (IDOK, IDCANCEL).
+    virtual int Show(const CMessage& message) = 0;
+    virtual void Beep(unsigned nType) = 0;
+};
+
+// Installs the layer that shows messages from now on and returns the one it
+// replaces; null restores the default, which writes each message to stderr
+// and answers OK.
+CMessageLayer* SetMessageLayer(CMessageLayer* layer);
+
+// A string-table message in the application's message box: caption the
+// application title, and the warning icon added to an OK or OK-and-Cancel box
+// that asks for no icon.
+int AfxMessageBox(unsigned nIDPrompt, unsigned nType = MB_OK);
+
+// A message box with a given text and the application title as caption.
+int MessageBoxText(const std::string& text, unsigned nType);
+
+void MessageBeep(unsigned nType);

@@ -1,0 +1,38 @@
+#include "platform/resload.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+std::optional<ResLanguage> s_language;
+
+} // namespace
+
+ResLanguage LanguageFromEnvironment()
+{
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || *value == '\0') continue;
+        return (value[0] == 'j' && value[1] == 'a') ? ResLanguage::Japanese : ResLanguage::English;
+    }
+    return ResLanguage::English;
+}
+
+ResLanguage GetResourceLanguage()
+{
+    if (!s_language) s_language = LanguageFromEnvironment();
+    return *s_language;
+}
+
+void SetResourceLanguage(ResLanguage language) { s_language = language; }
+
+std::string LoadString(unsigned nID)
+{
+    auto table = GetStringTable(GetResourceLanguage());
+    auto it = std::lower_bound(table.begin(), table.end(), nID,
+                               [](const StringEntry& e, unsigned id) { return e.nID < id; });
+    if (it == table.end() || it->nID != nID) return {};
+    return it->pszText;
+}

@@ -1,0 +1,20 @@
+// Resource loading: the language of the resources and string lookup.
+#pragma once
+
+#include <string>
+
+#include "res/strings.h"
+
+// The language a desktop program would pick from the environment: the first
+// of LC_ALL, LC_MESSAGES and LANG that is set and not empty decides; a value
+// beginning with "ja" selects Japanese, anything else (or nothing) English.
+ResLanguage LanguageFromEnvironment();
+
+// The language the resources are loaded in; chosen from the environment on
+// first use unless set before.
+ResLanguage GetResourceLanguage();
+void SetResourceLanguage(ResLanguage language);
+
+// The text of string resource nID in the resource language; empty when the
+// table holds no such id.
+std::string LoadString(unsigned nID);

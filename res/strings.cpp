@@ -1,0 +1,58 @@
+// English and Japanese string tables.  Texts are UTF-8; the engine's own
+// Japanese texts are not here: the engine holds them itself.
+#include "res/strings.h"
+
+#include "res/resource.h"
+
+namespace {
+
+// ORDER STRINGS
+constexpr StringEntry s_english[] = {
+    {IDS_ABOUTBOX, "&About Marlu32..."},
+    {IDS_RESERVED_UNDELETABLE, "Reserved variables cannot be deleted"},
+    {IDS_CONSTANT_UNASSIGNABLE, "Cannot assign value to constant"},
+    {IDS_NAME_REQUIRED, "Name of variable must be specified"},
+    {IDS_RESERVED_NO_EXPRESSION, "Cannot define expression to reserved variable"},
+    {IDS_EXPRESSION_CYCLIC, "Expression is cyclic"},
+    {IDS_NAME_ILLEGAL, "Name of variable is somewhat illegal"},
+    {IDS_ASSIGN_IN_DEFINITION, "Cannot execute assignment within expression definition"},
+    {IDS_CONFIRM_DELETE_ALL, "Do you wish to delete all expressions?"},
+    {IDS_NAME_TOO_LONG, "Name is too long (at most 1023 characters)"},
+    {AFX_IDS_APP_TITLE, "Marlu32"},
+};
+
+// ORDER STRINGS
+constexpr StringEntry s_japanese[] = {
+    {IDS_ABOUTBOX, "Marlu参拾弐号について (&A)..."},
+    {IDS_RESERVED_UNDELETABLE, "予約変数は削除できません"},
+    {IDS_CONSTANT_UNASSIGNABLE, "定数に代入はできません"},
+    {IDS_NAME_REQUIRED, "変数名は必ず指定してください"},
+    {IDS_RESERVED_NO_EXPRESSION, "予約変数には、式を定義できません"},
+    {IDS_EXPRESSION_CYCLIC, "式がサイクリックです"},
+    {IDS_NAME_ILLEGAL, "変数名が…"},
+    {IDS_ASSIGN_IN_DEFINITION, "式の中では、代入演算はできません"},
+    {IDS_CONFIRM_DELETE_ALL, "全ての式を削除してもよろしいですか?"},
+    {IDS_NAME_TOO_LONG, "変数名が長すぎます (1023文字まで)"},
+    {AFX_IDS_APP_TITLE, "Marlu参拾弐号"},
+};
+
+template <std::size_t N, std::size_t M>
+constexpr bool SameIdsInOrder(const StringEntry (&a)[N], const StringEntry (&b)[M])
+{
+    if (N != M) return false;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (a[i].nID != b[i].nID) return false;
+        if (i > 0 && a[i - 1].nID >= a[i].nID) return false;
+    }
+    return true;
+}
+static_assert(SameIdsInOrder(s_english, s_japanese),
+              "the string tables must hold the same ids, in ascending order");
+
+} // namespace
+
+std::span<const StringEntry> GetStringTable(ResLanguage language)
+{
+    if (language == ResLanguage::Japanese) return s_japanese;
+    return s_english;
+}
