@@ -21,6 +21,7 @@ void CVariable::SetValue(double value)
 {
     m_dValue = value;
     m_bHasExpression = false;
+    m_bAnalysisFailed = false;
     m_strExpression.clear();
     m_references.clear();
 }
@@ -28,6 +29,7 @@ void CVariable::SetValue(double value)
 void CVariable::SetExpression(std::string_view text)
 {
     m_bHasExpression = true;
+    m_bAnalysisFailed = false;
     m_strExpression.assign(text);
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 // Kinds returned by GetKind; the variable list uses them as image indexes.
 constexpr int VARKIND_RESERVED = 0;   // _result
@@ -71,6 +72,11 @@ public:
     int m_nBaseOut = 10; // output base while the expression is recomputed
     bool m_bVisiting = false;
     bool m_bEvaluated = false;
+    // Set when the stored expression failed the analysis while loading (a
+    // cycle, an assignment, text that does not parse): the variable keeps its
+    // text, so that saving writes it back, but no analysis or recomputation
+    // touches it until it is redefined or assigned.
+    bool m_bAnalysisFailed = false;
     CNameSet m_references; // names the expression read when last analysed
 };
 
@@ -133,12 +139,49 @@ public:
     void ClearIdentifiers();
     void NoteReference(std::string_view name);
 
+    // Defined expressions.  The walks keep their own stacks: their depth is
+    // that of the longest chain of expressions, which the user controls.
+
+    // Evaluates every expression in definition mode to collect the names it
+    // reads, and refuses cycles (message 106) and assignments (109) by
+    // throwing ANALYSIS_ABORT after the message was shown.
+    void BuildDependencies();
+    void TraceDependencies(CVariable* variable);
+    void ClearVisitMarks();
+    // Re-evaluates every expression once, after the expressions it reads,
+    // each under its own bases.  An evaluation that fails keeps the value.
+    void RecomputeAll();
+    void Recompute(CVariable* variable);
+    // Tries name = text as a definition and puts the table back; false (after
+    // the reason was shown) when it would fail.  The reference sets of a
+    // failed trial are those from before it.
+    bool TryDefineExpression(std::string_view name, std::string_view text);
+    // Commits a definition that a trial accepted, then analyses and recomputes.
+    void DefineExpression(std::string_view name, std::string_view text);
+    void Remove(std::string_view name);
+    void RemoveAllUserVariables();
+    // The analysis for loading: like BuildDependencies, but an expression that
+    // fails has its message shown once, is marked m_bAnalysisFailed and left
+    // out, and the analysis goes on.  Returns the number that failed.
+    std::size_t BuildDependenciesTolerant();
+
     bool m_bDefining = false;
     CVariable* m_pCurrent = nullptr;
 
 private:
+    struct CTraceFrame {
+        CVariable* pVariable;
+        CNameSet::const_iterator itNext;
+    };
+    void RunAnalysis(bool bTolerant, std::size_t* pnFailed);
+    void TraceFrom(CVariable* root, bool bTolerant, std::size_t* pnFailed);
+    bool EvaluateForAnalysis(CVariable* variable, bool bTolerant);
+    void SnapshotExpressions();
+
     Map m_map;
     std::deque<std::string> m_identifiers; // a deque never moves its strings
+    std::vector<CTraceFrame> m_trace;       // the chain being traced, root first
+    std::vector<CVariable*> m_expressions;  // walk order of the current pass
 };
 
 extern CVariableTable theVariables;

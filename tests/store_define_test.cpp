@@ -1,0 +1,311 @@
+// Defined expressions: analysis, cycles, assignments, recomputation order,
+// trials, removal, and chains far deeper than the C++ stack would allow.
+#include "support/fixtures.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "res/resource.h"
+
+namespace {
+
+class DefineTest : public EngineTest {
+protected:
+    // Defines through a trial, as the definition dialog does.
+    bool Define(const std::string& name, const std::string& text)
+    {
+        if (!theVariables.TryDefineExpression(name, text)) return false;
+        theVariables.DefineExpression(name, text);
+        return true;
+    }
+    // A calculation as the Calculate command makes it.
+    void Calculate(const std::string& text)
+    {
+        const double* value = EvaluateExpression(text.c_str());
+        ASSERT_NE(value, nullptr) << text;
+        theVariables.Lookup("_result")->SetValue(*value);
+        theVariables.RecomputeAll();
+    }
+    static int Kind(const char* name) { return theVariables.Lookup(name)->GetKind(); }
+
+    const std::vector<std::string> kCyclic{"Expression is cyclic"};
+    const std::vector<std::string> kAssigns{"Cannot execute assignment within expression definition"};
+};
+
+TEST_F(DefineTest, ExpressionsFollowTheVariablesTheyRead)
+{
+    Calculate("x = 2");
+    ASSERT_TRUE(Define("y", "x * 10"));
+    EXPECT_EQ(Value("y"), 20.0);
+    EXPECT_EQ(Kind("y"), VARKIND_EXPRESSION);
+    Calculate("x = 3");
+    EXPECT_EQ(Value("y"), 30.0);
+    EXPECT_EQ(theVariables.Lookup("y")->m_references, (CNameSet{"x"}));
+    EXPECT_TRUE(m_messages.m_messages.empty());
+}
+
+TEST_F(DefineTest, AnExpressionOverResultChangesWithEveryCalculation)
+{
+    ASSERT_TRUE(Define("twice", "_result * 2"));
+    Calculate("21");
+    EXPECT_EQ(Value("twice"), 42.0);
+    Calculate("5");
+    EXPECT_EQ(Value("twice"), 10.0);
+}
+
+TEST_F(DefineTest, CyclesAreRefusedOnceAndLeaveTheTableAsItWas)
+{
+    struct {
+        const char* setup[2][2];
+        const char* name;
+        const char* text;
+    } const rows[] = {
+        {{{nullptr, nullptr}, {nullptr, nullptr}}, "a", "a + 1"},
+        {{{"b", "a * 2"}, {nullptr, nullptr}}, "a", "b"},
+        {{{"b", "c + 1"}, {"c", "a - 1"}}, "a", "b / 2"},
+    };
+    for (const auto& row : rows) {
+        RemoveUserVariablesForTest();
+        Calculate("a = 7");
+        for (const auto& pair : row.setup)
+            if (pair[0] != nullptr) {
+                ASSERT_TRUE(Define(pair[0], pair[1]));
+            }
+        std::size_t count = theVariables.GetCount();
+        m_messages.Clear();
+        EXPECT_FALSE(theVariables.TryDefineExpression(row.name, row.text)) << row.text;
+        EXPECT_EQ(m_messages.Texts(), kCyclic) << row.text;
+        EXPECT_EQ(m_messages.m_messages[0].nID, static_cast<unsigned>(IDS_EXPRESSION_CYCLIC));
+        EXPECT_EQ(theVariables.GetCount(), count);
+        EXPECT_EQ(Kind("a"), VARKIND_VARIABLE) << row.text;
+        EXPECT_EQ(Value("a"), 7.0) << row.text;
+        EXPECT_EQ(theVariables.m_pCurrent, nullptr);
+        EXPECT_FALSE(theVariables.m_bDefining);
+    }
+}
+
+TEST_F(DefineTest, SharedInputsAreNoCycleWhateverTheIterationOrder)
+{
+    // The same diamond under many different names, so that the table's
+    // iteration order meets every arrangement of the four expressions.
+    for (int round = 0; round < 40; ++round) {
+        RemoveUserVariablesForTest();
+        std::string suffix = "_" + std::to_string(round * 7919);
+        std::string c = "c" + suffix, a = "a" + suffix, b = "b" + suffix, v = "v" + suffix;
+        Calculate("p = 1, q = 2");
+        ASSERT_TRUE(Define(c, "p + q")) << round;
+        ASSERT_TRUE(Define(a, c + " * 10")) << round;
+        ASSERT_TRUE(Define(b, c + " * 100")) << round;
+        ASSERT_TRUE(Define(v, a + " + " + b)) << round;
+        EXPECT_EQ(Value(v.c_str()), 330.0) << round;
+        Calculate("p = 2");
+        EXPECT_EQ(Value(v.c_str()), 440.0) << round;
+        EXPECT_TRUE(m_messages.m_messages.empty()) << round;
+    }
+}
+
+TEST_F(DefineTest, AssignmentsInsideADefinitionAreRefused)
+{
+    Calculate("x = 1");
+    for (const char* text : {"x = 2", "x += 1", "x -= 1", "x *= 2", "x /= 2", "x %= 2", "x &= 1",
+                             "x ^= 1", "x |= 1", "++x", "--x", "x++", "x--", "0 && (y = 1)",
+                             "1 ? 2 : (x = 3)"}) {
+        m_messages.Clear();
+        EXPECT_FALSE(theVariables.TryDefineExpression("d", text)) << text;
+        EXPECT_EQ(m_messages.Texts(), kAssigns) << text;
+        EXPECT_EQ(Value("x"), 1.0) << text;
+        EXPECT_EQ(theVariables.Lookup("y"), nullptr) << text;
+        EXPECT_EQ(theVariables.Lookup("d"), nullptr) << text;
+    }
+}
+
+TEST_F(DefineTest, TextTheEngineCannotReadFailsWithTheEnginesMessage)
+{
+    EXPECT_FALSE(theVariables.TryDefineExpression("d", "1 +"));
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"文法が違います"});
+    m_messages.Clear();
+    EXPECT_FALSE(theVariables.TryDefineExpression("d", "0x"));
+    EXPECT_EQ(m_messages.Texts(),
+              (std::vector<std::string>{"16または2進数のフォーマットが変です", "文法が違います"}));
+}
+
+TEST_F(DefineTest, AMissingNameIsAcceptedAndReadsAsZeroUntilItExists)
+{
+    ASSERT_TRUE(Define("d", "later + 1"));
+    EXPECT_EQ(Value("d"), 1.0);
+    EXPECT_EQ(theVariables.Lookup("later"), nullptr);
+    Calculate("later = 41");
+    EXPECT_EQ(Value("d"), 42.0);
+}
+
+TEST_F(DefineTest, DefiningOnAPlainVariableKeepsItsObjectAndAssignmentUndoesIt)
+{
+    Calculate("x = 5, n = 3");
+    CVariable* before = theVariables.Lookup("x");
+    ASSERT_TRUE(Define("x", "n * 2"));
+    EXPECT_EQ(theVariables.Lookup("x"), before);
+    EXPECT_EQ(Kind("x"), VARKIND_EXPRESSION);
+    EXPECT_EQ(Value("x"), 6.0);
+    Calculate("x = 1");
+    EXPECT_EQ(Kind("x"), VARKIND_VARIABLE);
+    EXPECT_EQ(Value("x"), 1.0);
+    EXPECT_EQ(theVariables.Lookup("x")->GetExpression(), "");
+}
+
+TEST_F(DefineTest, EditingReplacesTheText)
+{
+    ASSERT_TRUE(Define("d", "1 + 1"));
+    ASSERT_TRUE(Define("d", "2 * 3"));
+    EXPECT_EQ(theVariables.Lookup("d")->GetExpression(), "2 * 3");
+    EXPECT_EQ(Value("d"), 6.0);
+}
+
+TEST_F(DefineTest, AFailingExpressionElsewhereFailsEveryTrial)
+{
+    auto* broken = new CVariable(false);
+    broken->SetExpression("w = 1");
+    theVariables.SetAt("broken", broken);
+    EXPECT_FALSE(theVariables.TryDefineExpression("d", "1"));
+    EXPECT_EQ(m_messages.Texts(), kAssigns);
+}
+
+TEST_F(DefineTest, AFailedTrialKeepsTheReferenceSetsAndTheRecomputeOrder)
+{
+    Calculate("x = 1");
+    ASSERT_TRUE(Define("b", "x + 1"));
+    ASSERT_TRUE(Define("a", "b * 10"));
+    EXPECT_FALSE(theVariables.TryDefineExpression("x", "a"));
+    EXPECT_EQ(theVariables.Lookup("b")->m_references, (CNameSet{"x"}));
+    EXPECT_EQ(theVariables.Lookup("a")->m_references, (CNameSet{"b"}));
+    Calculate("x = 4");
+    EXPECT_EQ(Value("a"), 50.0); // b was recomputed before a
+}
+
+TEST_F(DefineTest, RecomputationUsesTheVariablesOwnBasesAndRestoresTheGlobalOnes)
+{
+    ASSERT_TRUE(Define("h", "10 + 1"));
+    CVariable* h = theVariables.Lookup("h");
+    h->m_nBaseIn = 16;
+    h->m_nBaseOut = 2;
+    g_nBaseIn = 10;
+    g_nBaseOut = 16;
+    theVariables.RecomputeAll();
+    EXPECT_EQ(h->GetValue(), 17.0);
+    EXPECT_EQ(g_nBaseIn, 10);
+    EXPECT_EQ(g_nBaseOut, 16);
+}
+
+TEST_F(DefineTest, ARecomputationThatFailsKeepsThePreviousValue)
+{
+    g_nBaseIn = 16;
+    ASSERT_TRUE(theVariables.TryDefineExpression("h", "1f"));
+    m_messages.Clear();
+    theVariables.DefineExpression("h", "1f"); // recomputed under its own base 10: fails
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"文法が違います"});
+    g_nBaseIn = 10;
+    CVariable* h = theVariables.Lookup("h");
+    h->m_dValue = 5.0;
+    theVariables.RecomputeAll();
+    EXPECT_EQ(h->GetValue(), 5.0);
+    EXPECT_EQ(h->GetKind(), VARKIND_EXPRESSION);
+}
+
+TEST_F(DefineTest, DeletionLeavesValuesUntilTheNextRecomputation)
+{
+    Calculate("x = 4");
+    ASSERT_TRUE(Define("d", "x + 1"));
+    theVariables.Remove("x");
+    EXPECT_EQ(theVariables.Lookup("x"), nullptr);
+    EXPECT_EQ(Value("d"), 5.0);
+    Calculate("0");
+    EXPECT_EQ(Value("d"), 1.0);
+    EXPECT_EQ(theVariables.Lookup("d")->m_references, (CNameSet{"x"}));
+}
+
+TEST_F(DefineTest, RemoveAllKeepsOnlyTheReservedVariables)
+{
+    Calculate("x = 4, y = 5");
+    ASSERT_TRUE(Define("d", "x + y"));
+    theVariables.Remove("pi"); // never removed, whoever asks
+    theVariables.RemoveAllUserVariables();
+    EXPECT_EQ(theVariables.GetCount(), 3u);
+    for (const char* name : {"_result", "pi", "e"}) EXPECT_NE(theVariables.Lookup(name), nullptr);
+}
+
+// Expression variables v0 … v(n-1), each reading the one before; v0 reads
+// the plain variable start.
+void MakeChain(int n)
+{
+    for (int i = 0; i < n; ++i) {
+        auto* variable = new CVariable(false);
+        variable->SetExpression(i == 0 ? std::string("start") : "v" + std::to_string(i - 1) + " + 1");
+        theVariables.SetAt("v" + std::to_string(i), variable);
+    }
+}
+
+TEST_F(DefineTest, AChainOfAHundredThousandExpressionsIsAnalysedAndRecomputed)
+{
+    constexpr int kLength = 100000;
+    MakeChain(kLength);
+    theVariables.Assign("start", 1.0);
+    theVariables.BuildDependencies();
+    theVariables.RecomputeAll();
+    EXPECT_EQ(theVariables.GetValue("v99999"), kLength);
+    EXPECT_TRUE(m_messages.m_messages.empty());
+
+    // Closing the chain into a cycle is found at its far end.
+    EXPECT_FALSE(theVariables.TryDefineExpression("start", "v99999"));
+    EXPECT_EQ(m_messages.Texts(), kCyclic);
+    theVariables.Assign("start", 2.0);
+    theVariables.RecomputeAll();
+    EXPECT_EQ(theVariables.GetValue("v99999"), kLength + 1);
+}
+
+TEST_F(DefineTest, TheTolerantAnalysisLeavesOutEachFailingExpressionOnce)
+{
+    struct {
+        const char* name;
+        const char* text;
+    } const stored[] = {
+        {"good", "base * 2"}, {"self", "self + 1"},  {"loop1", "loop2"}, {"loop2", "loop1"},
+        {"assigns", "z = 1"}, {"garbled", "1 +"},    {"reader", "good + 1"},
+    };
+    for (const auto& row : stored) {
+        auto* variable = new CVariable(false);
+        variable->SetExpression(row.text);
+        theVariables.SetAt(row.name, variable);
+    }
+    theVariables.Assign("base", 5.0);
+    EXPECT_EQ(theVariables.BuildDependenciesTolerant(), 4u);
+    theVariables.RecomputeAll();
+
+    auto texts = m_messages.Texts();
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"Cannot execute assignment within expression definition",
+                                               "Expression is cyclic", "Expression is cyclic",
+                                               "文法が違います"}));
+    EXPECT_EQ(Value("good"), 10.0);
+    EXPECT_EQ(Value("reader"), 11.0);
+    EXPECT_EQ(theVariables.Lookup("z"), nullptr);
+    int failedLoops = theVariables.Lookup("loop1")->m_bAnalysisFailed + theVariables.Lookup("loop2")->m_bAnalysisFailed;
+    EXPECT_EQ(failedLoops, 1);
+    for (const char* name : {"self", "assigns", "garbled"}) {
+        EXPECT_TRUE(theVariables.Lookup(name)->m_bAnalysisFailed) << name;
+        EXPECT_EQ(Kind(name), VARKIND_EXPRESSION) << name;
+    }
+    EXPECT_EQ(theVariables.Lookup("garbled")->GetExpression(), "1 +");
+
+    // What failed stays out of later work, so new definitions still succeed
+    // and calculations show no further messages.
+    m_messages.Clear();
+    EXPECT_TRUE(Define("fresh", "good + reader"));
+    Calculate("base = 1");
+    EXPECT_EQ(Value("fresh"), 5.0);
+    EXPECT_TRUE(m_messages.m_messages.empty());
+    // Redefining a failed variable brings it back.
+    EXPECT_TRUE(Define("self", "base + 1"));
+    EXPECT_FALSE(theVariables.Lookup("self")->m_bAnalysisFailed);
+    EXPECT_EQ(Value("self"), 2.0);
+}
+
+} // namespace
