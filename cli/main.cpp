@@ -1,20 +1,39 @@
 // marlu32-cli: the terminal calculator.  Each argument, or each line of
-// standard input, is one calculation; results go to stdout, every message the
-// window would show in a box goes to stderr as "SOURCE:N: TEXT".
+// standard input, is one calculation or command; results go to stdout, every
+// message the window would show in a box goes to stderr as "SOURCE:N: TEXT".
+#include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <unistd.h>
 
+#include <editline/readline.h>
+
 #include "cli/options.h"
-#include "engine/expr.h"
+#include "cli/session.h"
 #include "engine/settings.h"
 #include "platform/msgbox.h"
-#include "store/var.h"
 
 namespace {
+
+volatile std::sig_atomic_t s_nSignal = 0;
+
+extern "C" void OnTerminatingSignal(int signal) { s_nSignal = signal; }
+
+// SIGINT, SIGTERM and SIGHUP end the run the normal way, so that the
+// variables are saved: a blocked read returns (no SA_RESTART) and the loop
+// stops before the next line.
+void CatchTerminatingSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = OnTerminatingSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
 
 // Messages are printed with the place of the line that caused them.
 class CCliMessageLayer final : public CMessageLayer {
@@ -22,41 +41,55 @@ public:
     int Show(const CMessage& message) override
     {
         std::fflush(stdout); // keep a terminal's output in the order it happened
-        std::fprintf(stderr, "%s:%zu: %s\n", m_pszSource, m_nLine, message.strText.c_str());
+        std::fprintf(stderr, "%s:%zu: %s\n", m_strSource.c_str(), m_nLine, message.strText.c_str());
         return IDOK;
     }
     void Beep(unsigned) override {}
 
-    const char* m_pszSource = "arg";
+    std::string m_strSource = "arg";
     std::size_t m_nLine = 0;
 };
 
-// One calculation with the meaning of the Calculate command; false when the
-// line failed.  An empty line is skipped.
-bool Calculate(std::string_view text, bool bEcho, std::string& output)
+std::string_view WithoutLineEnd(const char* line, std::size_t size)
 {
-    if (text.empty()) return true;
-    const double* value = EvaluateExpression(text.data(), text.size());
-    if (value == nullptr) return false;
-    CVariable* result = theVariables.Lookup("_result");
-    result->SetValue(*value);
-    output.clear();
-    if (bEcho) {
-        output.append(text);
-        output.append(" → ");
-    }
-    output.append(result->Format(DF_OUTPUT_BASE));
-    output.push_back('\n');
-    std::fwrite(output.data(), 1, output.size(), stdout);
-    return true;
-}
-
-std::string_view WithoutLineEnd(const char* line, ssize_t length)
-{
-    auto size = static_cast<std::size_t>(length);
     if (size > 0 && line[size - 1] == '\n') --size;
     if (size > 0 && line[size - 1] == '\r') --size;
     return {line, size};
+}
+
+bool RunPipedInput(CCliSession& session, CCliMessageLayer& messages)
+{
+    bool bAllSucceeded = true;
+    char* line = nullptr;
+    std::size_t capacity = 0;
+    while (s_nSignal == 0) {
+        errno = 0;
+        ssize_t length = ::getline(&line, &capacity, stdin);
+        if (length < 0) break;
+        ++messages.m_nLine;
+        bAllSucceeded &= session.RunLine(WithoutLineEnd(line, static_cast<std::size_t>(length)));
+    }
+    std::free(line);
+    return bAllSucceeded;
+}
+
+// A terminal: a prompt, line editing and history; Ctrl-D ends.
+bool RunInteractive(CCliSession& session, CCliMessageLayer& messages)
+{
+    bool bAllSucceeded = true;
+    using_history();
+    while (s_nSignal == 0) {
+        char* line = readline("marlu> ");
+        if (line == nullptr) break;
+        ++messages.m_nLine;
+        std::string_view text(line);
+        if (!text.empty()) add_history(line);
+        bAllSucceeded &= session.RunLine(text);
+        std::fflush(stdout);
+        std::free(line);
+    }
+    if (s_nSignal == 0) std::fputc('\n', stdout);
+    return bAllSucceeded;
 }
 
 } // namespace
@@ -80,32 +113,35 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    CatchTerminatingSignals();
     g_nBaseIn = options->nBaseIn;
     g_nBaseOut = options->nBaseOut;
     CCliMessageLayer messages;
     SetMessageLayer(&messages);
+    bool bInteractive = options->expressions.empty() && isatty(STDIN_FILENO);
     if (!isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
 
+    CCliSession session(options->bEcho);
     bool bAllSucceeded = true;
-    std::string output;
     if (!options->expressions.empty()) {
-        messages.m_pszSource = "arg";
+        messages.m_strSource = "arg";
         for (const std::string& expression : options->expressions) {
+            if (s_nSignal != 0) break;
             ++messages.m_nLine;
-            bAllSucceeded &= Calculate(expression, options->bEcho, output);
+            bAllSucceeded &= session.RunLine(expression);
         }
     } else {
-        messages.m_pszSource = "stdin";
-        char* line = nullptr;
-        std::size_t capacity = 0;
-        ssize_t length;
-        while ((length = ::getline(&line, &capacity, stdin)) >= 0) {
-            ++messages.m_nLine;
-            bAllSucceeded &= Calculate(WithoutLineEnd(line, length), options->bEcho, output);
-        }
-        std::free(line);
+        messages.m_strSource = "stdin";
+        bAllSucceeded = bInteractive ? RunInteractive(session, messages)
+                                     : RunPipedInput(session, messages);
     }
     std::fflush(stdout);
     SetMessageLayer(nullptr);
+
+    if (s_nSignal != 0) {
+        // Die of the signal, as a shell expects, now that everything is saved.
+        std::signal(s_nSignal, SIG_DFL);
+        std::raise(s_nSignal);
+    }
     return bAllSucceeded ? 0 : 1;
 }

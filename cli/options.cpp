@@ -3,7 +3,8 @@
 #include <cstring>
 
 const char* const g_pszCliUsage =
-    "usage: marlu32-cli [--base-in B] [--base-out B] [--echo] [EXPRESSION ...]\n"
+    "usage: marlu32-cli [--base-in B] [--base-out B] [--echo]\n"
+    "                   [--profile FILE | --no-profile] [EXPRESSION ...]\n"
     "\n"
     "Evaluates each EXPRESSION, or each line of standard input when none is\n"
     "given, and prints its result.  B is 2, 10 or 16 (default 10).\n"
@@ -11,9 +12,14 @@ const char* const g_pszCliUsage =
     "  --base-in B    base of number literals without a prefix\n"
     "  --base-out B   base in which results are printed\n"
     "  --echo         print \"EXPRESSION → RESULT\" instead of the result alone\n"
+    "  --profile FILE keep the variables in FILE instead of\n"
+    "                 $XDG_CONFIG_HOME/marlu32/registry.reg\n"
+    "  --no-profile   neither read nor write any stored variables\n"
     "  --help         show this text\n"
     "  --version      show the version\n"
-    "  --             end of options (for an expression such as -x)\n";
+    "  --             end of options (for an expression such as -x)\n"
+    "\n"
+    "A line that starts with \":\" is a command; \":help\" lists them.\n";
 
 namespace {
 
@@ -54,13 +60,21 @@ std::optional<CCliOptions> ParseCliOptions(int argc, const char* const* argv, st
         }
         if (name == "--") {
             bOptionsEnded = true;
-        } else if (name == "--base-in" || name == "--base-out") {
+        } else if (name == "--base-in" || name == "--base-out" || name == "--profile") {
             if (!bHasValue) {
                 if (i + 1 >= argc) {
-                    error = "option " + name + " needs a base (2, 10 or 16)";
+                    error = "option " + name + " needs a value";
                     return std::nullopt;
                 }
                 value = argv[++i];
+            }
+            if (name == "--profile") {
+                if (value.empty()) {
+                    error = "option --profile needs a file name";
+                    return std::nullopt;
+                }
+                options.strProfile = value;
+                continue;
             }
             int& base = name == "--base-in" ? options.nBaseIn : options.nBaseOut;
             if (!ParseBase(value, base)) {
@@ -70,6 +84,8 @@ std::optional<CCliOptions> ParseCliOptions(int argc, const char* const* argv, st
         } else if (bHasValue) {
             error = "option " + name + " takes no value";
             return std::nullopt;
+        } else if (name == "--no-profile") {
+            options.bNoProfile = true;
         } else if (name == "--echo") {
             options.bEcho = true;
         } else if (name == "--help" || name == "-h") {
@@ -80,6 +96,10 @@ std::optional<CCliOptions> ParseCliOptions(int argc, const char* const* argv, st
             error = "unknown option " + name;
             return std::nullopt;
         }
+    }
+    if (options.bNoProfile && !options.strProfile.empty()) {
+        error = "--profile and --no-profile exclude each other";
+        return std::nullopt;
     }
     return options;
 }

@@ -11,6 +11,8 @@ struct CCliOptions {
     bool bEcho = false;
     bool bHelp = false;
     bool bVersion = false;
+    bool bNoProfile = false;  // an in-memory hive: nothing read or written
+    std::string strProfile;   // hive file; empty: the default path
     std::vector<std::string> expressions; // empty: read standard input
 };
 

@@ -1,0 +1,198 @@
+#include "cli/session.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/expr.h"
+#include "engine/settings.h"
+#include "platform/msgbox.h"
+#include "res/resource.h"
+#include "store/names.h"
+#include "store/var.h"
+
+const char* const g_pszCliCommandHelp =
+    "Commands (a line that starts with \":\"):\n"
+    "  :def NAME EXPR       define NAME by the expression EXPR (the rest of the line)\n"
+    "  :del NAME            delete the variable NAME\n"
+    "  :delall              delete every variable but _result, pi and e\n"
+    "  :vars [dec|hex|bin|expr]\n"
+    "                       list the variables: name, kind, value (or expression)\n"
+    "                       kinds: 0 _result, 1 variable, 2 constant, 3 expression\n"
+    "  :base in|out 2|10|16 set the input or output base\n"
+    "  :help                show this text\n"
+    "Any other line is a calculation; _result holds the last result.\n";
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimLeft(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    return text;
+}
+
+std::string_view TrimRight(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// Splits off the first blank-separated word; text keeps what follows the
+// blanks after it.
+std::string_view NextWord(std::string_view& text)
+{
+    text = TrimLeft(text);
+    std::size_t end = 0;
+    while (end < text.size() && !IsBlank(text[end])) ++end;
+    std::string_view word = text.substr(0, end);
+    text = TrimLeft(text.substr(end));
+    return word;
+}
+
+} // namespace
+
+bool CCliSession::RunLine(std::string_view line)
+{
+    if (line.empty()) return true;
+    if (line.front() == ':') return RunCommand(line.substr(1));
+    return Calculate(line);
+}
+
+bool CCliSession::Calculate(std::string_view text)
+{
+    const double* value = EvaluateExpression(text.data(), text.size());
+    if (value == nullptr) return false;
+    CVariable* result = theVariables.Lookup("_result");
+    result->SetValue(*value);
+    theVariables.RecomputeAll();
+    m_strLine.clear();
+    if (m_bEcho) {
+        m_strLine.append(text);
+        m_strLine.append(" → ");
+    }
+    m_strLine.append(result->Format(DF_OUTPUT_BASE));
+    m_strLine.push_back('\n');
+    Print(m_strLine);
+    return true;
+}
+
+bool CCliSession::RunCommand(std::string_view line)
+{
+    std::string_view arguments = line;
+    std::string_view command = NextWord(arguments);
+    if (command == "def") return Define(arguments);
+    if (command == "del") return Delete(arguments);
+    if (command == "delall" && TrimRight(arguments).empty()) {
+        theVariables.RemoveAllUserVariables();
+        return true;
+    }
+    if (command == "vars") return ListVariables(arguments);
+    if (command == "base") return SetBase(arguments);
+    if (command == "help" && TrimRight(arguments).empty()) {
+        Print(g_pszCliCommandHelp);
+        return true;
+    }
+    return Fail("unknown command :" + std::string(TrimRight(line)) + " (try :help)");
+}
+
+// The checks of the definition dialog, in its order, then the trial and the
+// commit.  The expression is the rest of the line and may be empty.
+bool CCliSession::Define(std::string_view arguments)
+{
+    std::string_view text = arguments;
+    std::string name(NextWord(text));
+    if (name.empty()) {
+        AfxMessageBox(IDS_NAME_REQUIRED, MB_OK);
+        return false;
+    }
+    if (const CVariable* existing = theVariables.Lookup(name); existing && existing->IsReserved()) {
+        AfxMessageBox(IDS_RESERVED_NO_EXPRESSION, MB_OK);
+        return false;
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (!IsNameChar(i, name[i])) {
+            AfxMessageBox(IDS_NAME_ILLEGAL, MB_OK);
+            return false;
+        }
+    }
+    std::string expression(TrimRight(text));
+    if (!theVariables.TryDefineExpression(name, expression)) return false;
+    try {
+        theVariables.DefineExpression(name, expression);
+    } catch (int) {
+        return false; // cannot happen after a successful trial; its message was shown
+    }
+    return true;
+}
+
+bool CCliSession::Delete(std::string_view arguments)
+{
+    std::string_view rest = arguments;
+    std::string name(NextWord(rest));
+    if (name.empty() || !TrimRight(rest).empty()) return Fail("usage: :del NAME");
+    const CVariable* variable = theVariables.Lookup(name);
+    if (variable == nullptr) return Fail("no variable named " + name);
+    if (variable->IsReserved()) {
+        AfxMessageBox(IDS_RESERVED_UNDELETABLE, MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    theVariables.Remove(name);
+    return true;
+}
+
+bool CCliSession::ListVariables(std::string_view arguments)
+{
+    std::string_view rest = arguments;
+    std::string_view form = NextWord(rest);
+    int nFormat;
+    if (form.empty() || form == "dec") nFormat = DF_DECIMAL;
+    else if (form == "hex") nFormat = DF_HEX;
+    else if (form == "bin") nFormat = DF_BINARY;
+    else if (form == "expr") nFormat = DF_EXPRESSION;
+    else return Fail("usage: :vars [dec|hex|bin|expr]");
+    if (!TrimRight(rest).empty()) return Fail("usage: :vars [dec|hex|bin|expr]");
+
+    std::vector<std::pair<std::string, const CVariable*>> rows;
+    rows.reserve(theVariables.GetCount());
+    auto position = theVariables.GetStartPosition();
+    while (position) {
+        std::string name;
+        CVariable* variable = nullptr;
+        theVariables.GetNextAssoc(position, name, variable);
+        rows.emplace_back(std::move(name), variable);
+    }
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        return CompareVariableNames(a.first, b.first) < 0;
+    });
+    for (const auto& [name, variable] : rows) {
+        m_strLine = name;
+        m_strLine += '\t';
+        m_strLine += std::to_string(variable->GetKind());
+        m_strLine += '\t';
+        m_strLine += variable->Format(nFormat);
+        m_strLine += '\n';
+        Print(m_strLine);
+    }
+    return true;
+}
+
+bool CCliSession::SetBase(std::string_view arguments)
+{
+    std::string_view rest = arguments;
+    std::string_view which = NextWord(rest);
+    std::string_view base = NextWord(rest);
+    int nBase = base == "2" ? 2 : base == "10" ? 10 : base == "16" ? 16 : 0;
+    if ((which != "in" && which != "out") || nBase == 0 || !TrimRight(rest).empty())
+        return Fail("usage: :base in|out 2|10|16");
+    (which == "in" ? g_nBaseIn : g_nBaseOut) = nBase;
+    return true;
+}
+
+bool CCliSession::Fail(const std::string& text)
+{
+    MessageBoxText(text, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
+
+void CCliSession::Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), m_pOut); }

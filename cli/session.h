@@ -1,0 +1,33 @@
+// One run of the terminal calculator: calculations and ":" commands on the
+// one variable table.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+class CCliSession {
+public:
+    explicit CCliSession(bool bEcho, std::FILE* out = stdout) : m_bEcho(bEcho), m_pOut(out) {}
+
+    // A calculation with the meaning of the Calculate command, or a command
+    // when the line starts with ":".  An empty line is skipped.  Returns false
+    // when the line failed; its messages have been shown.
+    bool RunLine(std::string_view line);
+
+private:
+    bool Calculate(std::string_view text);
+    bool RunCommand(std::string_view line);
+    bool Define(std::string_view arguments);
+    bool Delete(std::string_view arguments);
+    bool ListVariables(std::string_view arguments);
+    bool SetBase(std::string_view arguments);
+    bool Fail(const std::string& text);
+    void Print(std::string_view text);
+
+    bool m_bEcho;
+    std::FILE* m_pOut;
+    std::string m_strLine; // output buffer, reused
+};
+
+extern const char* const g_pszCliCommandHelp;

@@ -1,0 +1,16 @@
+// Rules for variable names shared by the front ends.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// Whether c may stand at position nPosition of a name the user defines: a
+// letter or "_" first, then letters, digits or "_" (ASCII only).  The lexer
+// reads identifiers by the same rule.
+bool IsNameChar(std::size_t nPosition, char c);
+
+// The order of the variable list: case-insensitive, "_" before digits and
+// digits before letters, other bytes after letters; names equal but for case
+// are ordered by their bytes, so that the order is the same everywhere.
+// Negative, zero or positive, as strcmp.
+int CompareVariableNames(std::string_view a, std::string_view b);
