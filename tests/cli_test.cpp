@@ -122,3 +122,87 @@ TEST(Cli, AVeryLongLineEvaluates)
 }
 
 } // namespace
+
+namespace {
+
+CProcessResult Script(const std::string& input, std::vector<std::string> args = {})
+{
+    args.insert(args.begin(), "--no-profile");
+    return Cli(args, input);
+}
+
+TEST(CliCommands, DefinedExpressionsAreRecomputedAfterEveryCalculation)
+{
+    auto run = Script("x = 2\n:def y x * 10\ny\nx = 3\ny\n:def z\n:vars expr\n");
+    EXPECT_EQ(run.strOut, "2\n20\n3\n30\n"
+                          "_result\t0\t\ne\t2\t\npi\t2\t\nx\t1\t\ny\t3\tx * 10\nz\t3\t\n");
+    EXPECT_EQ(run.strErr, "");
+    EXPECT_EQ(run.nExitCode, 0);
+}
+
+TEST(CliCommands, DefinitionChecksShowTheDialogsMessages)
+{
+    auto run = Script(":def\n:def pi 1\n:def _result 1\n:def 1x 2\n:def a-b 2\n:def c c + 1\n"
+                      ":def d d = 1\n:def f 1 +\n:def PI 2\n");
+    EXPECT_EQ(run.strOut, "");
+    EXPECT_EQ(run.strErr, "stdin:1: Name of variable must be specified\n"
+                          "stdin:2: Cannot define expression to reserved variable\n"
+                          "stdin:3: Cannot define expression to reserved variable\n"
+                          "stdin:4: Name of variable is somewhat illegal\n"
+                          "stdin:5: Name of variable is somewhat illegal\n"
+                          "stdin:6: Expression is cyclic\n"
+                          "stdin:7: Cannot execute assignment within expression definition\n"
+                          "stdin:8: 文法が違います\n");
+    EXPECT_EQ(run.nExitCode, 1);
+}
+
+TEST(CliCommands, VariablesAreListedInTheListOrderInEachForm)
+{
+    const std::string setup = "B = 2\nX = 255\na = -1\n";
+    struct {
+        const char* command;
+        const char* rows;
+    } const rows[] = {
+        {":vars", "_result\t0\t-1\na\t1\t-1\nB\t1\t2\ne\t2\t2.71828182845905\npi\t2\t3.14159265358979\n"
+                  "X\t1\t255\n"},
+        {":vars hex", "_result\t0\t0xFFFFFFFFFFFFFFFF\na\t1\t0xFFFFFFFFFFFFFFFF\nB\t1\t0x2\ne\t2\t0x2\n"
+                      "pi\t2\t0x3\nX\t1\t0xFF\n"},
+        {":vars bin", "_result\t0\t-1\na\t1\t-1\nB\t1\t10\ne\t2\t10\npi\t2\t11\nX\t1\t1111_1111\n"},
+    };
+    for (const auto& row : rows) {
+        auto run = Script(setup + row.command + "\n");
+        EXPECT_EQ(run.strOut, std::string("2\n255\n-1\n") + row.rows) << row.command;
+        EXPECT_EQ(run.nExitCode, 0) << row.command;
+    }
+}
+
+TEST(CliCommands, DeletingKeepsValuesUntilTheNextCalculation)
+{
+    auto run = Script("x = 4\n:def d x + 1\n:del x\n:vars\n0\n:vars\n:del pi\n:del nothing\n:delall\n:vars\n");
+    EXPECT_EQ(run.strOut, "4\n"
+                          "_result\t0\t4\nd\t3\t5\ne\t2\t2.71828182845905\npi\t2\t3.14159265358979\n"
+                          "0\n"
+                          "_result\t0\t0\nd\t3\t1\ne\t2\t2.71828182845905\npi\t2\t3.14159265358979\n"
+                          "_result\t0\t0\ne\t2\t2.71828182845905\npi\t2\t3.14159265358979\n");
+    EXPECT_EQ(run.strErr, "stdin:7: Reserved variables cannot be deleted\n"
+                          "stdin:8: no variable named nothing\n");
+    EXPECT_EQ(run.nExitCode, 1);
+}
+
+TEST(CliCommands, BasesChangeBetweenLines)
+{
+    auto run = Script(":base in 16\nff + 0x0\n1f\n:base out 2\n1f\n:base out 16\n-1\n:base in 8\n:base\n");
+    EXPECT_EQ(run.strOut, "0\n31\n1_1111\n0xFFFFFFFFFFFFFFFF\n");
+    EXPECT_EQ(run.strErr, "stdin:8: usage: :base in|out 2|10|16\nstdin:9: usage: :base in|out 2|10|16\n");
+}
+
+TEST(CliCommands, UnknownCommandsAndHelp)
+{
+    auto run = Script(":help\n:frobnicate\n: \n");
+    EXPECT_NE(run.strOut.find(":def NAME EXPR"), std::string::npos);
+    EXPECT_EQ(run.strErr, "stdin:2: unknown command :frobnicate (try :help)\n"
+                          "stdin:3: unknown command : (try :help)\n");
+    EXPECT_EQ(run.nExitCode, 1);
+}
+
+} // namespace
