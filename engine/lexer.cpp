@@ -42,6 +42,12 @@ static_assert(F_LDEXP == 293 && F_ATAN2 == 273 && F_LOG10 == 280 && F_FLOOR == 2
               F_RAD == 299 && F_DEG == 300 && F_POW == 297);
 static_assert(IDENTIFIER == 257 && NUMBER == 258 && EOL == 259 && OP_GE == 309);
 
+// The token for a NUL inside the text.  Returned as its own code it would be
+// 0, the parser's end of input, and a line such as "\0" would succeed; this
+// code lies above every token of the grammar, so the parser refuses it as it
+// refuses any other stray character.
+constexpr int TOKEN_STRAY_NUL = OP_GE + 1;
+
 constexpr bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool IsNameChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
@@ -193,6 +199,7 @@ int yylex()
         if (IsLetter(c) || c == '_') return ReadIdentifier();
         if (IsDigit(c)) return ReadNumber();
         if (IsOperatorChar(c)) return ReadOperator(c);
+        if (c == '\0') return TOKEN_STRAY_NUL;
         if (!IsSpace(c)) return static_cast<unsigned char>(c);
         if (g_pszInput == g_pszInputEnd) {
             g_bStopLexing = true;

@@ -1,1 +1,289 @@
-#include <gtest/gtest.h>
+// The built-in function table and what each function computes.
+#include "support/fixtures.h"
+
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/functab.h"
+#include "store/hooks.h"
+
+namespace {
+
+const std::string SYNTAX = "文法が違います";
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+class FunctionTest : public EngineTest {
+protected:
+    struct ValueCase {
+        std::string text;
+        double value;
+    };
+    // Equal values, or both NaN; the line must succeed without a message.
+    void ExpectValues(const std::vector<ValueCase>& cases)
+    {
+        for (const ValueCase& row : cases) {
+            SCOPED_TRACE(row.text);
+            m_messages.Clear();
+            std::optional<double> value = Eval(row.text);
+            ASSERT_TRUE(value.has_value());
+            if (std::isnan(row.value)) EXPECT_TRUE(std::isnan(*value)) << *value;
+            else EXPECT_EQ(*value, row.value);
+            EXPECT_TRUE(m_messages.Texts().empty());
+        }
+    }
+};
+
+TEST_F(FunctionTest, TableRowsInOrder)
+{
+    const struct {
+        std::string_view name;
+        int length;
+        int token;
+        std::string_view tmpl;
+    } expected[] = {
+        {"ldexp", 5, 293, "ldexp(,)\b\b"}, {"atan2", 5, 273, "atan2(,)\b\b"},
+        {"log10", 5, 280, "log10()\b"},    {"floor", 5, 287, "floor()\b"},
+        {"hypot", 5, 289, "hypot(,)\b\b"}, {"acos", 4, 270, "acos()\b"},
+        {"asin", 4, 271, "asin()\b"},      {"atan", 4, 272, "atan()\b"},
+        {"cosh", 4, 275, "cosh()\b"},      {"sinh", 4, 282, "sinh()\b"},
+        {"tanh", 4, 284, "tanh()\b"},      {"sqrt", 4, 285, "sqrt()\b"},
+        {"ceil", 4, 286, "ceil()\b"},      {"sign", 4, 298, "sign()\b"},
+        {"_j0", 3, 290, "_j0()\b"},        {"_j1", 3, 291, "_j1()\b"},
+        {"_jn", 3, 292, "_jn(,)\b\b"},     {"_y0", 3, 294, "_y0()\b"},
+        {"_y1", 3, 295, "_y1()\b"},        {"_yn", 3, 296, "_yn(,)\b\b"},
+        {"cos", 3, 274, "cos()\b"},        {"exp", 3, 276, "exp()\b"},
+        {"abs", 3, 277, "abs()\b"},        {"mod", 3, 278, "mod(,)\b\b"},
+        {"log", 3, 279, "log()\b"},        {"sin", 3, 281, "sin()\b"},
+        {"tan", 3, 283, "tan()\b"},        {"rad", 3, 299, "rad()\b"},
+        {"deg", 3, 300, "deg()\b"},        {"pow", 3, 297, "pow(,)\b\b"},
+    };
+    static_assert(std::size(expected) == FUNCTION_COUNT);
+    ASSERT_EQ(FUNCTION_COUNT, 30);
+    for (int i = 0; i < FUNCTION_COUNT; ++i) {
+        const FunctionEntry& row = g_functionTable[i];
+        SCOPED_TRACE(expected[i].name);
+        ASSERT_NE(row.pszName, nullptr);
+        EXPECT_EQ(row.pszName, expected[i].name);
+        EXPECT_EQ(row.nLength, expected[i].length);
+        EXPECT_EQ(row.nToken, expected[i].token);
+        ASSERT_NE(row.pszTemplate, nullptr);
+        EXPECT_EQ(row.pszTemplate, expected[i].tmpl);
+    }
+    const FunctionEntry& last = g_functionTable[FUNCTION_COUNT];
+    EXPECT_EQ(last.pszName, nullptr);
+    EXPECT_EQ(last.nLength, 0);
+    EXPECT_EQ(last.nToken, 0);
+    EXPECT_EQ(last.pszTemplate, nullptr);
+}
+
+// Each function computes what the C library's function of that name does.
+TEST_F(FunctionTest, ValuesAgreeWithTheCLibrary)
+{
+    ExpectValues({
+        {"acos(0.5)", std::acos(0.5)},
+        {"acos(2)", NaN},
+        {"asin(0.5)", std::asin(0.5)},
+        {"asin(-1)", std::asin(-1.0)},
+        {"atan(1)", std::atan(1.0)},
+        {"atan(1 / 0)", std::atan(INF)},
+        {"atan2(1, 0)", std::atan2(1.0, 0.0)},
+        {"atan2(1, 2)", std::atan2(1.0, 2.0)},
+        {"atan2(0, -1)", std::atan2(0.0, -1.0)},
+        {"atan2(-0, -1)", std::atan2(-0.0, -1.0)},
+        {"cos(1)", std::cos(1.0)},
+        {"cos(90)", std::cos(90.0)},
+        {"cosh(1)", std::cosh(1.0)},
+        {"cosh(1000)", INF},
+        {"exp(1)", std::exp(1.0)},
+        {"exp(1000)", INF},
+        {"exp(-1000)", 0},
+        {"abs(-3.5)", 3.5},
+        {"abs(-4294967296.5)", 4294967296.5},
+        {"abs(-1 / 0)", INF},
+        {"mod(-7, 3)", -1},
+        {"mod(7.5, 2)", std::fmod(7.5, 2.0)},
+        {"mod(1, 0)", NaN},
+        {"log(10)", std::log(10.0)},
+        {"log(0)", -INF},
+        {"log(-1)", NaN},
+        {"log10(100)", 2},
+        {"log10(2)", std::log10(2.0)},
+        {"log10(0)", -INF},
+        {"sin(1)", std::sin(1.0)},
+        {"sin(90)", std::sin(90.0)},
+        {"sinh(1)", std::sinh(1.0)},
+        {"sinh(-1000)", -INF},
+        {"tan(1)", std::tan(1.0)},
+        {"tanh(0.5)", std::tanh(0.5)},
+        {"tanh(1000)", 1},
+        {"sqrt(2)", std::sqrt(2.0)},
+        {"sqrt(-1)", NaN},
+        {"ceil(-1.5)", -1},
+        {"ceil(1.2)", 2},
+        {"floor(-1.5)", -2},
+        {"floor(1.8)", 1},
+        {"floor(1e300)", 1e300},
+        {"hypot(3, 4)", 5},
+        {"hypot(1e300, 1e300)", std::hypot(1e300, 1e300)},
+        {"_j0(2)", j0(2.0)},
+        {"_j1(2)", j1(2.0)},
+        {"_jn(1, 2)", j1(2.0)},
+        {"_jn(3, 2.5)", jn(3, 2.5)},
+        {"_y0(2)", y0(2.0)},
+        {"_y0(0)", -INF},
+        {"_y1(2)", y1(2.0)},
+        {"_y1(-1)", NaN},
+        {"_yn(0, 2)", y0(2.0)},
+        {"_yn(3, 2.5)", yn(3, 2.5)},
+        {"ldexp(1.5, 3)", 12},
+        {"ldexp(1, 2000)", INF},
+        {"ldexp(3, -1)", 1.5},
+        {"rad(180)", 3.141592653589793},
+        {"deg(pi)", 180},
+        {"pow(2, 10)", 1024},
+        {"pow(2, 0.5)", std::pow(2.0, 0.5)},
+        {"pow(-8, 1 / 3)", NaN},
+        {"pow(0, -1)", INF},
+        {"pow(0, 0)", 1},
+        {"sqrt(3 * 3 + 4 * 4)", 5},
+        {"pow(2, 10) == 2 ** 10", 1},
+        {"mod(7, 2.5) == 7 % 2.5", 1},
+    });
+}
+
+// ldexp's exponent and the order of _jn and _yn are the 32-bit conversion of
+// the argument; the other argument is used as it is.
+TEST_F(FunctionTest, IntegerArguments)
+{
+    ExpectValues({
+        {"ldexp(1, 2.9)", 4},
+        {"ldexp(1, -1.5)", 0.5},
+        {"ldexp(1, 4294967297)", 2},
+        {"ldexp(1, 1 / 0)", 1},
+        {"ldexp(1, 0 / 0)", 1},
+        {"ldexp(2.5, 1)", 5},
+        {"_jn(2.7, 1.5)", jn(2, 1.5)},
+        {"_jn(-1.5, 1)", jn(-1, 1.0)},
+        {"_jn(4294967298, 1)", jn(2, 1.0)},
+        {"_jn(2, 1.5)", jn(2, 1.5)},
+        {"_yn(2.9, 1.5)", yn(2, 1.5)},
+        {"_yn(1 / 0, 2)", y0(2.0)},
+        {"_yn(1, 2.5)", yn(1, 2.5)},
+    });
+    EXPECT_NE(Eval("_jn(2, 1.5)"), jn(2, 1.0)); // x is not truncated
+}
+
+TEST_F(FunctionTest, Sign)
+{
+    ExpectValues({
+        {"sign(-0.5)", -1},
+        {"sign(0)", 0},
+        {"sign(-0)", 0},
+        {"sign(2)", 1},
+        {"sign(1e-320)", 1},
+        {"sign(-1e-320)", -1},
+        {"sign(1 / 0)", 1},
+        {"sign(-1 / 0)", -1},
+        {"sign(0 / 0)", NaN},
+        {"sign(sqrt(-1))", NaN},
+    });
+}
+
+TEST_F(FunctionTest, RadiansAndDegrees)
+{
+    ExpectValues({
+        {"rad(1)", 0.017453292519943295},
+        {"deg(1)", 57.29577951308232},
+        {"rad(180)", 3.141592653589793},
+        {"deg(pi)", 180},
+        {"sin(rad(90))", 1},
+        {"deg(atan2(1, 1))", 45},
+        {"atan2(1, 0)", 3.141592653589793 / 2},
+        {"rad(-90)", -90 * 0.017453292519943295},
+    });
+    // The stored angle unit changes nothing.
+    g_nRadiusType = 1;
+    ExpectValues({{"sin(90)", std::sin(90.0)}, {"deg(1)", 57.29577951308232}});
+    g_nRadiusType = 0;
+}
+
+TEST_F(FunctionTest, WrongArgumentCountsAreSyntaxErrors)
+{
+    std::vector<std::string> cases = {
+        "pow(2)",   "sin()",      "sin",     "sin 1",       "sin(1",   "sin 1)",
+        "pow(1,)",  "pow(,1)",    "pow()",   "sin h(1)",    "sin(1)(2)", "sin((1)",
+        "atan2",    "ldexp(1) + 1", "sign(,)", "abs(1)2",
+    };
+    // Every function: no argument, and one argument for those that take two.
+    for (int i = 0; i < FUNCTION_COUNT; ++i) {
+        const FunctionEntry& row = g_functionTable[i];
+        std::string name = row.pszName;
+        cases.push_back(name + "()");
+        cases.push_back(name);
+        cases.push_back(name + " + 1");
+        if (std::string_view(row.pszTemplate).find(',') != std::string_view::npos)
+            cases.push_back(name + "(1)");
+    }
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        m_messages.Clear();
+        EXPECT_EQ(Eval(text), std::nullopt);
+        EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{SYNTAX});
+    }
+}
+
+// Every function is reached through its own rule: a call with a variable
+// argument gives the same value as the C library's function.
+TEST_F(FunctionTest, EveryRowCallsItsFunction)
+{
+    AssignVariable("x", 0.6);
+    AssignVariable("y", 2.5);
+    const double x = 0.6, y = 2.5;
+    ExpectValues({
+        {"ldexp(y, x + 2)", std::ldexp(y, 2)}, {"atan2(x, y)", std::atan2(x, y)},
+        {"log10(y)", std::log10(y)},           {"floor(y)", std::floor(y)},
+        {"hypot(x, y)", std::hypot(x, y)},     {"acos(x)", std::acos(x)},
+        {"asin(x)", std::asin(x)},             {"atan(x)", std::atan(x)},
+        {"cosh(x)", std::cosh(x)},             {"sinh(x)", std::sinh(x)},
+        {"tanh(x)", std::tanh(x)},             {"sqrt(y)", std::sqrt(y)},
+        {"ceil(y)", std::ceil(y)},             {"sign(-x)", -1},
+        {"_j0(y)", j0(y)},                     {"_j1(y)", j1(y)},
+        {"_jn(y, x)", jn(2, x)},               {"_y0(y)", y0(y)},
+        {"_y1(y)", y1(y)},                     {"_yn(y, x)", yn(2, x)},
+        {"cos(x)", std::cos(x)},               {"exp(x)", std::exp(x)},
+        {"abs(-y)", y},                        {"mod(y, x)", std::fmod(y, x)},
+        {"log(y)", std::log(y)},               {"sin(x)", std::sin(x)},
+        {"tan(x)", std::tan(x)},               {"rad(y)", y * 0.017453292519943295},
+        {"deg(x)", x * 57.29577951308232},     {"pow(y, x)", std::pow(y, x)},
+    });
+}
+
+// Inside the parentheses the comma operator applies as anywhere else, and
+// the arguments are evaluated from left to right.
+TEST_F(FunctionTest, CommaOperatorInsideCalls)
+{
+    ExpectValues({
+        {"sin(1, 2)", std::sin(2.0)},
+        {"sin(1, 2, 3)", std::sin(3.0)},
+        {"atan2(1, 2, 3)", std::atan2(2.0, 3.0)},
+        {"pow(1, 2, 3, 4)", 81},
+        {"pow((1, 2), 3)", 8},
+        {"pow(2, (3, 4))", 16},
+        {"hypot((3, 4), 0)", 4},
+        {"pow(1 ? 2 : 3, 2)", 4},
+        {"pow(a = 3, 2)", 9},
+        {"pow(2, a = 3)", 8},
+        {"pow(a = 2, a + 1)", 8},
+        {"atan2(a = 1, 2, a)", std::atan2(2.0, 1.0)},
+        {"mod(a = 10, a = 4) + a", 6},
+    });
+    EXPECT_EQ(Value("a"), 4.0);
+}
+
+} // namespace
