@@ -65,12 +65,14 @@ const LiteralCase LITERALS[] = {
     {"0x1f", 16, 31},
     {"0b11", 16, 3},
     {"0B11", 16, 3},
+    {"0X1F", 16, 31},
     {"0n12", 16, 12},
     {"0N99", 16, 99},
     {"101", 2, 5},
     {"0x1f", 2, 31},
     {"0X10", 2, 16},
     {"0b11", 2, 3},
+    {"0B11", 2, 3},
     {"0n12", 2, 12},
     {"0N7", 2, 7},
     // strtol after the prefix: white space, a sign, a second "0x" in radix 16.
@@ -298,6 +300,7 @@ TEST_F(LexerTest, EngineErrorsUseTheInformationBox)
 TEST_F(LexerTest, FunctionNamesAreRecognisedAtTheStartOfATokenOnly)
 {
     const ValueCase cases[] = {
+        {"sinh(0)", 0},
         {"sinh(1)", std::sinh(1.0)},
         {"cosh(1)", std::cosh(1.0)},
         {"tanh(1)", std::tanh(1.0)},
