@@ -12,4 +12,7 @@
 #define IDS_ASSIGN_IN_DEFINITION    109
 #define IDS_CONFIRM_DELETE_ALL      110
 #define IDS_NAME_TOO_LONG           111 // an identifier longer than the lexer's buffer
+#define IDS_PROFILE_DAMAGED         112 // %1 the settings file, %2 what could not be read
+#define IDS_PROFILE_NOT_SAVED       113 // %1 the settings file, %2 why
+#define IDS_PROFILE_UNREADABLE      114 // %1 the settings file, %2 why
 #define AFX_IDS_APP_TITLE           57344 // caption of every message box

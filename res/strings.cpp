@@ -18,6 +18,12 @@ constexpr StringEntry s_english[] = {
     {IDS_ASSIGN_IN_DEFINITION, "Cannot execute assignment within expression definition"},
     {IDS_CONFIRM_DELETE_ALL, "Do you wish to delete all expressions?"},
     {IDS_NAME_TOO_LONG, "Name is too long (at most 1023 characters)"},
+    {IDS_PROFILE_DAMAGED, "The settings file %1 could not be read whole (%2). The settings that "
+                          "could be read are used; before the file is written again, a copy of "
+                          "it is kept beside it."},
+    {IDS_PROFILE_NOT_SAVED, "The settings could not be saved to %1: %2"},
+    {IDS_PROFILE_UNREADABLE, "The settings file %1 cannot be read (%2). The settings start "
+                             "empty, and the file is not replaced."},
     {AFX_IDS_APP_TITLE, "Marlu32"},
 };
 
@@ -33,6 +39,12 @@ constexpr StringEntry s_japanese[] = {
     {IDS_ASSIGN_IN_DEFINITION, "式の中では、代入演算はできません"},
     {IDS_CONFIRM_DELETE_ALL, "全ての式を削除してもよろしいですか?"},
     {IDS_NAME_TOO_LONG, "変数名が長すぎます (1023文字まで)"},
+    {IDS_PROFILE_DAMAGED,
+     "設定ファイル %1 の一部が読み込めませんでした (%2)。読み込めた設定を"
+     "使います。ファイルを書き直す前に、そのコピーを同じフォルダーに残します。"},
+    {IDS_PROFILE_NOT_SAVED, "設定を %1 に保存できませんでした: %2"},
+    {IDS_PROFILE_UNREADABLE, "設定ファイル %1 を読み込めません (%2)。設定は空の状態で始まり、"
+                             "ファイルは置き換えません。"},
     {AFX_IDS_APP_TITLE, "Marlu参拾弐号"},
 };
 

@@ -1,0 +1,165 @@
+// The registry hive: an in-memory tree of registry keys holding typed values,
+// read from and written as the text files of regedit.
+//
+// Keys and values keep the case of the name they were created with and are
+// found under any case of it (FoldName in platform/utf.h).  Subkeys and
+// values keep their insertion order, which is the order they are written in.
+//
+// Value data is held as the type number and raw bytes, with one exception:
+// the string types REG_SZ, REG_EXPAND_SZ and REG_MULTI_SZ hold UTF-8 text.
+// REG_SZ holds the text alone, with no terminating NUL; REG_EXPAND_SZ and
+// REG_MULTI_SZ hold every character of the value, terminators included (a
+// REG_MULTI_SZ "a", "b" is "a\0b\0\0").  A REG_DWORD is its 4 bytes in
+// little-endian order.
+//
+// Text format.  ParseText reads both formats of regedit:
+//   - "REGEDIT4" in UTF-8 (with or without a byte-order mark) or in plain
+//     ASCII.  ANSI bytes outside ASCII are refused line by line, because the
+//     code page they were written in cannot be known;
+//   - "Windows Registry Editor Version 5.00" in UTF-16LE with a byte-order
+//     mark, in which hex(1), hex(2) and hex(7) data is UTF-16LE too.
+// Lines end in CRLF, LF or CR.  It takes `;` comments on lines of their own
+// and after a value, `[key]` headers, `[-key]` deletions of a key tree,
+// `"name"=...` and `@=...` (the default value), `"name"=-` deletions,
+// `"text"` strings with the escapes \\ \" \n \r (a backslash before any other
+// character stands for that character), `dword:` with 1 to 8 hex digits,
+// `hex:` and `hex(N):` comma-separated byte lists that continue on the next
+// line after a trailing backslash.  Later values and keys replace earlier ones,
+// as an import into the registry would.
+//
+// ToText writes "REGEDIT4" in UTF-8 with CRLF line ends, laid out as regedit
+// lays it out: a blank line before each key header, dword in 8 lower-case hex
+// digits, hex byte lists wrapped after the comma that reaches column 77 with
+// a backslash and a two-space indent.  A key is written when it holds values,
+// has no subkeys, or had a header of its own in parsed text; keys that exist
+// only as the path to a deeper key are left to the reader to create.  A
+// REG_SZ that holds CR, LF or NUL is written as hex(1) UTF-8 bytes with a
+// terminating 00, since a quoted string cannot hold them.  The output of a
+// given tree is always the same.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// Registry value types, numbered as in the Windows registry.
+constexpr unsigned REG_NONE = 0;
+constexpr unsigned REG_SZ = 1;
+constexpr unsigned REG_EXPAND_SZ = 2;
+constexpr unsigned REG_BINARY = 3;
+constexpr unsigned REG_DWORD = 4;
+constexpr unsigned REG_MULTI_SZ = 7;
+constexpr unsigned REG_QWORD = 11;
+
+// The deepest key path the hive takes (counting the root key), the limit of
+// the Windows registry.
+constexpr std::size_t HIVE_MAX_DEPTH = 512;
+
+struct CRegistryValue {
+    std::string strName; // empty for the default value, "@" in text
+    unsigned nType = REG_NONE;
+    std::vector<unsigned char> data;
+};
+
+// A problem found while parsing text; parsing goes on after it.
+struct CHiveError {
+    unsigned nLine = 0; // 1-based
+    std::string strReason;
+};
+
+class CRegistryKey {
+public:
+    explicit CRegistryKey(std::string strName);
+    ~CRegistryKey(); // frees deep trees without deep recursion
+    CRegistryKey(const CRegistryKey&) = delete;
+    CRegistryKey& operator=(const CRegistryKey&) = delete;
+
+    const std::string& GetName() const { return m_strName; }
+    const std::vector<std::unique_ptr<CRegistryKey>>& GetSubKeys() const { return m_subKeys; }
+    const std::vector<CRegistryValue>& GetValues() const { return m_values; }
+
+    // Null when there is no such subkey or value.
+    CRegistryKey* FindSubKey(std::string_view name) const;
+    const CRegistryValue* FindValue(std::string_view name) const;
+
+    // Returns the subkey, appending a new one when there is none; an existing
+    // one keeps the case of its name.  The name is not checked here.
+    CRegistryKey& CreateSubKey(std::string_view name);
+    bool DeleteSubKey(std::string_view name);
+    // Replaces the type and data of an existing value in its place (its name
+    // keeps its case) or appends a new one.
+    void SetValue(std::string_view name, unsigned nType, std::vector<unsigned char> data);
+    bool DeleteValue(std::string_view name);
+
+    // A key that had a header of its own in parsed text is written even when
+    // it only leads to its subkeys.
+    bool IsListed() const { return m_bListed; }
+    void SetListed() { m_bListed = true; }
+
+private:
+    std::string m_strName;
+    bool m_bListed = false;
+    std::vector<std::unique_ptr<CRegistryKey>> m_subKeys;
+    std::vector<CRegistryValue> m_values;
+    std::unordered_map<std::string, std::size_t> m_subKeyIndex; // folded name -> position
+    std::unordered_map<std::string, std::size_t> m_valueIndex;
+};
+
+// Key paths are full registry paths whose first component is a root key:
+// "HKEY_CURRENT_USER\Software\Sorvane".  The roots are HKEY_LOCAL_MACHINE,
+// HKEY_USERS, HKEY_CLASSES_ROOT, HKEY_CURRENT_CONFIG, HKEY_CURRENT_USER and
+// HKEY_DYN_DATA, in any case.  A path is refused (null, false) when it names
+// another root, has an empty component, a component with a control
+// character or invalid UTF-8, or is deeper than HIVE_MAX_DEPTH.
+class CRegistryHive {
+public:
+    CRegistryHive() = default;
+    CRegistryHive(const CRegistryHive&) = delete;
+    CRegistryHive& operator=(const CRegistryHive&) = delete;
+    CRegistryHive(CRegistryHive&&) = default;
+    CRegistryHive& operator=(CRegistryHive&&) = default;
+
+    const CRegistryKey* FindKey(std::string_view path) const;
+    // Creates the key and every key on its path that is missing.
+    CRegistryKey* CreateKey(std::string_view path);
+    // Deletes the key with all its subkeys; a root key cannot be deleted.
+    bool DeleteKey(std::string_view path);
+
+    const CRegistryValue* FindValue(std::string_view path, std::string_view name) const;
+    // The names of the key's values in their order; empty for a missing key.
+    std::vector<std::string> GetValueNames(std::string_view path) const;
+    // Sets a value, creating its key.  Refused when the path is refused, the
+    // name holds CR, LF, NUL or invalid UTF-8 (no text file could hold it),
+    // or the data of a string type is not valid UTF-8.
+    bool SetValue(std::string_view path, std::string_view name, unsigned nType,
+                  std::vector<unsigned char> data);
+    bool DeleteValue(std::string_view path, std::string_view name);
+
+    // Copies every key and value of other into this hive, replacing values of
+    // the same name; keys listed in other become listed here.
+    void MergeFrom(const CRegistryHive& other);
+
+    bool IsEmpty() const { return m_roots.empty(); }
+    const std::vector<std::unique_ptr<CRegistryKey>>& GetRoots() const { return m_roots; }
+
+    // Replaces the contents of the hive by what text holds (the bytes of a
+    // file, in either format).  Every entry that can be read is taken; each
+    // problem is returned with its line and parsing goes on.  An empty result
+    // means the whole text was read.
+    std::vector<CHiveError> ParseText(std::string_view bytes);
+    // The hive as a REGEDIT4 file in UTF-8.
+    std::string ToText() const;
+
+private:
+    CRegistryKey* FindRoot(std::string_view name) const;
+    CRegistryKey* Walk(std::string_view path) const;
+
+    std::vector<std::unique_ptr<CRegistryKey>> m_roots;
+};
+
+// Splits a key path at its backslashes and checks it as the hive does;
+// false when the path would be refused.
+bool SplitKeyPath(std::string_view path, std::vector<std::string_view>& components);

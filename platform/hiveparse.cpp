@@ -1,0 +1,355 @@
+// Reading regedit's text files into a CRegistryHive (see platform/hive.h for
+// what is accepted).
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/hive.h"
+#include "platform/utf.h"
+
+namespace {
+
+constexpr std::string_view HEADER_4 = "REGEDIT4";
+constexpr std::string_view HEADER_5 = "Windows Registry Editor Version 5.00";
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string_view TrimLeft(std::string_view s)
+{
+    std::size_t i = 0;
+    while (i < s.size() && IsBlank(s[i]))
+        ++i;
+    return s.substr(i);
+}
+
+std::string_view TrimRight(std::string_view s)
+{
+    std::size_t n = s.size();
+    while (n > 0 && IsBlank(s[n - 1]))
+        --n;
+    return s.substr(0, n);
+}
+
+// True when s from pos holds only blanks and perhaps a comment.
+bool RestIsBlank(std::string_view s, std::size_t pos)
+{
+    while (pos < s.size() && IsBlank(s[pos]))
+        ++pos;
+    return pos == s.size() || s[pos] == ';';
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Reads 1 to maxDigits hex digits at s[pos]; false when there are none or more.
+bool ReadHexNumber(std::string_view s, std::size_t& pos, std::size_t maxDigits,
+                   unsigned long& value)
+{
+    std::size_t start = pos;
+    value = 0;
+    while (pos < s.size() && HexDigit(s[pos]) >= 0) {
+        if (pos - start == maxDigits) return false;
+        value = value * 16 + static_cast<unsigned long>(HexDigit(s[pos]));
+        ++pos;
+    }
+    return pos > start;
+}
+
+// Reads a quoted text whose opening quote is before pos, undoing the escapes;
+// leaves pos after the closing quote.  False when the quote is not closed.
+bool ReadQuoted(std::string_view s, std::size_t& pos, std::string& out)
+{
+    out.clear();
+    while (pos < s.size()) {
+        char c = s[pos++];
+        if (c == '"') return true;
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (pos == s.size()) return false;
+        char escaped = s[pos++];
+        out += escaped == 'n' ? '\n' : escaped == 'r' ? '\r' : escaped;
+    }
+    return false;
+}
+
+enum class HexChunk { Done, Continues, Bad };
+
+// Appends the comma-separated bytes of one line to data.
+HexChunk ReadHexChunk(std::string_view s, std::size_t pos, std::vector<unsigned char>& data)
+{
+    for (;;) {
+        while (pos < s.size() && IsBlank(s[pos]))
+            ++pos;
+        if (pos == s.size() || s[pos] == ';') return HexChunk::Done;
+        if (s[pos] == '\\') return RestIsBlank(s, pos + 1) ? HexChunk::Continues : HexChunk::Bad;
+        unsigned long byte = 0;
+        if (!ReadHexNumber(s, pos, 2, byte)) return HexChunk::Bad;
+        data.push_back(static_cast<unsigned char>(byte));
+        while (pos < s.size() && IsBlank(s[pos]))
+            ++pos;
+        if (pos == s.size() || s[pos] == ';') return HexChunk::Done;
+        if (s[pos] != ',') return HexChunk::Bad;
+        ++pos;
+    }
+}
+
+class CHiveParser {
+public:
+    CHiveParser(CRegistryHive& hive, std::vector<CHiveError>& errors, bool bUnicode)
+        : m_hive(hive), m_errors(errors), m_bUnicode(bUnicode)
+    {
+    }
+
+    void ParseLine(std::string_view line, unsigned nLine)
+    {
+        if (!IsValidUtf8(line) || line.find('\0') != line.npos) {
+            Error(nLine, m_bUnicode ? "the line is not valid UTF-16 text"
+                                    : "the line is not valid UTF-8 text");
+            m_bContinuing = false; // a value interrupted by it is lost
+            return;
+        }
+        std::string_view text = TrimLeft(line);
+        if (nLine == 1) {
+            std::string_view header = TrimRight(text);
+            if (header == HEADER_4 || header == HEADER_5) return;
+            Error(1, "the file does not begin with REGEDIT4 or "
+                     "Windows Registry Editor Version 5.00");
+            // A key or value on it is still read; anything else was meant as the header.
+            if (text.empty() || (text[0] != '[' && text[0] != '@' && text[0] != '"')) return;
+        }
+        if (m_bContinuing && ContinueHex(line, nLine)) return;
+
+        if (text.empty() || text[0] == ';') return;
+        if (text[0] == '[')
+            ParseKeyHeader(text, nLine);
+        else if (text[0] == '@' || text[0] == '"')
+            ParseValue(text, nLine);
+        else
+            Error(nLine, "the line is not a key, a value or a comment");
+    }
+
+    void Finish()
+    {
+        if (m_bContinuing) Error(m_nValueLine, "the hex data goes on past the end of the file");
+        m_bContinuing = false;
+    }
+
+private:
+    enum class KeyState { None, Open, Bad };
+
+    void Error(unsigned nLine, std::string reason)
+    {
+        m_errors.push_back({nLine, std::move(reason)});
+    }
+
+    void ParseKeyHeader(std::string_view text, unsigned nLine)
+    {
+        m_pKey = nullptr;
+        m_keyState = KeyState::Bad;
+        std::size_t close = text.rfind(']');
+        if (close == text.npos) {
+            Error(nLine, "the key name is not closed by ]");
+            return;
+        }
+        if (!RestIsBlank(text, close + 1)) {
+            Error(nLine, "there is text after the key name");
+            return;
+        }
+        std::string_view path = text.substr(1, close - 1);
+        std::vector<std::string_view> components;
+        bool bDelete = !path.empty() && path[0] == '-';
+        if (bDelete) path.remove_prefix(1);
+        if (!SplitKeyPath(path, components)) {
+            Error(nLine, "the key name is not valid");
+            return;
+        }
+        if (bDelete) {
+            m_keyState = KeyState::None;
+            if (components.size() == 1)
+                Error(nLine, "a root key cannot be deleted");
+            else
+                m_hive.DeleteKey(path);
+            return;
+        }
+        m_pKey = m_hive.CreateKey(path);
+        m_pKey->SetListed();
+        m_keyState = KeyState::Open;
+    }
+
+    void ParseValue(std::string_view text, unsigned nLine)
+    {
+        std::size_t pos = 1;
+        std::string name;
+        if (text[0] == '"' && !ReadQuoted(text, pos, name)) {
+            Error(nLine, "the value name is not closed by a quote");
+            return;
+        }
+        while (pos < text.size() && IsBlank(text[pos]))
+            ++pos;
+        if (pos == text.size() || text[pos] != '=') {
+            Error(nLine, "= is missing after the value name");
+            return;
+        }
+        ++pos;
+        while (pos < text.size() && IsBlank(text[pos]))
+            ++pos;
+        std::string_view data = text.substr(pos);
+
+        m_strValueName = std::move(name);
+        m_nValueLine = nLine;
+        m_data.clear();
+        if (data.starts_with('-')) {
+            if (!RestIsBlank(data, 1))
+                Error(nLine, "there is text after the value");
+            else if (CanStore(nLine))
+                m_pKey->DeleteValue(m_strValueName);
+        } else if (data.starts_with('"')) {
+            std::string value;
+            std::size_t end = 1;
+            if (!ReadQuoted(data, end, value))
+                Error(nLine, "the string is not closed by a quote");
+            else if (!RestIsBlank(data, end))
+                Error(nLine, "there is text after the value");
+            else
+                Store(REG_SZ, std::vector<unsigned char>(value.begin(), value.end()));
+        } else if (data.starts_with("dword:")) {
+            std::size_t end = 6;
+            while (end < data.size() && IsBlank(data[end]))
+                ++end;
+            unsigned long dw = 0;
+            if (!ReadHexNumber(data, end, 8, dw) || !RestIsBlank(data, end)) {
+                Error(nLine, "the dword data is not 1 to 8 hex digits");
+                return;
+            }
+            Store(REG_DWORD,
+                  {static_cast<unsigned char>(dw), static_cast<unsigned char>(dw >> 8),
+                   static_cast<unsigned char>(dw >> 16), static_cast<unsigned char>(dw >> 24)});
+        } else if (data.starts_with("hex:") || data.starts_with("hex(")) {
+            std::size_t end = 4;
+            unsigned long type = REG_BINARY;
+            if (data[3] == '(' &&
+                (!ReadHexNumber(data, end, 8, type) || data.substr(end, 2) != "):")) {
+                Error(nLine, "the hex type is not valid");
+                return;
+            }
+            if (data[3] == '(') end += 2;
+            m_nValueType = static_cast<unsigned>(type);
+            HexData(ReadHexChunk(data, end, m_data), nLine);
+        } else {
+            Error(nLine, "the data type is unknown");
+        }
+    }
+
+    // Takes a line while a hex value goes on; false when the line does not
+    // continue it and is to be read as a line of its own.
+    bool ContinueHex(std::string_view line, unsigned nLine)
+    {
+        std::string_view text = TrimLeft(line);
+        if (text.empty() || text[0] == ';') return true;
+        if (HexDigit(text[0]) < 0) {
+            Error(m_nValueLine, "the hex data ends in a backslash but does not go on");
+            m_bContinuing = false;
+            return false;
+        }
+        HexData(ReadHexChunk(text, 0, m_data), nLine);
+        return true;
+    }
+
+    void HexData(HexChunk chunk, unsigned nLine)
+    {
+        m_bContinuing = chunk == HexChunk::Continues;
+        if (chunk == HexChunk::Bad) Error(nLine, "the hex data is not valid");
+        if (chunk != HexChunk::Done) return;
+        if (m_nValueType == REG_SZ || m_nValueType == REG_EXPAND_SZ ||
+            m_nValueType == REG_MULTI_SZ) {
+            if (!DecodeStringData()) {
+                Error(m_nValueLine, "the string data is not valid text");
+                return;
+            }
+        }
+        Store(m_nValueType, std::move(m_data));
+    }
+
+    // Turns the bytes of a hex(1), hex(2) or hex(7) value into UTF-8; a REG_SZ
+    // loses its terminating NUL.
+    bool DecodeStringData()
+    {
+        std::string text(m_data.begin(), m_data.end());
+        if (m_bUnicode) {
+            std::string utf16 = std::move(text);
+            if (!Utf16LeToUtf8(utf16, text)) return false;
+        }
+        if (!IsValidUtf8(text)) return false;
+        if (m_nValueType == REG_SZ && !text.empty() && text.back() == '\0') text.pop_back();
+        m_data.assign(text.begin(), text.end());
+        return true;
+    }
+
+    bool CanStore(unsigned nLine)
+    {
+        if (m_keyState == KeyState::None) Error(nLine, "the value is not inside a key");
+        return m_keyState == KeyState::Open;
+    }
+
+    void Store(unsigned nType, std::vector<unsigned char> data)
+    {
+        if (m_strValueName.find_first_of("\r\n") != std::string::npos) {
+            Error(m_nValueLine, "the value name holds a line break");
+            return;
+        }
+        if (CanStore(m_nValueLine)) m_pKey->SetValue(m_strValueName, nType, std::move(data));
+    }
+
+    CRegistryHive& m_hive;
+    std::vector<CHiveError>& m_errors;
+    bool m_bUnicode;
+    KeyState m_keyState = KeyState::None;
+    CRegistryKey* m_pKey = nullptr;
+    // The value being read; a hex value may go on over several lines.
+    bool m_bContinuing = false;
+    std::string m_strValueName;
+    unsigned m_nValueType = REG_NONE;
+    unsigned m_nValueLine = 0;
+    std::vector<unsigned char> m_data;
+};
+
+} // namespace
+
+std::vector<CHiveError> CRegistryHive::ParseText(std::string_view bytes)
+{
+    m_roots.clear();
+    std::vector<CHiveError> errors;
+
+    std::string decoded;
+    std::string_view text = bytes;
+    bool bUnicode = bytes.starts_with("\xFF\xFE");
+    if (bUnicode) {
+        Utf16LeToUtf8(bytes.substr(2), decoded); // bad units fail their line's check
+        text = decoded;
+    } else if (bytes.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);
+    }
+
+    CHiveParser parser(*this, errors, bUnicode);
+    unsigned nLine = 0;
+    std::size_t pos = 0;
+    while (pos < text.size() || nLine == 0) {
+        std::size_t end = text.find_first_of("\r\n", pos);
+        if (end == text.npos) end = text.size();
+        parser.ParseLine(text.substr(pos, end - pos), ++nLine);
+        pos = end;
+        if (pos < text.size()) pos += text.substr(pos, 2) == "\r\n" ? 2 : 1;
+    }
+    parser.Finish();
+    return errors;
+}

@@ -1,0 +1,143 @@
+// The application profile: the registry functions of the application object
+// (GetProfileInt, GetProfileString, GetProfileBinary and their Write
+// counterparts) over a backend that keeps the values.
+//
+// Values live under HKEY_CURRENT_USER\Software\<registry key>\<profile
+// name>\<section>; the program sets the registry key "Sorvane" and the
+// profile name "Marlu\2.0" (the backslash makes two nested keys), so the
+// settings are in ...\Software\Sorvane\Marlu\2.0\Settings.  Integers are
+// REG_DWORD, strings REG_SZ (UTF-8 here), byte blocks REG_BINARY.  Section,
+// entry and key names compare without regard to case and keep the case they
+// were first written with.
+//
+// Backends:
+//   - CMemoryProfileBackend: a hive in memory, for tests and for running
+//     without a profile; what is written is gone when it is destroyed;
+//   - CFileProfileBackend (platform/hivefile.h): a regedit file, by default
+//     $XDG_CONFIG_HOME/marlu32/registry.reg;
+//   - a backend over the Windows registry itself implements the same three
+//     operations with RegQueryValueEx, RegCreateKeyEx plus RegSetValueEx
+//     (converting REG_SZ text between UTF-8 and UTF-16) and RegFlushKey.
+//
+// Writes go to the backend at once; whether they also reach lasting storage
+// before Flush is the backend's affair (the file backend writes the file only
+// in Flush).  Nothing here shows a message: a failed write or flush is told
+// to the caller, who decides.
+//
+// The one process-wide profile is AfxGetProfile(); it starts on a memory
+// backend, so that nothing touches the user's files until a front end
+// installs another with SetBackend.  engine/ and store/ reach it through the
+// profile functions only.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/hive.h"
+
+// Where profile values are kept.  Key paths are below HKEY_CURRENT_USER:
+// "Software\Sorvane\Marlu\2.0\Settings".
+class CProfileBackend {
+public:
+    virtual ~CProfileBackend() = default;
+    // Reads a value; false when the key or the value does not exist.
+    virtual bool ReadValue(const std::string& strKey, const std::string& strName, unsigned& nType,
+                           std::vector<unsigned char>& data) const = 0;
+    // The names of the values of a key in their stored order (RegEnumValue
+    // order); empty when the key does not exist.
+    virtual std::vector<std::string> GetValueNames(const std::string& strKey) const = 0;
+    // Creates the key as needed and sets the value; false when the key path
+    // or the value cannot be stored (see CRegistryHive::SetValue).
+    virtual bool WriteValue(const std::string& strKey, const std::string& strName, unsigned nType,
+                            std::vector<unsigned char> data) = 0;
+    // Makes every write so far lasting.  On failure returns false and puts a
+    // reason that can be shown to the user into strReason; the writes stay
+    // pending, so a later Flush tries them again.
+    virtual bool Flush(std::string& strReason) = 0;
+};
+
+class CMemoryProfileBackend final : public CProfileBackend {
+public:
+    bool ReadValue(const std::string& strKey, const std::string& strName, unsigned& nType,
+                   std::vector<unsigned char>& data) const override;
+    std::vector<std::string> GetValueNames(const std::string& strKey) const override;
+    bool WriteValue(const std::string& strKey, const std::string& strName, unsigned nType,
+                    std::vector<unsigned char> data) override;
+    bool Flush(std::string&) override { return true; }
+
+    // The values, with key paths that begin with HKEY_CURRENT_USER.
+    CRegistryHive& GetHive() { return m_hive; }
+
+private:
+    CRegistryHive m_hive;
+};
+
+class CProfile {
+public:
+    CProfile();
+    CProfile(const CProfile&) = delete;
+    CProfile& operator=(const CProfile&) = delete;
+
+    // Replaces the backend (null installs a new memory backend); writes not
+    // flushed to the old one are lost with it.
+    void SetBackend(std::unique_ptr<CProfileBackend> backend);
+    CProfileBackend& GetBackend() { return *m_backend; }
+
+    // The company key below Software ("Sorvane") and the profile name below it
+    // ("Marlu\2.0").  Until both are set, reads give their defaults and
+    // writes fail.
+    void SetRegistryKey(const std::string& strCompany) { m_strRegistryKey = strCompany; }
+    void SetProfileName(const std::string& strName) { m_strProfileName = strName; }
+    const std::string& GetRegistryKey() const { return m_strRegistryKey; }
+    const std::string& GetProfileName() const { return m_strProfileName; }
+
+    // The key of a section below HKEY_CURRENT_USER,
+    // "Software\Sorvane\Marlu\2.0\Settings"; empty while the registry key
+    // or the profile name is not set.
+    std::string GetSectionKey(const std::string& strSection) const;
+
+    // The REG_DWORD entry, or nDefault (converted to unsigned) when it is
+    // missing, of another type, or not 4 bytes long.
+    unsigned GetProfileInt(const std::string& strSection, const std::string& strEntry,
+                           int nDefault) const;
+    // The REG_SZ entry, or strDefault when it is missing or of another type.
+    std::string GetProfileString(const std::string& strSection, const std::string& strEntry,
+                                 const std::string& strDefault = std::string()) const;
+    // The REG_BINARY entry in data; false (data emptied) when it is missing or
+    // of another type.
+    bool GetProfileBinary(const std::string& strSection, const std::string& strEntry,
+                          std::vector<unsigned char>& data) const;
+    // The names of all entries of a section, of every type, in their stored
+    // order; empty for a missing section.  Lets a reader visit what is there
+    // instead of probing numbered names up to a stored count.
+    std::vector<std::string> GetProfileEntryNames(const std::string& strSection) const;
+
+    // Each returns false when the value could not be written: no registry key
+    // or profile name, a section path the registry refuses (an empty part,
+    // a control character), an entry holding CR, LF or NUL, text that is not
+    // valid UTF-8.  An empty entry is the section's default value.
+    bool WriteProfileInt(const std::string& strSection, const std::string& strEntry, int nValue);
+    bool WriteProfileString(const std::string& strSection, const std::string& strEntry,
+                            const std::string& strValue);
+    bool WriteProfileBinary(const std::string& strSection, const std::string& strEntry,
+                            const void* pData, std::size_t nBytes);
+
+    // Flushes the backend; on failure strReason (when given) gets the reason.
+    bool Flush(std::string* pstrReason = nullptr);
+
+private:
+    bool Read(const std::string& strSection, const std::string& strEntry, unsigned nType,
+              std::vector<unsigned char>& data) const;
+    bool Write(const std::string& strSection, const std::string& strEntry, unsigned nType,
+               std::vector<unsigned char> data);
+
+    std::unique_ptr<CProfileBackend> m_backend;
+    std::string m_strRegistryKey;
+    std::string m_strProfileName;
+};
+
+// The application's profile, the one that the application object, the main
+// window and the variable store share.
+CProfile& AfxGetProfile();

@@ -1,0 +1,545 @@
+// The registry hive: value types in and out of regedit text, name case,
+// both file formats and the damage the parser must survive.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hive_helpers.h"
+#include "platform/hive.h"
+#include "platform/utf.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+const char* const KEY = "HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\Settings";
+
+Bytes B(std::string_view text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+// A file holding one key with the given value lines.
+std::string OneKeyFile(const std::string& lines)
+{
+    return "REGEDIT4\r\n\r\n[" + std::string(KEY) + "]\r\n" + lines + "\r\n";
+}
+
+struct TypeCase {
+    const char* pszWhy;
+    std::string strName;
+    unsigned nType;
+    Bytes data;
+    std::string strText; // the value's lines as regedit writes them
+};
+
+std::vector<Bytes::value_type> Counting(std::size_t n)
+{
+    Bytes data;
+    for (std::size_t i = 0; i < n; ++i)
+        data.push_back(static_cast<unsigned char>(i));
+    return data;
+}
+
+const std::vector<TypeCase>& TypeCases()
+{
+    static const std::vector<TypeCase> cases = {
+        {"dword in 8 lower-case digits",
+         "Base in",
+         REG_DWORD,
+         {0x0a, 0, 0, 0},
+         "\"Base in\"=dword:0000000a\r\n"},
+        {"dword byte order",
+         "Radius type",
+         REG_DWORD,
+         {0xef, 0xbe, 0xad, 0xde},
+         "\"Radius type\"=dword:deadbeef\r\n"},
+        {"dword of another length is kept as hex(4)",
+         "short",
+         REG_DWORD,
+         {1, 2},
+         "\"short\"=hex(4):01,02\r\n"},
+        {"backslash and quote escaped", "WindowPos", REG_SZ, B("C:\\dir \"q\" \\\\"),
+         "\"WindowPos\"=\"C:\\\\dir \\\"q\\\" \\\\\\\\\"\r\n"},
+        {"escapes in the name", "a\\\"b", REG_SZ, B("x"), "\"a\\\\\\\"b\"=\"x\"\r\n"},
+        {"UTF-8 Japanese text and name", "名前", REG_SZ, B("変数 ＡＢＣ"),
+         "\"名前\"=\"変数 ＡＢＣ\"\r\n"},
+        {"empty string", "empty", REG_SZ, {}, "\"empty\"=\"\"\r\n"},
+        {"default value", "", REG_SZ, B("x"), "@=\"x\"\r\n"},
+        {"a string no quotes can hold", "lines", REG_SZ, B("a\r\nb"),
+         "\"lines\"=hex(1):61,0d,0a,62,00\r\n"},
+        {"binary of 0 bytes", "b0", REG_BINARY, {}, "\"b0\"=hex:\r\n"},
+        {"binary of 8 bytes, the double 1.5",
+         "var-0",
+         REG_BINARY,
+         {0, 0, 0, 0, 0, 0, 0xf8, 0x3f},
+         "\"var-0\"=hex:00,00,00,00,00,00,f8,3f\r\n"},
+        {"binary of 200 bytes wraps as regedit does", "b200", REG_BINARY, Counting(200),
+         "\"b200\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,\\\r\n"
+         "  16,17,18,19,1a,1b,1c,1d,1e,1f,20,21,22,23,24,25,26,27,28,29,2a,2b,2c,2d,2e,\\\r\n"
+         "  2f,30,31,32,33,34,35,36,37,38,39,3a,3b,3c,3d,3e,3f,40,41,42,43,44,45,46,47,\\\r\n"
+         "  48,49,4a,4b,4c,4d,4e,4f,50,51,52,53,54,55,56,57,58,59,5a,5b,5c,5d,5e,5f,60,\\\r\n"
+         "  61,62,63,64,65,66,67,68,69,6a,6b,6c,6d,6e,6f,70,71,72,73,74,75,76,77,78,79,\\\r\n"
+         "  7a,7b,7c,7d,7e,7f,80,81,82,83,84,85,86,87,88,89,8a,8b,8c,8d,8e,8f,90,91,92,\\\r\n"
+         "  93,94,95,96,97,98,99,9a,9b,9c,9d,9e,9f,a0,a1,a2,a3,a4,a5,a6,a7,a8,a9,aa,ab,\\\r\n"
+         "  ac,ad,ae,af,b0,b1,b2,b3,b4,b5,b6,b7,b8,b9,ba,bb,bc,bd,be,bf,c0,c1,c2,c3,c4,\\\r\n"
+         "  c5,c6,c7\r\n"},
+        {"a wide name counts its characters, not its bytes", "値値値値値値値値値値値値値値値値値値",
+         REG_BINARY, Counting(24),
+         "\"値値値値値値値値値値値値値値値値値値\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,"
+         "0e,"
+         "0f,10,11,\\\r\n"
+         "  12,13,14,15,16,17\r\n"},
+        {"REG_EXPAND_SZ raw as hex(2)", "path", REG_EXPAND_SZ, B(std::string("%SystemRoot%\0", 13)),
+         "\"path\"=hex(2):25,53,79,73,74,65,6d,52,6f,6f,74,25,00\r\n"},
+        {"REG_MULTI_SZ raw as hex(7)", "list", REG_MULTI_SZ, B(std::string("a\0b\0\0", 5)),
+         "\"list\"=hex(7):61,00,62,00,00\r\n"},
+        {"REG_QWORD raw as hex(b)",
+         "big",
+         REG_QWORD,
+         {1, 2, 3, 4, 5, 6, 7, 8},
+         "\"big\"=hex(b):01,02,03,04,05,06,07,08\r\n"},
+        {"REG_NONE without data", "none", REG_NONE, {}, "\"none\"=hex(0):\r\n"},
+        {"a type regedit has no name for", "odd", 0x20000, {0xff}, "\"odd\"=hex(20000):ff\r\n"},
+    };
+    return cases;
+}
+
+TEST(HiveTypesTest, EachTypeIsWrittenAsRegeditWritesItAndReadBack)
+{
+    for (const TypeCase& c : TypeCases()) {
+        SCOPED_TRACE(c.pszWhy);
+        CRegistryHive hive;
+        ASSERT_TRUE(hive.SetValue(KEY, c.strName, c.nType, c.data));
+        std::string text = hive.ToText();
+        EXPECT_EQ(text, OneKeyFile(c.strText));
+
+        CRegistryHive reread;
+        EXPECT_TRUE(reread.ParseText(text).empty());
+        const CRegistryValue* value = reread.FindValue(KEY, c.strName);
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->strName, c.strName);
+        EXPECT_EQ(value->nType, c.nType);
+        EXPECT_EQ(value->data, c.data);
+        EXPECT_EQ(reread.ToText(), text);
+    }
+}
+
+TEST(HiveTypesTest, AllValuesOfAKeyKeepTheirOrderAndKeysComeBeforeTheirSubkeys)
+{
+    CRegistryHive hive;
+    hive.SetValue("HKEY_CURRENT_USER\\Software\\B\\Inner", "z", REG_SZ, B("1"));
+    hive.SetValue("HKEY_CURRENT_USER\\Software\\B", "y", REG_SZ, B("2"));
+    hive.SetValue("HKEY_CURRENT_USER\\Software\\A", "b", REG_SZ, B("3"));
+    hive.SetValue("HKEY_CURRENT_USER\\Software\\A", "a", REG_SZ, B("4"));
+    hive.SetValue("HKEY_CURRENT_USER\\Software\\B", "x", REG_SZ, B("5"));
+    EXPECT_EQ(hive.ToText(),
+              "REGEDIT4\r\n"
+              "\r\n[HKEY_CURRENT_USER\\Software\\B]\r\n\"y\"=\"2\"\r\n\"x\"=\"5\"\r\n"
+              "\r\n[HKEY_CURRENT_USER\\Software\\B\\Inner]\r\n\"z\"=\"1\"\r\n"
+              "\r\n[HKEY_CURRENT_USER\\Software\\A]\r\n\"b\"=\"3\"\r\n\"a\"=\"4\"\r\n"
+              "\r\n");
+    EXPECT_EQ(CRegistryHive().ToText(), "REGEDIT4\r\n\r\n");
+}
+
+TEST(HiveNamesTest, KeysAndValuesAreFoundUnderAnyCaseAndKeepTheirFirstCase)
+{
+    CRegistryHive hive;
+    ASSERT_TRUE(
+        hive.SetValue("HKEY_CURRENT_USER\\Software\\Sorvane", "Base In", REG_DWORD, {1, 0, 0, 0}));
+    ASSERT_TRUE(
+        hive.SetValue("hkey_current_user\\SOFTWARE\\sorvane", "BASE IN", REG_DWORD, {2, 0, 0, 0}));
+    const CRegistryKey* key = hive.FindKey("HKEY_CURRENT_USER\\software\\SorVane");
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->GetName(), "Sorvane");
+    ASSERT_EQ(key->GetValues().size(), 1u);
+    EXPECT_EQ(key->GetValues()[0].strName, "Base In");
+    EXPECT_EQ(key->GetValues()[0].data, (Bytes{2, 0, 0, 0}));
+    EXPECT_NE(hive.FindValue("Hkey_Current_User\\Software\\Sorvane", "base in"), nullptr);
+    EXPECT_EQ(hive.FindValue(KEY, "Base In"), nullptr);
+    EXPECT_EQ(hive.GetRoots().size(), 1u);
+    EXPECT_EQ(hive.GetRoots()[0]->GetName(), "HKEY_CURRENT_USER");
+}
+
+TEST(HiveNamesTest, FoldingCoversTheLettersOfCommonScriptsAndNothingElse)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        bool bSame;
+    } cases[] = {
+        {"Base in", "BASE IN", true},
+        {"Ärger über", "äRGER ÜBER", true},
+        {"ÿ", "Ÿ", true},
+        {"Łódź", "łÓDŹ", true},
+        {"Σίσυφος", "ΣΊΣΥΦΟΣ", true},
+        {"Москва", "МОСКВА", true},
+        {"ｍａｒｌｕ", "ＭＡＲＬＵ", true},
+        {"変数", "変数", true},
+        {"straße", "STRASSE", false}, // the registry folds letter by letter
+        {"a", "b", false},
+        {"÷", "×", false}, // U+00F7 and U+00D7 are signs, not a case pair
+        {"[", "{", false}, // ASCII punctuation 0x20 apart
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(FoldName(c.a) == FoldName(c.b), c.bSame);
+    }
+}
+
+TEST(HiveNamesTest, PathsAndNamesNoFileCouldHoldAreRefused)
+{
+    CRegistryHive hive;
+    const char* badPaths[] = {
+        "Software\\Sorvane",             // no root
+        "HKEY_NOWHERE\\Software",        // unknown root
+        "HKEY_CURRENT_USER\\\\Software", // empty component
+        "HKEY_CURRENT_USER\\Software\\", // empty last component
+        "HKEY_CURRENT_USER\\Soft\nware", // control character
+        "HKEY_CURRENT_USER\\\xff",       // not UTF-8
+        "",
+    };
+    for (const char* path : badPaths) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(hive.CreateKey(path), nullptr);
+        EXPECT_FALSE(hive.SetValue(path, "x", REG_SZ, B("1")));
+    }
+    EXPECT_FALSE(hive.SetValue(KEY, "two\nlines", REG_SZ, B("1")));
+    EXPECT_FALSE(hive.SetValue(KEY, std::string("nul\0", 4), REG_SZ, B("1")));
+    EXPECT_FALSE(hive.SetValue(KEY, "text", REG_SZ, B("\xff\xfe")));
+    EXPECT_FALSE(hive.SetValue(KEY, "text", REG_EXPAND_SZ, B("\xc0\x80"))); // overlong NUL
+    EXPECT_TRUE(hive.SetValue(KEY, "bytes", REG_BINARY, B("\xff\xfe")));
+    EXPECT_FALSE(hive.IsEmpty());
+    EXPECT_EQ(hive.GetRoots().size(), 1u);
+}
+
+TEST(HiveNamesTest, KeyDepthStopsAtTheRegistryLimit)
+{
+    std::string path = "HKEY_CURRENT_USER";
+    for (std::size_t i = 1; i < HIVE_MAX_DEPTH; ++i)
+        path += "\\k";
+    CRegistryHive hive;
+    EXPECT_NE(hive.CreateKey(path), nullptr);
+    EXPECT_EQ(hive.CreateKey(path + "\\k"), nullptr);
+    std::vector<CHiveError> errors =
+        hive.ParseText("REGEDIT4\r\n[" + path + "\\k]\r\n\"a\"=\"1\"\r\n[" + path + "]\r\n");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].nLine, 2u);
+    EXPECT_NE(hive.FindKey(path), nullptr);
+}
+
+// What an export of regedit on Windows looks like: UTF-16LE with a BOM,
+// CRLF, comments, continuation lines, string types in UTF-16 and keys of
+// other programs around ours.
+const char* const WINDOWS_EXPORT =
+    "Windows Registry Editor Version 5.00\r\n"
+    "\r\n"
+    "; exported for the move to the new machine\r\n"
+    "[HKEY_CURRENT_USER\\Software\\Other Vendor\\Tool]\r\n"
+    "\"Path\"=hex(2):25,00,53,00,79,00,73,00,74,00,65,00,6d,00,52,00,6f,00,6f,00,74,\\\r\n"
+    "  00,25,00,5c,00,e4,00,00,00\r\n"
+    "\"Recent\"=hex(7):61,00,00,00,62,00,00,00,00,00\r\n"
+    "\"Title\"=hex(1):54,00,6f,00,6f,00,6c,00,00,00\r\n"
+    "\"Blob\"=hex:01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,16,17,\\\r\n"
+    "  ; a comment between continuation lines\r\n"
+    "  18,19\r\n"
+    "\"Size\"=hex(b):00,10,00,00,00,00,00,00\r\n"
+    "\"Name\"=\"Ω \\\"quoted\\\"\"  ; trailing comment\r\n"
+    "@=\"default\"\r\n"
+    "\r\n"
+    "[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\Settings]\r\n"
+    "\"Base in\"=dword:00000010\r\n"
+    "\r\n"
+    "[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult]\r\n"
+    "\"00-summary\"=dword:00000001\r\n"
+    "\"name-var-0\"=\"x\"\r\n"
+    "\"var-0\"=hex:00,00,00,00,00,00,f8,3f\r\n"
+    "\r\n"
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Empty Key]\r\n"
+    "\r\n";
+
+// The same keys as this program writes them back.
+const char* const WINDOWS_EXPORT_AS_REGEDIT4 =
+    "REGEDIT4\r\n"
+    "\r\n"
+    "[HKEY_CURRENT_USER\\Software\\Other Vendor\\Tool]\r\n"
+    "\"Path\"=hex(2):25,53,79,73,74,65,6d,52,6f,6f,74,25,5c,c3,a4,00\r\n"
+    "\"Recent\"=hex(7):61,00,62,00,00\r\n"
+    "\"Title\"=\"Tool\"\r\n"
+    "\"Blob\"=hex:01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,16,\\\r\n"
+    "  17,18,19\r\n"
+    "\"Size\"=hex(b):00,10,00,00,00,00,00,00\r\n"
+    "\"Name\"=\"Ω \\\"quoted\\\"\"\r\n"
+    "@=\"default\"\r\n"
+    "\r\n"
+    "[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\Settings]\r\n"
+    "\"Base in\"=dword:00000010\r\n"
+    "\r\n"
+    "[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult]\r\n"
+    "\"00-summary\"=dword:00000001\r\n"
+    "\"name-var-0\"=\"x\"\r\n"
+    "\"var-0\"=hex:00,00,00,00,00,00,f8,3f\r\n"
+    "\r\n"
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Empty Key]\r\n"
+    "\r\n";
+
+TEST(HiveFormatTest, AWindowsExportIsReadWholeAndWrittenBackAsRegedit4)
+{
+    CRegistryHive hive;
+    EXPECT_TRUE(hive.ParseText(Utf16FileOf(WINDOWS_EXPORT)).empty());
+    const CRegistryValue* path =
+        hive.FindValue("HKEY_CURRENT_USER\\Software\\Other Vendor\\Tool", "path");
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->nType, REG_EXPAND_SZ);
+    EXPECT_EQ(path->data, B(std::string("%SystemRoot%\\ä\0", 16)));
+    const CRegistryValue* base = hive.FindValue(KEY, "Base in");
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(base->data, (Bytes{0x10, 0, 0, 0}));
+    std::string text = hive.ToText();
+    EXPECT_EQ(text, WINDOWS_EXPORT_AS_REGEDIT4);
+
+    CRegistryHive reread;
+    EXPECT_TRUE(reread.ParseText(text).empty());
+    EXPECT_EQ(reread.ToText(), text);
+}
+
+TEST(HiveFormatTest, Regedit4InUtf8WithABomAndOtherLineEndsReadsTheSame)
+{
+    std::string lf = OneKeyFile("\"a\"=dword:0000000A\r\n\"b\"=hex:01,\\\r\n  02\r\n");
+    std::string expected = OneKeyFile("\"a\"=dword:0000000a\r\n\"b\"=hex:01,02\r\n");
+    for (std::string variant : {lf, "\xEF\xBB\xBF" + lf}) {
+        for (const char* lineEnd : {"\n", "\r"}) {
+            std::string text;
+            for (std::size_t i = 0; i < variant.size(); ++i) {
+                if (variant.compare(i, 2, "\r\n") == 0) {
+                    text += lineEnd;
+                    ++i;
+                } else {
+                    text += variant[i];
+                }
+            }
+            CRegistryHive hive;
+            EXPECT_TRUE(hive.ParseText(text).empty());
+            EXPECT_EQ(hive.ToText(), expected);
+        }
+    }
+}
+
+struct QuirkCase {
+    const char* pszWhy;
+    std::string strInput;    // value and key lines after the header
+    std::string strExpected; // what ToText writes from them (after the header)
+};
+
+TEST(HiveFormatTest, RegeditQuirksAreReadAsAnImportWouldReadThem)
+{
+    const std::string k = std::string("[") + KEY + "]\r\n";
+    const QuirkCase cases[] = {
+        {"a later value replaces an earlier one in its place",
+         k + "\"a\"=\"1\"\r\n\"b\"=\"2\"\r\n\"A\"=dword:00000003\r\n",
+         "\r\n" + k + "\"a\"=dword:00000003\r\n\"b\"=\"2\"\r\n"},
+        {"\"name\"=- deletes a value", k + "\"a\"=\"1\"\r\n\"b\"=\"2\"\r\n\"a\"=-\r\n",
+         "\r\n" + k + "\"b\"=\"2\"\r\n"},
+        {"[-key] deletes a key tree",
+         k + "\"a\"=\"1\"\r\n[HKEY_CURRENT_USER\\Software\\Other\\Deep]\r\n\"b\"=\"2\"\r\n"
+             "[-HKEY_CURRENT_USER\\Software\\Other]\r\n",
+         "\r\n" + k + "\"a\"=\"1\"\r\n"},
+        {"deleting what is not there is no error", k + "\"a\"=-\r\n[-HKEY_USERS\\Nothing]\r\n",
+         "\r\n" + k},
+        {"a header repeated adds to its key",
+         k + "\"a\"=\"1\"\r\n[HKEY_CLASSES_ROOT\\x]\r\n" + k + "\"b\"=\"2\"\r\n",
+         "\r\n" + k + "\"a\"=\"1\"\r\n\"b\"=\"2\"\r\n\r\n[HKEY_CLASSES_ROOT\\x]\r\n"},
+        {"@= is the default value, the blanks around = are skipped",
+         k + "@ = \"d\"\r\n  \"a\"\t=\t\"1\"\r\n", "\r\n" + k + "@=\"d\"\r\n\"a\"=\"1\"\r\n"},
+        {"\\n and \\r escapes, and a backslash before any other character",
+         k + "\"a\"=\"x\\ny\\rz\\q\"\r\n", "\r\n" + k + "\"a\"=hex(1):78,0a,79,0d,7a,71,00\r\n"},
+        {"hex(1) is text, with or without its terminator",
+         k + "\"a\"=hex(1):61,62,00\r\n\"b\"=hex(1):63\r\n",
+         "\r\n" + k + "\"a\"=\"ab\"\r\n\"b\"=\"c\"\r\n"},
+        {"hex(3) is binary and hex(4) of 4 bytes a dword",
+         k + "\"a\"=hex(3):01\r\n\"b\"=hex(4):02,00,00,00\r\n",
+         "\r\n" + k + "\"a\"=hex:01\r\n\"b\"=dword:00000002\r\n"},
+        {"short dwords, blanks in hex lists, a trailing comma, a comment",
+         k + "\"a\"=dword:a\r\n\"b\"=hex: 1 , 2,\r\n\"c\"=dword:00000001 ; one\r\n",
+         "\r\n" + k + "\"a\"=dword:0000000a\r\n\"b\"=hex:01,02\r\n\"c\"=dword:00000001\r\n"},
+        {"blank and comment lines inside a continuation",
+         k + "\"a\"=hex:01,\\\r\n\r\n; note\r\n  02\r\n", "\r\n" + k + "\"a\"=hex:01,02\r\n"},
+        {"root keys in any case keep their case", "[hkey_users\\S-1]\r\n\"a\"=\"1\"\r\n",
+         "\r\n[hkey_users\\S-1]\r\n\"a\"=\"1\"\r\n"},
+        {"a key that only leads to others is written when it had a header",
+         "[HKEY_CURRENT_USER\\Software]\r\n[HKEY_CURRENT_USER\\Software\\A]\r\n\"a\"=\"1\"\r\n",
+         "\r\n[HKEY_CURRENT_USER\\Software]\r\n\r\n[HKEY_CURRENT_USER\\Software\\A]\r\n\"a\"="
+         "\"1\"\r\n"},
+    };
+    for (const QuirkCase& c : cases) {
+        SCOPED_TRACE(c.pszWhy);
+        CRegistryHive hive;
+        EXPECT_TRUE(hive.ParseText("REGEDIT4\r\n" + c.strInput).empty());
+        EXPECT_EQ(hive.ToText(), "REGEDIT4\r\n" + c.strExpected + "\r\n");
+    }
+}
+
+struct DamageCase {
+    const char* pszWhy;
+    std::string strInput;
+    std::vector<std::pair<unsigned, std::string>> errors;
+    std::string strSurvivors; // value lines of KEY that are still read
+};
+
+TEST(HiveDamageTest, EveryProblemIsReportedWithItsLineAndTheRestIsRead)
+{
+    const std::string k = std::string("[") + KEY + "]\n";
+    const std::string ok = "\"ok\"=\"1\"\n";
+    const DamageCase cases[] = {
+        {"no header",
+         k + ok,
+         {{1, "the file does not begin with REGEDIT4 or Windows Registry "
+              "Editor Version 5.00"}},
+         "\"ok\"=\"1\"\r\n"},
+        {"an empty file has no header",
+         "",
+         {{1, "the file does not begin with REGEDIT4 or Windows Registry Editor Version 5.00"}},
+         ""},
+        {"too many dword digits",
+         "REGEDIT4\n" + k + "\"a\"=dword:123456789\n" + ok,
+         {{3, "the dword data is not 1 to 8 hex digits"}},
+         "\"ok\"=\"1\"\r\n"},
+        {"an empty dword",
+         "REGEDIT4\n" + k + "\"a\"=dword:\n" + ok,
+         {{3, "the dword data is not 1 to 8 hex digits"}},
+         "\"ok\"=\"1\"\r\n"},
+        {"a bad hex byte",
+         "REGEDIT4\n" + k + "\"a\"=hex:01,0g\n" + ok,
+         {{3, "the hex data is not valid"}},
+         "\"ok\"=\"1\"\r\n"},
+        {"a hex byte of three digits",
+         "REGEDIT4\n" + k + "\"a\"=hex:100\n" + ok,
+         {{3, "the hex data is not valid"}},
+         "\"ok\"=\"1\"\r\n"},
+        {"a bad hex type",
+         "REGEDIT4\n" + k + "\"a\"=hex(x):01\n" + ok,
+         {{3, "the hex type is not valid"}},
+         "\"ok\"=\"1\"\r\n"},
+        {"an unknown data type",
+         "REGEDIT4\n" + k + "\"a\"=str:\"x\"\n" + ok,
+         {{3, "the data type is unknown"}},
+         "\"ok\"=\"1\"\r\n"},
+        {"an open string",
+         "REGEDIT4\n" + k + "\"a\"=\"open\n" + ok,
+         {{3, "the string is not closed by a quote"}},
+         "\"ok\"=\"1\"\r\n"},
+        {"text after a string",
+         "REGEDIT4\n" + k + "\"a\"=\"x\" y\n" + ok,
+         {{3, "there is text after the value"}},
+         "\"ok\"=\"1\"\r\n"},
+        {"an open name",
+         "REGEDIT4\n" + k + "\"a=1\n" + ok,
+         {{3, "the value name is not closed by a quote"}},
+         "\"ok\"=\"1\"\r\n"},
+        {"no =",
+         "REGEDIT4\n" + k + "\"a\" dword:1\n" + ok,
+         {{3, "= is missing after the value name"}},
+         "\"ok\"=\"1\"\r\n"},
+        {"a name with a line break",
+         "REGEDIT4\n" + k + "\"a\\nb\"=\"1\"\n" + ok,
+         {{3, "the value name holds a line break"}},
+         "\"ok\"=\"1\"\r\n"},
+        {"a value before any key",
+         "REGEDIT4\n\"a\"=\"1\"\n" + k + ok,
+         {{2, "the value is not inside a key"}},
+         "\"ok\"=\"1\"\r\n"},
+        {"an unknown root: one error, its values skipped",
+         "REGEDIT4\n[HKEY_NOWHERE\\x]\n\"a\"=\"1\"\n\"b\"=\"2\"\n" + k + ok,
+         {{2, "the key name is not valid"}},
+         "\"ok\"=\"1\"\r\n"},
+        {"an open key header",
+         "REGEDIT4\n[HKEY_CURRENT_USER\\x\n\"a\"=\"1\"\n" + k + ok,
+         {{2, "the key name is not closed by ]"}},
+         "\"ok\"=\"1\"\r\n"},
+        {"a root cannot be deleted",
+         "REGEDIT4\n" + k + ok + "[-HKEY_CURRENT_USER]\n",
+         {{4, "a root key cannot be deleted"}},
+         "\"ok\"=\"1\"\r\n"},
+        {"a stray line",
+         "REGEDIT4\n" + k + "junk\n" + ok,
+         {{3, "the line is not a key, a value or a comment"}},
+         "\"ok\"=\"1\"\r\n"},
+        {"a line that is not UTF-8 (an ANSI é)",
+         "REGEDIT4\n" + k + "\"a\"=\"caf\xe9\"\n" + ok,
+         {{3, "the line is not valid UTF-8 text"}},
+         "\"ok\"=\"1\"\r\n"},
+        {"a NUL in a line",
+         "REGEDIT4\n" + k + std::string("\"a\"=\"\0\"\n", 8) + ok,
+         {{3, "the line is not valid UTF-8 text"}},
+         "\"ok\"=\"1\"\r\n"},
+        {"hex(1) bytes that are not UTF-8",
+         "REGEDIT4\n" + k + "\"a\"=hex(1):e9,00\n" + ok,
+         {{3, "the string data is not valid text"}},
+         "\"ok\"=\"1\"\r\n"},
+        {"a continuation cut off by the next value",
+         "REGEDIT4\n" + k + "\"a\"=hex:01,\\\n" + ok,
+         {{3, "the hex data ends in a backslash but does not go on"}},
+         "\"ok\"=\"1\"\r\n"},
+        {"a continuation cut off by the end of the file",
+         "REGEDIT4\n" + k + ok + "\"a\"=hex:01,\\\n",
+         {{4, "the hex data goes on past the end of the file"}},
+         "\"ok\"=\"1\"\r\n"},
+        {"a continuation line with a bad byte",
+         "REGEDIT4\n" + k + "\"a\"=hex:01,\\\n  zz\n" + ok,
+         {{3, "the hex data ends in a backslash but does not go on"},
+          {4, "the line is not a key, a value or a comment"}},
+         "\"ok\"=\"1\"\r\n"},
+        {"several problems, all reported",
+         "REGEDIT\n" + k + "\"a\"=dword:x\n" + ok + "\"b\"=hex:zz\n",
+         {{1, "the file does not begin with REGEDIT4 or Windows Registry Editor Version 5.00"},
+          {3, "the dword data is not 1 to 8 hex digits"},
+          {5, "the hex data is not valid"}},
+         "\"ok\"=\"1\"\r\n"},
+    };
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.pszWhy);
+        CRegistryHive hive;
+        std::vector<CHiveError> errors = hive.ParseText(c.strInput);
+        std::vector<std::pair<unsigned, std::string>> got;
+        for (const CHiveError& e : errors)
+            got.emplace_back(e.nLine, e.strReason);
+        EXPECT_EQ(got, c.errors);
+        const CRegistryKey* key = hive.FindKey(KEY);
+        std::string survivors;
+        if (key != nullptr) {
+            CRegistryHive only;
+            for (const CRegistryValue& v : key->GetValues())
+                only.SetValue(KEY, v.strName, v.nType, v.data);
+            std::string text = only.ToText();
+            std::string head = "REGEDIT4\r\n\r\n[" + std::string(KEY) + "]\r\n";
+            survivors = text.substr(head.size(), text.size() - head.size() - 2);
+        }
+        EXPECT_EQ(survivors, c.strSurvivors);
+    }
+}
+
+TEST(HiveDamageTest, BrokenUtf16FailsOnlyTheLinesItIsIn)
+{
+    std::string file = Utf16FileOf("Windows Registry Editor Version 5.00\r\n[" + std::string(KEY) +
+                                   "]\r\n\"a\"=\"x\"\r\n\"b\"=\"y\"\r\n\"c\"=hex(2):41,00,42\r\n");
+    // A lone high surrogate in the value of "a".
+    std::string a = Utf16Of("\"a\"=\"x");
+    std::size_t at = file.find(a);
+    ASSERT_NE(at, std::string::npos);
+    file.replace(at + a.size() - 2, 2, "\x00\xD8", 2);
+    CRegistryHive hive;
+    std::vector<CHiveError> errors = hive.ParseText(file + "\x41");
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_EQ(errors[0].nLine, 3u);
+    EXPECT_EQ(errors[0].strReason, "the line is not valid UTF-16 text");
+    EXPECT_EQ(errors[1].nLine, 5u);
+    EXPECT_EQ(errors[1].strReason, "the string data is not valid text");
+    EXPECT_EQ(errors[2].nLine, 6u); // the odd byte at the end
+    EXPECT_EQ(errors[2].strReason, "the line is not valid UTF-16 text");
+    EXPECT_EQ(hive.FindValue(KEY, "a"), nullptr);
+    ASSERT_NE(hive.FindValue(KEY, "b"), nullptr);
+    EXPECT_EQ(hive.FindValue(KEY, "b")->data, B("y"));
+}
+
+} // namespace

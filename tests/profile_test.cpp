@@ -1,0 +1,664 @@
+// The application profile over the memory and the file backend: where values
+// land, how types are checked, the file's path, durability and damage.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "hive_helpers.h"
+#include "platform/hivefile.h"
+#include "platform/profile.h"
+#include "platform/resload.h"
+#include "support/recorder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+const char* const SETTINGS_KEY = "HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\Settings";
+const double ONE_AND_A_HALF = 1.5;
+
+void SetUpApplicationKey(CProfile& profile)
+{
+    profile.SetRegistryKey("Sorvane");
+    profile.SetProfileName("Marlu\\2.0");
+}
+
+class ProfileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto backend = std::make_unique<CMemoryProfileBackend>();
+        m_pMemory = backend.get();
+        m_profile.SetBackend(std::move(backend));
+        SetUpApplicationKey(m_profile);
+    }
+
+    CRegistryHive& Hive() { return m_pMemory->GetHive(); }
+
+    CProfile m_profile;
+    CMemoryProfileBackend* m_pMemory = nullptr;
+};
+
+TEST_F(ProfileTest, TheProgramsValuesLandWhereRegeditShowsThem)
+{
+    EXPECT_TRUE(m_profile.WriteProfileInt("Settings", "Base in", 16));
+    EXPECT_TRUE(m_profile.WriteProfileInt("Settings", "Radius type", -1));
+    EXPECT_TRUE(m_profile.WriteProfileString("Settings", "WindowPos", "0,1,-1,-1,10,20,600,400"));
+    EXPECT_TRUE(m_profile.WriteProfileString("variables-deafult", "name-var-0", "x"));
+    EXPECT_TRUE(m_profile.WriteProfileBinary("variables-deafult", "var-0", &ONE_AND_A_HALF,
+                                             sizeof ONE_AND_A_HALF));
+    EXPECT_TRUE(m_profile.WriteProfileInt("variables-deafult", "00-summary", 1));
+    EXPECT_EQ(Hive().ToText(),
+              "REGEDIT4\r\n"
+              "\r\n[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\Settings]\r\n"
+              "\"Base in\"=dword:00000010\r\n"
+              "\"Radius type\"=dword:ffffffff\r\n"
+              "\"WindowPos\"=\"0,1,-1,-1,10,20,600,400\"\r\n"
+              "\r\n[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\"
+              "variables-deafult]\r\n"
+              "\"name-var-0\"=\"x\"\r\n"
+              "\"var-0\"=hex:00,00,00,00,00,00,f8,3f\r\n"
+              "\"00-summary\"=dword:00000001\r\n"
+              "\r\n");
+
+    EXPECT_EQ(m_profile.GetProfileInt("Settings", "Base in", 10), 16u);
+    EXPECT_EQ(static_cast<int>(m_profile.GetProfileInt("Settings", "Radius type", 0)), -1);
+    EXPECT_EQ(m_profile.GetProfileString("Settings", "WindowPos"), "0,1,-1,-1,10,20,600,400");
+    Bytes data;
+    EXPECT_TRUE(m_profile.GetProfileBinary("variables-deafult", "var-0", data));
+    EXPECT_EQ(data, (Bytes{0, 0, 0, 0, 0, 0, 0xf8, 0x3f}));
+    EXPECT_TRUE(m_profile.Flush());
+}
+
+TEST_F(ProfileTest, MissingEntriesGiveTheirDefaults)
+{
+    EXPECT_EQ(m_profile.GetProfileInt("Settings", "Base in", 10), 10u);
+    EXPECT_EQ(m_profile.GetProfileInt("Settings", "Base in", -1), 0xFFFFFFFFu);
+    EXPECT_EQ(m_profile.GetProfileString("Settings", "WindowPos", "none"), "none");
+    EXPECT_EQ(m_profile.GetProfileString("Nowhere", "WindowPos"), "");
+    Bytes data = {1, 2, 3};
+    EXPECT_FALSE(m_profile.GetProfileBinary("variables-deafult", "var-0", data));
+    EXPECT_TRUE(data.empty());
+}
+
+TEST_F(ProfileTest, AnEntryOfAnotherTypeReadsAsMissing)
+{
+    struct Case {
+        const char* pszWhy;
+        unsigned nType;
+        Bytes data;
+        unsigned nInt;       // GetProfileInt with the default 77
+        std::string strText; // GetProfileString with the default "dflt"
+        bool bBinary;        // GetProfileBinary succeeds
+    } cases[] = {
+        {"a dword", REG_DWORD, {5, 0, 0, 0}, 5, "dflt", false},
+        {"a dword of 2 bytes", REG_DWORD, {5, 0}, 77, "dflt", false},
+        {"a string of digits", REG_SZ, {'1', '2'}, 77, "12", false},
+        {"an expandable string", REG_EXPAND_SZ, {'x', 0}, 77, "dflt", false},
+        {"4 binary bytes", REG_BINARY, {5, 0, 0, 0}, 77, "dflt", true},
+        {"a qword", REG_QWORD, {5, 0, 0, 0, 0, 0, 0, 0}, 77, "dflt", false},
+        {"a value with no type", REG_NONE, {}, 77, "dflt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhy);
+        ASSERT_TRUE(Hive().SetValue(SETTINGS_KEY, "entry", c.nType, c.data));
+        EXPECT_EQ(m_profile.GetProfileInt("Settings", "entry", 77), c.nInt);
+        EXPECT_EQ(m_profile.GetProfileString("Settings", "entry", "dflt"), c.strText);
+        Bytes data = {9};
+        EXPECT_EQ(m_profile.GetProfileBinary("Settings", "entry", data), c.bBinary);
+        EXPECT_EQ(data, c.bBinary ? c.data : Bytes());
+    }
+}
+
+TEST_F(ProfileTest, SectionAndEntryNamesIgnoreCaseAndKeepTheirFirstCase)
+{
+    EXPECT_TRUE(m_profile.WriteProfileInt("Settings", "Base in", 16));
+    EXPECT_TRUE(m_profile.WriteProfileInt("SETTINGS", "BASE IN", 2));
+    EXPECT_EQ(m_profile.GetProfileInt("settings", "base in", 10), 2u);
+    m_profile.SetRegistryKey("SORVANE");
+    EXPECT_EQ(m_profile.GetProfileInt("Settings", "Base in", 10), 2u);
+    EXPECT_EQ(Hive().ToText(),
+              "REGEDIT4\r\n"
+              "\r\n[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\Settings]\r\n"
+              "\"Base in\"=dword:00000002\r\n"
+              "\r\n");
+}
+
+TEST_F(ProfileTest, WritesThatNoRegistryCouldHoldFailAndChangeNothing)
+{
+    EXPECT_FALSE(m_profile.WriteProfileString("Settings", "two\nlines", "x"));
+    EXPECT_FALSE(m_profile.WriteProfileString("Set\\\\tings", "entry", "x"));
+    EXPECT_FALSE(m_profile.WriteProfileString("Settings\\", "entry", "x"));
+    EXPECT_FALSE(m_profile.WriteProfileString("Settings", "entry", "\xff"));
+    EXPECT_TRUE(Hive().IsEmpty());
+
+    CProfile unnamed;
+    EXPECT_EQ(unnamed.GetSectionKey("Settings"), "");
+    EXPECT_FALSE(unnamed.WriteProfileInt("Settings", "Base in", 16));
+    EXPECT_EQ(unnamed.GetProfileInt("Settings", "Base in", 10), 10u);
+    unnamed.SetRegistryKey("Sorvane");
+    EXPECT_FALSE(unnamed.WriteProfileInt("Settings", "Base in", 16));
+}
+
+TEST_F(ProfileTest, EntryNamesListASectionInItsStoredOrder)
+{
+    EXPECT_TRUE(m_profile.GetProfileEntryNames("variables-deafult").empty());
+    EXPECT_TRUE(m_profile.WriteProfileInt("variables-deafult", "type-var-0", 0));
+    EXPECT_TRUE(m_profile.WriteProfileString("variables-deafult", "Name-Var-0", "x"));
+    EXPECT_TRUE(m_profile.WriteProfileBinary("variables-deafult", "var-0", "\1", 1));
+    EXPECT_TRUE(m_profile.WriteProfileString("variables-deafult", "NAME-VAR-0", "y"));
+    EXPECT_TRUE(m_profile.WriteProfileInt("variables-deafult\\Inner", "hidden", 1));
+    EXPECT_EQ(m_profile.GetProfileEntryNames("VARIABLES-DEAFULT"),
+              (std::vector<std::string>{"type-var-0", "Name-Var-0", "var-0"}));
+    EXPECT_TRUE(CProfile().GetProfileEntryNames("variables-deafult").empty());
+}
+
+TEST_F(ProfileTest, SectionsNestBelowTheProfileNameAndAnEmptyEntryIsTheDefaultValue)
+{
+    EXPECT_EQ(m_profile.GetSectionKey("Settings"), "Software\\Sorvane\\Marlu\\2.0\\Settings");
+    EXPECT_EQ(m_profile.GetSectionKey(""), "Software\\Sorvane\\Marlu\\2.0");
+    EXPECT_TRUE(m_profile.WriteProfileString("Settings\\Inner", "", "d"));
+    EXPECT_TRUE(m_profile.WriteProfileBinary("Settings", "empty", nullptr, 0));
+    Bytes data = {1};
+    EXPECT_TRUE(m_profile.GetProfileBinary("Settings", "empty", data));
+    EXPECT_TRUE(data.empty());
+    EXPECT_EQ(Hive().ToText(),
+              "REGEDIT4\r\n"
+              "\r\n[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\Settings]\r\n"
+              "\"empty\"=hex:\r\n"
+              "\r\n[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\Settings\\Inner]\r\n"
+              "@=\"d\"\r\n"
+              "\r\n");
+}
+
+TEST(AfxGetProfileTest, StartsInMemoryAndTakesAnotherBackend)
+{
+    CProfile& profile = AfxGetProfile();
+    EXPECT_EQ(&profile, &AfxGetProfile());
+    EXPECT_NE(dynamic_cast<CMemoryProfileBackend*>(&profile.GetBackend()), nullptr);
+    auto backend = std::make_unique<CFileProfileBackend>("/nonexistent/registry.reg");
+    CProfileBackend* file = backend.get();
+    profile.SetBackend(std::move(backend));
+    EXPECT_EQ(&profile.GetBackend(), file);
+    profile.SetBackend(nullptr);
+    EXPECT_NE(dynamic_cast<CMemoryProfileBackend*>(&profile.GetBackend()), nullptr);
+}
+
+// Sets an environment variable for the life of the object.
+class CEnvVar {
+public:
+    CEnvVar(const char* pszName, std::optional<std::string> value) : m_pszName(pszName)
+    {
+        if (const char* old = std::getenv(pszName)) m_old = old;
+        if (value)
+            ::setenv(pszName, value->c_str(), 1);
+        else
+            ::unsetenv(pszName);
+    }
+    ~CEnvVar()
+    {
+        if (m_old)
+            ::setenv(m_pszName, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_pszName);
+    }
+    CEnvVar(const CEnvVar&) = delete;
+    CEnvVar& operator=(const CEnvVar&) = delete;
+
+private:
+    const char* m_pszName;
+    std::optional<std::string> m_old;
+};
+
+TEST(HivePathTest, TheDefaultFileFollowsTheXdgRules)
+{
+    using Env = std::optional<std::string>;
+    struct Case {
+        Env xdg;
+        Env home;
+        std::string strPath;
+    } cases[] = {
+        {"/srv/cfg", "/home/u", "/srv/cfg/marlu32/registry.reg"},
+        {"/srv/cfg//", "/home/u", "/srv/cfg/marlu32/registry.reg"},
+        {std::nullopt, "/home/u", "/home/u/.config/marlu32/registry.reg"},
+        {"", "/home/u", "/home/u/.config/marlu32/registry.reg"},
+        {"relative/cfg", "/home/u/", "/home/u/.config/marlu32/registry.reg"},
+        {"~/cfg", "/home/u", "/home/u/.config/marlu32/registry.reg"},
+        {std::nullopt, "/", "/.config/marlu32/registry.reg"},
+        {"relative/cfg", std::nullopt, ""},
+        {std::nullopt, "home/u", ""},
+        {std::nullopt, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xdg.value_or("(unset)") + " " + c.home.value_or("(unset)"));
+        CEnvVar xdg("XDG_CONFIG_HOME", c.xdg);
+        CEnvVar home("HOME", c.home);
+        EXPECT_EQ(DefaultHivePath(), c.strPath);
+    }
+}
+
+// Fails the chosen step of a flush, after letting a number of its calls pass.
+HiveStep g_failingStep = HiveStep::Write;
+int g_nCallsToPass = 0;
+int FailChosenStep(HiveStep step)
+{
+    if (step != g_failingStep) return 0;
+    return g_nCallsToPass-- > 0 ? 0 : EIO;
+}
+
+class FileProfileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetResourceLanguage(ResLanguage::English);
+        m_folder = m_temp.Path() / "config" / "marlu32";
+        m_path = m_folder / "registry.reg";
+    }
+    void TearDown() override { SetHiveFaultHook(nullptr); }
+
+    // A profile of the application over the file, loaded.
+    std::unique_ptr<CProfile> Open(const fs::path& path)
+    {
+        auto backend = std::make_unique<CFileProfileBackend>(path.string());
+        backend->Load();
+        auto profile = std::make_unique<CProfile>();
+        profile->SetBackend(std::move(backend));
+        SetUpApplicationKey(*profile);
+        return profile;
+    }
+    std::unique_ptr<CProfile> Open() { return Open(m_path); }
+
+    std::string Path() const { return m_path.string(); }
+    std::string Folder() const { return m_folder.string(); }
+
+    CTempFolder m_temp;
+    fs::path m_folder;
+    fs::path m_path;
+    CRecordingMessageLayer m_messages;
+};
+
+const char* const PLAIN_FILE =
+    "REGEDIT4\r\n"
+    "\r\n[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\Settings]\r\n"
+    "\"Base in\"=dword:00000010\r\n"
+    "\r\n";
+
+TEST_F(FileProfileTest, AFlushWritesTheWholeFileWithPrivateModesAndLeavesNoTemporary)
+{
+    CEnvVar xdg("XDG_CONFIG_HOME", (m_temp.Path() / "config").string());
+    ASSERT_EQ(DefaultHivePath(), Path());
+    mode_t oldMask = ::umask(0); // the modes must not depend on the umask
+    auto profile = Open(DefaultHivePath());
+    EXPECT_TRUE(profile->WriteProfileInt("Settings", "Base in", 16));
+    EXPECT_FALSE(fs::exists(m_path)); // writes stay in memory until the flush
+    std::string reason = "stale";
+    EXPECT_TRUE(profile->Flush(&reason));
+    ::umask(oldMask);
+    EXPECT_EQ(reason, "");
+
+    EXPECT_EQ(ReadFileBytes(m_path), PLAIN_FILE);
+    struct stat st {};
+    ASSERT_EQ(::stat(m_folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    ASSERT_EQ(::stat((m_temp.Path() / "config").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    ASSERT_EQ(::stat(m_path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(::stat((m_folder / "registry.reg.lock").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(FolderNames(m_folder),
+              (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
+
+    EXPECT_EQ(Open()->GetProfileInt("Settings", "Base in", 10), 16u);
+    EXPECT_TRUE(m_messages.m_messages.empty());
+}
+
+TEST_F(FileProfileTest, AFlushWithNothingWrittenTouchesNothing)
+{
+    auto profile = Open();
+    EXPECT_TRUE(profile->Flush());
+    EXPECT_FALSE(fs::exists(m_temp.Path() / "config"));
+}
+
+TEST_F(FileProfileTest, LoadRemovesTheTemporariesOfAKilledFlushOnly)
+{
+    WriteFileBytes(m_path, PLAIN_FILE);
+    const char* stale[] = {"registry.reg.tmp-Ab12Cd", "registry.reg.tmp-zzzzzz"};
+    const char* kept[] = {"notes.tmp-abcdef", "registry.reg.bad-20240101T000000Z",
+                          "registry.reg.tmp-toolong", "registry.reg.tmp-"};
+    for (const char* name : stale)
+        WriteFileBytes(m_folder / name, "REGEDIT4\r\n[HKEY_CURR");
+    for (const char* name : kept)
+        WriteFileBytes(m_folder / name, "x");
+
+    auto profile = Open();
+    std::vector<std::string> expected = {
+        "notes.tmp-abcdef",  "registry.reg",      "registry.reg.bad-20240101T000000Z",
+        "registry.reg.lock", "registry.reg.tmp-", "registry.reg.tmp-toolong"};
+    EXPECT_EQ(FolderNames(m_folder), expected);
+    EXPECT_EQ(profile->GetProfileInt("Settings", "Base in", 10), 16u);
+    EXPECT_TRUE(m_messages.m_messages.empty());
+}
+
+TEST_F(FileProfileTest, ATemporaryOfAFlushThatIsStillRunningIsLeftAlone)
+{
+    WriteFileBytes(m_path, PLAIN_FILE);
+    WriteFileBytes(m_folder / "registry.reg.tmp-Ab12Cd", "REGEDIT4\r\n");
+    int lock = ::open((m_folder / "registry.reg.lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0); // as another process's flush would hold it
+    Open();
+    ::close(lock);
+    EXPECT_TRUE(fs::exists(m_folder / "registry.reg.tmp-Ab12Cd"));
+}
+
+TEST_F(FileProfileTest, KeysOfOtherProgramsInAWindowsExportSurviveAFlush)
+{
+    WriteFileBytes(m_path,
+                   Utf16FileOf("Windows Registry Editor Version 5.00\r\n"
+                               "\r\n"
+                               "[HKEY_CURRENT_USER\\Software\\Other\\Tool]\r\n"
+                               "; kept as it is\r\n"
+                               "\"Path\"=hex(2):43,00,3a,00,5c,00,e4,00,00,00\r\n"
+                               "\"Blob\"=hex:01,02,\\\r\n"
+                               "  03\r\n"
+                               "\r\n"
+                               "[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\Settings]\r\n"
+                               "\"Base in\"=dword:00000010\r\n"
+                               "\"WindowPos\"=\"1,2\"\r\n"
+                               "\r\n"));
+    auto profile = Open();
+    EXPECT_TRUE(m_messages.m_messages.empty());
+    EXPECT_EQ(profile->GetProfileString("Settings", "WindowPos"), "1,2");
+    EXPECT_TRUE(profile->WriteProfileInt("Settings", "Base out", 2));
+    EXPECT_TRUE(profile->Flush());
+    EXPECT_EQ(ReadFileBytes(m_path),
+              "REGEDIT4\r\n"
+              "\r\n[HKEY_CURRENT_USER\\Software\\Other\\Tool]\r\n"
+              "\"Path\"=hex(2):43,3a,5c,c3,a4,00\r\n"
+              "\"Blob\"=hex:01,02,03\r\n"
+              "\r\n[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\Settings]\r\n"
+              "\"Base in\"=dword:00000010\r\n"
+              "\"WindowPos\"=\"1,2\"\r\n"
+              "\"Base out\"=dword:00000002\r\n"
+              "\r\n");
+}
+
+const char* const DAMAGED_FILE =
+    "REGEDIT4\r\n"
+    "\r\n[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\Settings]\r\n"
+    "\"Base in\"=dword:00000010\r\n"
+    "\"Base out\"=dword:xyz\r\n"
+    "\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n"
+    "\"Kept\"=\"yes\"\r\n"
+    "\"Cut\"=hex:01,\\\r\n";
+
+std::string DamageText(const std::string& path)
+{
+    return "The settings file " + path +
+           " could not be read whole (line 5: the dword data is not 1 to 8 hex digits; line 9: "
+           "the hex data goes on past the end of the file). The settings that could be read are "
+           "used; before the file is written again, a copy of it is kept beside it.";
+}
+
+TEST_F(FileProfileTest, ADamagedFileIsReportedOnceAndCopiedBeforeTheFirstFlushOverIt)
+{
+    WriteFileBytes(m_path, DAMAGED_FILE);
+    auto profile = Open();
+    ASSERT_EQ(m_messages.m_messages.size(), 1u);
+    EXPECT_EQ(m_messages.m_messages[0].strText, DamageText(Path()));
+    EXPECT_EQ(m_messages.m_messages[0].strCaption, "Marlu32");
+    EXPECT_EQ(m_messages.m_messages[0].nType, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_EQ(profile->GetProfileInt("Settings", "Base in", 10), 16u);
+    EXPECT_EQ(profile->GetProfileInt("Settings", "Base out", 10), 10u);
+    EXPECT_EQ(FolderNames(m_folder), (std::vector<std::string>{"registry.reg"}));
+
+    EXPECT_TRUE(profile->WriteProfileInt("Settings", "Base out", 2));
+    EXPECT_TRUE(profile->Flush());
+    std::vector<std::string> names = FolderNames(m_folder);
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_TRUE(std::regex_match(names[1], std::regex(R"(registry\.reg\.bad-\d{8}T\d{6}Z)")))
+        << names[1];
+    EXPECT_EQ(ReadFileBytes(m_folder / names[1]), DAMAGED_FILE);
+    EXPECT_EQ(ReadFileBytes(m_path),
+              "REGEDIT4\r\n"
+              "\r\n[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\Settings]\r\n"
+              "\"Base in\"=dword:00000010\r\n"
+              "\"Base out\"=dword:00000002\r\n"
+              "\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n"
+              "\"Kept\"=\"yes\"\r\n"
+              "\r\n");
+
+    EXPECT_TRUE(profile->WriteProfileInt("Settings", "Radius type", 1));
+    EXPECT_TRUE(profile->Flush());
+    EXPECT_EQ(FolderNames(m_folder).size(), 3u); // the file was whole this time
+    EXPECT_EQ(m_messages.m_messages.size(), 1u);
+}
+
+TEST_F(FileProfileTest, DamageFoundOnlyByTheFlushIsReportedAndCopiedToo)
+{
+    auto profile = Open();
+    WriteFileBytes(m_path, DAMAGED_FILE); // another program wrote it meanwhile
+    EXPECT_TRUE(profile->WriteProfileInt("Settings", "Base out", 2));
+    EXPECT_TRUE(profile->Flush());
+    ASSERT_EQ(m_messages.Texts(), (std::vector<std::string>{DamageText(Path())}));
+    EXPECT_EQ(FolderNames(m_folder).size(), 3u);
+    EXPECT_EQ(Open()->GetProfileInt("Settings", "Base in", 10), 16u);
+}
+
+TEST_F(FileProfileTest, TheDamageReportIsInTheResourceLanguage)
+{
+    SetResourceLanguage(ResLanguage::Japanese);
+    WriteFileBytes(m_path, "REGEDIT4\r\njunk\r\n");
+    Open();
+    SetResourceLanguage(ResLanguage::English);
+    ASSERT_EQ(m_messages.m_messages.size(), 1u);
+    EXPECT_EQ(m_messages.m_messages[0].strText,
+              "設定ファイル " + Path() +
+                  " の一部が読み込めませんでした (line 2: the line is not a key, a value or a "
+                  "comment)。読み込めた設定を使います。ファイルを書き直す前に、そのコピーを同じ"
+                  "フォルダーに残します。");
+    EXPECT_EQ(m_messages.m_messages[0].strCaption, "Marlu参拾弐号");
+}
+
+TEST_F(FileProfileTest, AFileThatCannotBeReadIsReportedAndNeverReplaced)
+{
+    struct Case {
+        const char* pszWhy;
+        void (*make)(const fs::path& path);
+        std::string strError;
+    } cases[] = {
+        {"a folder in its place",
+         [](const fs::path& path) { WriteFileBytes(path / "inside", "x"); },
+         "it is not a regular file"},
+        {"a symbolic link in its place",
+         [](const fs::path& path) {
+             WriteFileBytes(path.parent_path() / "target", PLAIN_FILE);
+             fs::create_symlink("target", path);
+         },
+         "Too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhy);
+        fs::remove_all(m_folder);
+        c.make(m_path);
+        m_messages.Clear();
+        auto profile = Open();
+        EXPECT_EQ(m_messages.Texts(),
+                  (std::vector<std::string>{"The settings file " + Path() + " cannot be read (" +
+                                            c.strError +
+                                            "). The settings start empty, and the file is not "
+                                            "replaced."}));
+        EXPECT_EQ(profile->GetProfileInt("Settings", "Base in", 10), 10u);
+        EXPECT_TRUE(profile->WriteProfileInt("Settings", "Base in", 2));
+        std::string reason;
+        EXPECT_FALSE(profile->Flush(&reason));
+        EXPECT_EQ(reason, "The settings could not be saved to " + Path() + ": cannot read " +
+                              Path() + ", so it is left as it is: " + c.strError);
+        EXPECT_EQ(m_messages.m_messages.size(), 1u);
+        fs::file_status status = fs::symlink_status(m_path);
+        EXPECT_NE(status.type(), fs::file_type::regular);
+        if (status.type() == fs::file_type::symlink) {
+            EXPECT_EQ(ReadFileBytes(m_folder / "target"), PLAIN_FILE);
+        }
+    }
+}
+
+TEST_F(FileProfileTest, AFlushThatFailsLeavesTheOldFileByteForByteAndSaysWhy)
+{
+    struct Case {
+        HiveStep step;
+        std::string strDetail;
+    } cases[] = {
+        {HiveStep::CreateFolder, "cannot create the folder " + Folder()},
+        {HiveStep::OpenFolder, "cannot open the folder " + Folder()},
+        {HiveStep::Lock, "cannot lock " + Path() + ".lock"},
+        {HiveStep::Read, "cannot read " + Path() + ", so it is left as it is"},
+        {HiveStep::CreateTemp, "cannot create a temporary file in " + Folder()},
+        {HiveStep::Write, "cannot write a temporary file in " + Folder()},
+        {HiveStep::Sync, "cannot write a temporary file in " + Folder()},
+        {HiveStep::Close, "cannot write a temporary file in " + Folder()},
+        {HiveStep::Rename, "cannot replace " + Path()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strDetail);
+        WriteFileBytes(m_path, PLAIN_FILE);
+        auto profile = Open();
+        EXPECT_TRUE(profile->WriteProfileInt("Settings", "Base out", 2));
+        g_failingStep = c.step;
+        g_nCallsToPass = 0;
+        SetHiveFaultHook(FailChosenStep);
+        std::string reason;
+        EXPECT_FALSE(profile->Flush(&reason));
+        EXPECT_EQ(reason, "The settings could not be saved to " + Path() + ": " + c.strDetail +
+                              ": Input/output error");
+        EXPECT_EQ(ReadFileBytes(m_path), PLAIN_FILE);
+        std::vector<std::string> names = FolderNames(m_folder);
+        EXPECT_TRUE(names == std::vector<std::string>{"registry.reg"} ||
+                    names == (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
+
+        SetHiveFaultHook(nullptr); // the write is still pending
+        EXPECT_TRUE(profile->Flush());
+        EXPECT_EQ(Open()->GetProfileInt("Settings", "Base out", 10), 2u);
+    }
+    EXPECT_TRUE(m_messages.m_messages.empty());
+}
+
+TEST_F(FileProfileTest, AFolderThatCannotBeSyncedFailsTheFlushThoughTheFileIsWhole)
+{
+    WriteFileBytes(m_path, PLAIN_FILE);
+    auto profile = Open();
+    EXPECT_TRUE(profile->WriteProfileInt("Settings", "Base out", 2));
+    g_failingStep = HiveStep::SyncFolder;
+    g_nCallsToPass = 0;
+    SetHiveFaultHook(FailChosenStep);
+    std::string reason;
+    EXPECT_FALSE(profile->Flush(&reason));
+    EXPECT_EQ(reason, "The settings could not be saved to " + Path() + ": " + Path() +
+                          " was replaced, but the folder could not be synced, so the change may "
+                          "not last: Input/output error");
+    EXPECT_EQ(Open()->GetProfileInt("Settings", "Base out", 10), 2u);
+    SetHiveFaultHook(nullptr);
+    EXPECT_TRUE(profile->Flush());
+}
+
+TEST_F(FileProfileTest, ACopyOfADamagedFileThatFailsStopsTheFlush)
+{
+    for (int nPass : {0, 1, 2, 3, 4}) { // open, write, sync, close of the copy, sync of the folder
+        SCOPED_TRACE(nPass);
+        fs::remove_all(m_folder);
+        WriteFileBytes(m_path, DAMAGED_FILE);
+        auto profile = Open();
+        EXPECT_TRUE(profile->WriteProfileInt("Settings", "Base out", 2));
+        g_failingStep = nPass == 2   ? HiveStep::Sync
+                        : nPass == 3 ? HiveStep::Close
+                                     : HiveStep::Backup;
+        g_nCallsToPass = nPass == 4 ? 2 : nPass == 1 ? 1 : 0;
+        SetHiveFaultHook(FailChosenStep);
+        std::string reason;
+        EXPECT_FALSE(profile->Flush(&reason));
+        SetHiveFaultHook(nullptr);
+        std::string head = "The settings could not be saved to " + Path() +
+                           ": cannot keep a copy of the damaged file as " + Folder() +
+                           "/registry.reg.bad-";
+        EXPECT_EQ(reason.substr(0, head.size()), head);
+        EXPECT_TRUE(reason.ends_with("Z: Input/output error")) << reason;
+        EXPECT_EQ(ReadFileBytes(m_path), DAMAGED_FILE);
+        EXPECT_EQ(FolderNames(m_folder),
+                  (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
+    }
+}
+
+TEST_F(FileProfileTest, AFolderThatCannotExistFailsTheFlush)
+{
+    auto profile = Open("/dev/null/x/registry.reg");
+    EXPECT_EQ(m_messages.Texts(),
+              (std::vector<std::string>{"The settings file /dev/null/x/registry.reg cannot be read "
+                                        "(Not a directory). The settings start empty, and the "
+                                        "file is not replaced."}));
+    EXPECT_TRUE(profile->WriteProfileInt("Settings", "Base in", 2));
+    std::string reason;
+    EXPECT_FALSE(profile->Flush(&reason));
+    EXPECT_EQ(reason, "The settings could not be saved to /dev/null/x/registry.reg: cannot "
+                      "create the folder /dev/null/x: Not a directory");
+}
+
+TEST_F(FileProfileTest, TwoProcessesFlushingAtOnceKeepEachOthersValues)
+{
+    constexpr int CHILDREN = 2;
+    constexpr int FLUSHES = 40;
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    std::fflush(nullptr);
+    pid_t pids[CHILDREN];
+    for (int child = 0; child < CHILDREN; ++child) {
+        pids[child] = ::fork();
+        ASSERT_GE(pids[child], 0);
+        if (pids[child] != 0) continue;
+        ::close(start[1]);
+        char go = 0;
+        if (::read(start[0], &go, 1) != 0) ::_exit(3); // runs when the parent closes the pipe
+        auto profile = Open();
+        for (int i = 0; i < FLUSHES; ++i) {
+            std::string entry = "child-" + std::to_string(child) + "-" + std::to_string(i);
+            if (!profile->WriteProfileInt("Settings", entry, i)) ::_exit(1);
+            if (!profile->Flush()) ::_exit(2);
+        }
+        ::_exit(0);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+
+    auto profile = Open();
+    EXPECT_TRUE(m_messages.m_messages.empty());
+    for (int child = 0; child < CHILDREN; ++child)
+        for (int i = 0; i < FLUSHES; ++i) {
+            std::string entry = "child-" + std::to_string(child) + "-" + std::to_string(i);
+            EXPECT_EQ(profile->GetProfileInt("Settings", entry, -1), static_cast<unsigned>(i))
+                << entry;
+        }
+    EXPECT_EQ(FolderNames(m_folder),
+              (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
+}
+
+} // namespace
