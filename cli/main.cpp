@@ -1,21 +1,25 @@
 // marlu32-cli: the terminal calculator.  Each argument, or each line of
 // standard input, is one calculation or command; results go to stdout, every
 // message the window would show in a box goes to stderr as "SOURCE:N: TEXT".
-#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unistd.h>
 
 #include <editline/readline.h>
 
+#include "cli/linereader.h"
 #include "cli/options.h"
 #include "cli/session.h"
 #include "engine/settings.h"
+#include "platform/hivefile.h"
 #include "platform/msgbox.h"
+#include "platform/profile.h"
+#include "store/var.h"
 
 namespace {
 
@@ -50,26 +54,16 @@ public:
     std::size_t m_nLine = 0;
 };
 
-std::string_view WithoutLineEnd(const char* line, std::size_t size)
-{
-    if (size > 0 && line[size - 1] == '\n') --size;
-    if (size > 0 && line[size - 1] == '\r') --size;
-    return {line, size};
-}
-
 bool RunPipedInput(CCliSession& session, CCliMessageLayer& messages)
 {
     bool bAllSucceeded = true;
-    char* line = nullptr;
-    std::size_t capacity = 0;
-    while (s_nSignal == 0) {
-        errno = 0;
-        ssize_t length = ::getline(&line, &capacity, stdin);
-        if (length < 0) break;
+    CLineReader reader(STDIN_FILENO, &s_nSignal);
+    std::string_view line;
+    while (reader.Next(line)) {
         ++messages.m_nLine;
-        bAllSucceeded &= session.RunLine(WithoutLineEnd(line, static_cast<std::size_t>(length)));
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1); // a CRLF file
+        bAllSucceeded &= session.RunLine(line);
     }
-    std::free(line);
     return bAllSucceeded;
 }
 
@@ -90,6 +84,50 @@ bool RunInteractive(CCliSession& session, CCliMessageLayer& messages)
     }
     if (s_nSignal == 0) std::fputc('\n', stdout);
     return bAllSucceeded;
+}
+
+// Points the application profile at the hive of this run (the default file,
+// the one given, or memory) and loads the variables from it.  Messages of
+// the load are shown with the file as their place.
+std::string LoadVariables(const CCliOptions& options, CCliMessageLayer& messages)
+{
+    CProfile& profile = AfxGetProfile();
+    profile.SetRegistryKey("Sorvane");
+    profile.SetProfileName("Marlu\\2.0");
+    messages.m_strSource = "marlu32-cli";
+    messages.m_nLine = 0;
+    if (options.bNoProfile) {
+        profile.SetBackend(nullptr);
+    } else {
+        std::string path = options.strProfile.empty() ? DefaultHivePath() : options.strProfile;
+        if (!path.empty()) messages.m_strSource = path;
+        if (path.empty()) {
+            MessageBoxText("neither XDG_CONFIG_HOME nor HOME names a folder for the variables; "
+                           "they will not be saved",
+                           MB_OK | MB_ICONEXCLAMATION);
+            profile.SetBackend(nullptr);
+        } else {
+            auto backend = std::make_unique<CFileProfileBackend>(path);
+            backend->Load();
+            profile.SetBackend(std::move(backend));
+        }
+    }
+    theVariables.Load();
+    return messages.m_strSource;
+}
+
+// Saves the variables and makes them lasting; false, after saying why, when
+// they could not be written.
+bool SaveVariables(CCliMessageLayer& messages, const std::string& strPlace)
+{
+    messages.m_strSource = strPlace;
+    messages.m_nLine = 0;
+    std::string reason;
+    bool bSaved = theVariables.Save();
+    if (!AfxGetProfile().Flush(&reason)) bSaved = false;
+    else if (!bSaved) reason = "a value could not be stored";
+    if (!bSaved) MessageBoxText("the variables could not be saved: " + reason, MB_OK | MB_ICONEXCLAMATION);
+    return bSaved;
 }
 
 } // namespace
@@ -121,6 +159,8 @@ int main(int argc, char** argv)
     bool bInteractive = options->expressions.empty() && isatty(STDIN_FILENO);
     if (!isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
 
+    std::string strProfilePlace = LoadVariables(*options, messages);
+
     CCliSession session(options->bEcho);
     bool bAllSucceeded = true;
     if (!options->expressions.empty()) {
@@ -136,6 +176,7 @@ int main(int argc, char** argv)
                                      : RunPipedInput(session, messages);
     }
     std::fflush(stdout);
+    bool bSaved = SaveVariables(messages, strProfilePlace);
     SetMessageLayer(nullptr);
 
     if (s_nSignal != 0) {
@@ -143,5 +184,5 @@ int main(int argc, char** argv)
         std::signal(s_nSignal, SIG_DFL);
         std::raise(s_nSignal);
     }
-    return bAllSucceeded ? 0 : 1;
+    return bAllSucceeded && bSaved ? 0 : 1;
 }

@@ -31,7 +31,9 @@ constexpr int ANALYSIS_ABORT = -1;
 // string_view, so that a lookup by name never allocates.
 struct CNameHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view name) const noexcept
+    // Not noexcept on purpose: the standard containers then keep each hash with
+    // its node, and a lookup compares names only on a hash match.
+    std::size_t operator()(std::string_view name) const
     {
         return std::hash<std::string_view>{}(name);
     }
@@ -164,6 +166,13 @@ public:
     // fails has its message shown once, is marked m_bAnalysisFailed and left
     // out, and the analysis goes on.  Returns the number that failed.
     std::size_t BuildDependenciesTolerant();
+
+    // Persistence in the application profile, section "variables-deafult".
+    // Load reads the stored variables (reserved names are ignored), then
+    // analyses and recomputes; Save writes every user variable and the count,
+    // and returns false when a value could not be written.
+    void Load();
+    bool Save();
 
     bool m_bDefining = false;
     CVariable* m_pCurrent = nullptr;

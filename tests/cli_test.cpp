@@ -2,14 +2,37 @@
 // input, the stderr message lines and the exit status.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <fstream>
+#include <sstream>
+
 #include "support/process.h"
 
 namespace {
 
 using Env = std::vector<std::pair<std::string, std::string>>;
 
-// English messages whatever the machine's locale.
-const Env kEnglish = {{"LC_ALL", "C.UTF-8"}, {"LC_MESSAGES", ""}, {"LANG", ""}};
+// A folder of its own for this test program's hives, so that no run ever
+// touches the user's configuration.
+const std::string& ScratchFolder()
+{
+    static const std::string folder = [] {
+        std::string pattern = std::filesystem::temp_directory_path().string() + "/marlu-cli-test-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        return pattern;
+    }();
+    return folder;
+}
+
+// English messages whatever the machine's locale; the default hive in the
+// scratch folder.
+const Env kEnglish = {{"LC_ALL", "C.UTF-8"}, {"LC_MESSAGES", ""}, {"LANG", ""},
+                      {"XDG_CONFIG_HOME", ScratchFolder() + "/config"}, {"HOME", ScratchFolder()}};
 
 CProcessResult Cli(const std::vector<std::string>& args, const std::string& input = {},
                    const Env& env = kEnglish)
@@ -54,7 +77,10 @@ TEST(Cli, AMessageThatDoesNotFailTheLineKeepsExitStatusZero)
 
 TEST(Cli, JapaneseLocaleShowsJapaneseStringMessages)
 {
-    auto run = Cli({"1", "pi = 1"}, {}, {{"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", "ja_JP.UTF-8"}});
+    Env japanese = kEnglish;
+    japanese[0] = {"LC_ALL", ""};
+    japanese[2] = {"LANG", "ja_JP.UTF-8"};
+    auto run = Cli({"--no-profile", "1", "pi = 1"}, {}, japanese);
     EXPECT_EQ(run.strErr, "arg:2: 定数に代入はできません\n");
 }
 
@@ -97,8 +123,9 @@ TEST(Cli, UsageErrorsExitWithTwo)
 
 TEST(Cli, ResultsDoNotFollowACommaDecimalLocale)
 {
-    auto run = Cli({"1.5+1", "0.1+0.2", "1.5e3"}, {},
-                   {{"LC_ALL", "de_DE.UTF-8"}, {"LC_MESSAGES", ""}, {"LANG", ""}});
+    Env german = kEnglish;
+    german[0] = {"LC_ALL", "de_DE.UTF-8"};
+    auto run = Cli({"1.5+1", "0.1+0.2", "1.5e3"}, {}, german);
     EXPECT_EQ(run.strOut, "2.5\n0.3\n1500\n");
     EXPECT_EQ(run.strErr, "");
     EXPECT_EQ(run.nExitCode, 0);
@@ -203,6 +230,162 @@ TEST(CliCommands, UnknownCommandsAndHelp)
     EXPECT_EQ(run.strErr, "stdin:2: unknown command :frobnicate (try :help)\n"
                           "stdin:3: unknown command : (try :help)\n");
     EXPECT_EQ(run.nExitCode, 1);
+}
+
+} // namespace
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A hive file of its own for one test.
+class CliProfile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_strFolder = ScratchFolder() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(m_strFolder);
+        std::filesystem::create_directories(m_strFolder);
+        m_strHive = m_strFolder + "/hive.reg";
+    }
+    CProcessResult Run(const std::string& input, std::vector<std::string> args = {})
+    {
+        args.insert(args.begin(), {"--profile", m_strHive});
+        return Cli(args, input);
+    }
+
+    std::string m_strFolder, m_strHive;
+};
+
+TEST_F(CliProfile, VariablesAndDefinitionsSurviveFromOneRunToTheNext)
+{
+    auto first = Run("x = 1.5\n:def y x * 2\n");
+    EXPECT_EQ(first.nExitCode, 0);
+    EXPECT_EQ(first.strErr, "");
+    std::string hive = ReadFile(m_strHive);
+    EXPECT_EQ(hive.rfind("REGEDIT4\r\n", 0), 0u);
+    EXPECT_NE(hive.find("[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult]"),
+              std::string::npos);
+    EXPECT_NE(hive.find("\"var-0\"=hex:00,00,00,00,00,00,f8,3f"), std::string::npos);
+    EXPECT_NE(hive.find("\"var-1\"=\"x * 2\""), std::string::npos);
+
+    auto second = Run("y\nx = 4\n:vars\n");
+    EXPECT_EQ(second.strOut, "3\n4\n_result\t0\t4\ne\t2\t2.71828182845905\npi\t2\t3.14159265358979\n"
+                             "x\t1\t4\ny\t3\t8\n");
+    auto third = Run(":delall\n");
+    auto fourth = Run(":vars\n");
+    EXPECT_EQ(fourth.strOut, "_result\t0\t0\ne\t2\t2.71828182845905\npi\t2\t3.14159265358979\n");
+}
+
+TEST_F(CliProfile, TheDefaultHiveFollowsXdgConfigHomeThenHome)
+{
+    Env env = kEnglish;
+    env[3] = {"XDG_CONFIG_HOME", m_strFolder + "/xdg"};
+    env[4] = {"HOME", m_strFolder + "/home"};
+    EXPECT_EQ(Cli({"a = 1"}, {}, env).nExitCode, 0);
+    EXPECT_TRUE(std::filesystem::exists(m_strFolder + "/xdg/marlu32/registry.reg"));
+    env[3] = {"XDG_CONFIG_HOME", ""};
+    EXPECT_EQ(Cli({"b = 2"}, {}, env).nExitCode, 0);
+    EXPECT_TRUE(std::filesystem::exists(m_strFolder + "/home/.config/marlu32/registry.reg"));
+    env[3] = {"XDG_CONFIG_HOME", "relative/dir"}; // not absolute: ignored
+    EXPECT_EQ(Cli({"b"}, {}, env).strOut, "2\n");
+}
+
+TEST_F(CliProfile, NoProfileReadsAndWritesNothing)
+{
+    Run("kept = 7\n");
+    auto run = Cli({"--no-profile", "kept", "other = 1"});
+    EXPECT_EQ(run.strOut, "0\n1\n");
+    EXPECT_EQ(Run("other\nkept\n").strOut, "0\n7\n");
+    EXPECT_EQ(Cli({"--no-profile", "--profile", m_strHive, "1"}).nExitCode, 2);
+}
+
+TEST_F(CliProfile, SettingsAndOtherProgramsKeysAreLeftAlone)
+{
+    const std::string before =
+        "REGEDIT4\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Other\\Tool]\r\n\"Colour\"=\"blue\"\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\Settings]\r\n"
+        "\"Base in\"=dword:00000010\r\n\"Base out\"=dword:00000002\r\n"
+        "\"WindowPos\"=\"0,1,-1,-1,-1,-1,10,20,300,400\"\r\n";
+    WriteFile(m_strHive, before);
+    auto run = Run("10\n");
+    EXPECT_EQ(run.strOut, "10\n"); // the window's bases are not the terminal's
+    std::string after = ReadFile(m_strHive);
+    for (const char* line : {"\"Colour\"=\"blue\"", "\"Base in\"=dword:00000010", "\"Base out\"=dword:00000002",
+                             "\"WindowPos\"=\"0,1,-1,-1,-1,-1,10,20,300,400\""})
+        EXPECT_NE(after.find(line), std::string::npos) << line;
+}
+
+TEST_F(CliProfile, StoredExpressionsThatFailAreReportedAtTheirFileAndKept)
+{
+    WriteFile(m_strHive, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult]\r\n"
+                         "\"00-summary\"=dword:00000002\r\n"
+                         "\"name-var-0\"=\"loop\"\r\n\"type-var-0\"=dword:00000001\r\n\"var-0\"=\"loop + 1\"\r\n"
+                         "\"name-var-1\"=\"ok\"\r\n\"type-var-1\"=dword:00000001\r\n\"var-1\"=\"6 * 7\"\r\n");
+    auto run = Run("ok\n");
+    EXPECT_EQ(run.strOut, "42\n");
+    EXPECT_EQ(run.strErr, m_strHive + ":0: Expression is cyclic\n");
+    EXPECT_EQ(run.nExitCode, 0);
+    EXPECT_NE(ReadFile(m_strHive).find("\"loop + 1\""), std::string::npos);
+}
+
+TEST_F(CliProfile, AHiveThatCannotBeWrittenFailsTheRun)
+{
+    auto run = Cli({"--profile", "/dev/null/hive.reg", "1 + 1"});
+    EXPECT_EQ(run.strOut, "2\n");
+    EXPECT_NE(run.strErr.find("/dev/null/hive.reg:0: the variables could not be saved: "), std::string::npos)
+        << run.strErr;
+    EXPECT_EQ(run.nExitCode, 1);
+}
+
+// Starts the calculator on pipes, feeds it a line, and ends it with a signal
+// once it has answered and waits for the next one.
+TEST_F(CliProfile, ATerminatingSignalStillSavesTheVariables)
+{
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        int input[2], output[2];
+        ASSERT_EQ(::pipe(input), 0);
+        ASSERT_EQ(::pipe(output), 0);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(input[0], 0);
+            ::dup2(output[1], 1);
+            ::close(input[1]);
+            ::close(output[0]);
+            int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 2);
+            ::execl(MARLU_CLI, MARLU_CLI, "--profile", m_strHive.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(input[0]);
+        ::close(output[1]);
+        std::string line = "s" + std::to_string(signal) + " = " + std::to_string(signal) + "\n";
+        ASSERT_EQ(::write(input[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        char answer[64] = {};
+        ssize_t got = ::read(output[0], answer, sizeof answer - 1); // answered before it waits again
+        ::kill(pid, signal);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::close(input[1]);
+        ::close(output[0]);
+        EXPECT_EQ(std::string(answer, got > 0 ? static_cast<std::size_t>(got) : 0), std::to_string(signal) + "\n");
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
+        auto check = Run("s" + std::to_string(signal) + "\n");
+        EXPECT_EQ(check.strOut, std::to_string(signal) + "\n") << signal;
+    }
 }
 
 } // namespace

@@ -1,0 +1,53 @@
+#include "cli/linereader.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+bool CLineReader::Fill()
+{
+    if (m_bEnded) return false;
+    if (m_nBegin > 0) { // keep the partial line at the front
+        std::memmove(m_buffer.data(), m_buffer.data() + m_nBegin, m_nEnd - m_nBegin);
+        m_nEnd -= m_nBegin;
+        m_nBegin = 0;
+    }
+    if (m_nEnd == m_buffer.size()) m_buffer.resize(m_buffer.size() * 2); // a long line
+    std::fflush(stdout);
+    for (;;) {
+        if (*m_pnStop != 0) return false;
+        ssize_t got = ::read(m_fd, m_buffer.data() + m_nEnd, m_buffer.size() - m_nEnd);
+        if (got > 0) {
+            m_nEnd += static_cast<std::size_t>(got);
+            return true;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        m_bEnded = true;
+        return false;
+    }
+}
+
+bool CLineReader::Next(std::string_view& line)
+{
+    std::size_t scanned = m_nBegin;
+    for (;;) {
+        if (*m_pnStop != 0) return false;
+        const char* start = m_buffer.data() + m_nBegin;
+        const void* newline = std::memchr(m_buffer.data() + scanned, '\n', m_nEnd - scanned);
+        if (newline != nullptr) {
+            auto length = static_cast<std::size_t>(static_cast<const char*>(newline) - start);
+            line = std::string_view(start, length);
+            m_nBegin += length + 1;
+            return true;
+        }
+        scanned = m_nEnd - m_nBegin; // offset of the unscanned part after Fill moves the line
+        if (!Fill()) {
+            if (m_nEnd == m_nBegin) return false;
+            line = std::string_view(m_buffer.data() + m_nBegin, m_nEnd - m_nBegin);
+            m_nBegin = m_nEnd;
+            return true;
+        }
+        scanned += m_nBegin;
+    }
+}

@@ -1,0 +1,30 @@
+// Reads standard input line by line in large blocks.  Before it waits for
+// more input it flushes stdout, so a program that talks to the calculator
+// over pipes gets each answer before it sends the next line, while a file
+// is still read and answered in large blocks.
+#pragma once
+
+#include <csignal>
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+class CLineReader {
+public:
+    // Reading stops early when *pnStop becomes non-zero (a signal handler sets it).
+    CLineReader(int fd, volatile std::sig_atomic_t* pnStop) : m_fd(fd), m_pnStop(pnStop) {}
+
+    // The next line without its "\n"; false at the end of the input, on a read
+    // error or when stopped.  A last line without "\n" is returned too.  The
+    // view stays valid until the next call.
+    bool Next(std::string_view& line);
+
+private:
+    bool Fill(); // false when no more bytes can be had
+
+    int m_fd;
+    volatile std::sig_atomic_t* m_pnStop;
+    std::vector<char> m_buffer = std::vector<char>(1 << 16);
+    std::size_t m_nBegin = 0, m_nEnd = 0;
+    bool m_bEnded = false;
+};
