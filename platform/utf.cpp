@@ -163,6 +163,12 @@ std::string FoldName(std::string_view name)
     folded.reserve(name.size());
     std::size_t pos = 0;
     while (pos < name.size()) {
+        auto byte = static_cast<unsigned char>(name[pos]);
+        if (byte < 0x80) { // ASCII, the names of nearly every key and value
+            folded += static_cast<char>(byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte);
+            ++pos;
+            continue;
+        }
         std::size_t start = pos;
         char32_t cp = DecodeUtf8(name, pos);
         if (cp == NO_CHAR)
