@@ -16,3 +16,67 @@
 #define IDS_PROFILE_NOT_SAVED       113 // %1 the settings file, %2 why
 #define IDS_PROFILE_UNREADABLE      114 // %1 the settings file, %2 why
 #define AFX_IDS_APP_TITLE           57344 // caption of every message box
+
+// Dialog templates, menus, accelerators and pictures (res/dialogs.cpp,
+// res/menus.cpp, res/accel.cpp, res/images).  A dialog and a menu may share a
+// number: they are different kinds of resource.
+#define IDD_ABOUTBOX                100
+#define IDD_MARLU32_DIALOG          102
+#define IDR_MAINFRAME               128 // the program's icon
+#define IDB_VARKINDS                130 // four 8 x 11 kind pictures on red
+#define IDD_DEFEXPR                 131
+#define IDR_MENU_HISTORY            131
+#define IDR_ACCELERATOR             134
+#define IDD_FUNCLIST                138
+#define IDR_MENU_VARS               150
+#define IDM_ABOUTBOX                0x0010 // system-menu command of the About item
+
+// Controls of the main dialog.
+#define IDC_INPUT                   1001
+#define IDC_HISTORY                 1003
+#define IDC_VARS                    1004
+#define IDC_EXIT                    1014
+#define IDC_DEFINE_EXPR             1016
+#define IDC_EDIT_EXPR               1017
+#define IDC_TO_INPUT                1021 // the "up arrow" button
+#define IDC_BASE_IN                 1023
+#define IDC_RADIUS                  1024
+#define IDC_BASE_OUT                1025
+#define IDC_FUNCTIONS               1026 // also in the definition dialog
+#define IDC_BACKSPACE               1028
+#define IDC_KEY_0                   1100 // 1100 to 1109: the digits 0 to 9
+#define IDC_KEY_9                   1109
+#define IDC_KEY_POINT               1110
+#define IDC_KEY_DIVIDE              1111
+#define IDC_KEY_MULTIPLY            1112
+#define IDC_KEY_PLUS                1113
+#define IDC_KEY_MINUS               1114
+#define IDC_KEY_OPEN                1116
+#define IDC_KEY_CLOSE               1117
+#define IDC_CLEAR                   1118
+#define IDC_KEY_POWER               1013 // commands without a control
+#define IDC_KEY_SHIFT_LEFT          1119
+#define IDC_KEY_SHIFT_RIGHT         1120
+
+// Controls of the definition dialog and the function picker.
+#define IDC_EXPRESSION              1016
+#define IDC_NAME                    1018
+#define IDC_REFERENCE               1020
+#define IDC_FUNCS                   1027
+
+// Commands of the context menus and the accelerators.
+#define ID_VARS_DELETE              32771
+#define ID_VARS_INSERT_NAME         32772
+#define ID_VARS_DELETE_ALL          32773
+#define ID_HISTORY_COPY             32774
+#define ID_HISTORY_CLEAR            32775
+#define ID_VARS_INSERT_VALUE        32776
+#define ID_VARS_EDIT_EXPR           32777
+#define ID_VARS_NEW_EXPR            32778
+#define ID_FORMAT_DECIMAL           33000 // 33000 + display format code
+#define ID_FORMAT_HEX               33001
+#define ID_FORMAT_BINARY            33002
+#define ID_FORMAT_EXPRESSION        33003
+#define ID_BASE_BINARY              33011
+#define ID_BASE_DECIMAL             33012
+#define ID_BASE_HEX                 33013
