@@ -435,6 +435,8 @@ TEST(DialogBuilder, AboutBoxStaticsShowTheirTextAsWritten)
         EXPECT_EQ(pLabel->buddy(), nullptr);
         EXPECT_EQ(pLabel->textFormat(), Qt::PlainText);
         EXPECT_EQ(pLabel->alignment(), Qt::AlignLeft | Qt::AlignTop);
+        // The notice is three lines high and wraps; a label one line high clips.
+        EXPECT_EQ(pLabel->wordWrap(), pLabel->text().contains(QLatin1Char('\n')));
     }
     EXPECT_EQ(nTexts, 2);
     auto* pOK = qobject_cast<QPushButton*>(FindControl(&about, IDOK));

@@ -94,7 +94,11 @@ QWidget* CreateStatic(QWidget* pDialog, const DialogControl& control, const QRec
     }
     pLabel->setTextFormat(Qt::PlainText);
     pLabel->setText(text);
-    pLabel->setWordWrap(true); // SS_LEFT, SS_CENTER and SS_RIGHT break lines at words
+    // SS_LEFT, SS_CENTER and SS_RIGHT break lines at words.  A label one line
+    // high clips instead: our fonts run a little wider than the faces the
+    // templates were laid out for, and a wrapped tail would vanish below.
+    const int cyLine = QFontMetrics(pLabel->font()).height();
+    pLabel->setWordWrap(rc.height() >= 2 * cyLine);
     Qt::Alignment align = Qt::AlignLeft;
     if ((control.dwStyle & SS_TYPEMASK) == SS_CENTER)
         align = Qt::AlignHCenter;
