@@ -122,11 +122,14 @@ bool SaveVariables(CCliMessageLayer& messages, const std::string& strPlace)
 {
     messages.m_strSource = strPlace;
     messages.m_nLine = 0;
-    std::string reason;
-    bool bSaved = theVariables.Save();
-    if (!AfxGetProfile().Flush(&reason)) bSaved = false;
-    else if (!bSaved) reason = "a value could not be stored";
-    if (!bSaved) MessageBoxText("the variables could not be saved: " + reason, MB_OK | MB_ICONEXCLAMATION);
+    bool bWritten = theVariables.Save();
+    std::string reason; // the whole message, in the resource language
+    if (!AfxGetProfile().Flush(&reason)) {
+        MessageBoxText(reason, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    if (!bWritten) MessageBoxText("some variables could not be stored", MB_OK | MB_ICONEXCLAMATION);
+    bool bSaved = bWritten;
     return bSaved;
 }
 

@@ -346,7 +346,8 @@ TEST_F(CliProfile, AHiveThatCannotBeWrittenFailsTheRun)
 {
     auto run = Cli({"--profile", "/dev/null/hive.reg", "1 + 1"});
     EXPECT_EQ(run.strOut, "2\n");
-    EXPECT_NE(run.strErr.find("/dev/null/hive.reg:0: the variables could not be saved: "), std::string::npos)
+    EXPECT_NE(run.strErr.find("/dev/null/hive.reg:0: The settings could not be saved to /dev/null/hive.reg: "),
+              std::string::npos)
         << run.strErr;
     EXPECT_EQ(run.nExitCode, 1);
 }
