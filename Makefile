@@ -15,8 +15,14 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The window where there is a display, else the terminal calculator.
 run: build
-	./$(BUILD)/cli/marlu32-cli
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY$$QT_QPA_PLATFORM" ]; then \
+	  ./$(BUILD)/ui/marlu32; \
+	else \
+	  echo "No display (DISPLAY and WAYLAND_DISPLAY are not set): starting the terminal calculator."; \
+	  ./$(BUILD)/cli/marlu32-cli; \
+	fi
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -8,12 +8,14 @@
 // Box types and answers, with the values of the Windows message box.
 constexpr unsigned MB_OK = 0x00000000;
 constexpr unsigned MB_OKCANCEL = 0x00000001;
+constexpr unsigned MB_RETRYCANCEL = 0x00000005;
 constexpr unsigned MB_TYPEMASK = 0x0000000F;
 constexpr unsigned MB_ICONEXCLAMATION = 0x00000030;
 constexpr unsigned MB_ICONINFORMATION = 0x00000040;
 constexpr unsigned MB_ICONMASK = 0x000000F0;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
+constexpr int IDRETRY = 4;
 
 struct CMessage {
     unsigned nID = 0;      // string resource id; 0 for a text given directly

@@ -1,0 +1,466 @@
+// The main window, driven through its real widgets offscreen: the keypad and
+// editing, Calculate and the history, the bases, closing, the settings and
+// placement, the anchored layout and the variable list.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include "engine/settings.h"
+#include "platform/gui/dlgbuild.h"
+#include "platform/profile.h"
+#include "platform/resload.h"
+#include "res/resource.h"
+#include "support/fixtures.h"
+#include "support/recorder.h"
+#include "ui/marluDlg.h"
+
+namespace {
+
+const std::string kSettings = "Settings";
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetResourceLanguage(ResLanguage::English);
+        g_nBaseIn = 10;
+        g_nBaseOut = 10;
+        g_nRadiusType = 0;
+        RemoveUserVariablesForTest();
+        CProfile& profile = AfxGetProfile();
+        profile.SetBackend(nullptr);
+        profile.SetRegistryKey("Sorvane");
+        profile.SetProfileName("Marlu\\2.0");
+    }
+    void TearDown() override
+    {
+        m_pDlg.reset();
+        // Every message box a test expects, it checks and clears.
+        EXPECT_TRUE(m_messages.m_messages.empty()) << "unexpected message: " << m_messages.m_messages.front().strText;
+        AfxGetProfile().SetBackend(nullptr);
+        RemoveUserVariablesForTest();
+        g_nBaseIn = 10;
+        g_nBaseOut = 10;
+    }
+
+    CMarluDlg& Open()
+    {
+        m_pDlg = std::make_unique<CMarluDlg>();
+        m_pDlg->show();
+        QApplication::setActiveWindow(m_pDlg.get());
+        m_pDlg->m_edInput->setFocus();
+        return *m_pDlg;
+    }
+    void Type(const QString& text) { QTest::keyClicks(m_pDlg->m_edInput, text); }
+    void Press(int nID)
+    {
+        auto* button = qobject_cast<QPushButton*>(FindControl(m_pDlg.get(), nID));
+        ASSERT_NE(button, nullptr) << nID;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    void Calculate(const QString& text)
+    {
+        m_pDlg->m_edInput->setText(text);
+        m_pDlg->OnCommand(IDOK);
+    }
+    QString Input() const { return m_pDlg->m_edInput->text(); }
+    QStringList History() const
+    {
+        QStringList lines;
+        for (int i = 0; i < m_pDlg->m_lbHistory->count(); ++i) lines << m_pDlg->m_lbHistory->item(i)->text();
+        return lines;
+    }
+    QPushButton* UpButton() const { return qobject_cast<QPushButton*>(FindControl(m_pDlg.get(), IDC_TO_INPUT)); }
+
+    CRecordingMessageLayer m_messages;
+    std::unique_ptr<CMarluDlg> m_pDlg;
+};
+
+TEST_F(MainWindowTest, TheKeypadTypesIntoTheInputBox)
+{
+    Open();
+    Press(1107);
+    Press(IDC_KEY_PLUS);
+    Press(1108);
+    EXPECT_EQ(Input(), "7+8");
+    EXPECT_EQ(m_pDlg->m_edInput->cursorPosition(), 3);
+    for (int nID : {IDC_KEY_POWER, IDC_KEY_SHIFT_LEFT, IDC_KEY_SHIFT_RIGHT}) m_pDlg->OnCommand(nID);
+    for (int nID : {IDC_KEY_MULTIPLY, IDC_KEY_DIVIDE, IDC_KEY_MINUS, IDC_KEY_OPEN, IDC_KEY_CLOSE, IDC_KEY_POINT, 1100})
+        Press(nID);
+    EXPECT_EQ(Input(), "7+8**<<>>*/-().0");
+    Press(IDC_CLEAR);
+    EXPECT_EQ(Input(), "");
+}
+
+TEST_F(MainWindowTest, BackSpaceDeletesTheSelectionOrTheCharacterBeforeTheCaret)
+{
+    Open();
+    struct {
+        int nCursor, nSelStart, nSelLength;
+        const char* expected;
+    } const rows[] = {{3, -1, 0, "12"}, {0, 1, 2, "1"}, {0, -1, 0, "123"}, {1, -1, 0, "23"}};
+    for (const auto& row : rows) {
+        m_pDlg->m_edInput->setText("123");
+        if (row.nSelStart >= 0) m_pDlg->m_edInput->setSelection(row.nSelStart, row.nSelLength);
+        else m_pDlg->m_edInput->setCursorPosition(row.nCursor);
+        Press(IDC_BACKSPACE);
+        EXPECT_EQ(Input(), row.expected) << row.nCursor << " " << row.nSelStart;
+    }
+}
+
+TEST_F(MainWindowTest, CalculateLeavesTheResultSelectedInTheInputBase)
+{
+    Open();
+    Type("1/3");
+    QTest::keyClick(m_pDlg->m_edInput, Qt::Key_Return);
+    QTest::qWait(250); // the default button's click is animated
+    EXPECT_EQ(Input(), "0.333333333333333");
+    EXPECT_EQ(m_pDlg->m_edInput->selectedText(), "0.333333333333333");
+    EXPECT_EQ(History(), QStringList{QString::fromUtf8("1/3 → 0.333333333333333")});
+    EXPECT_EQ(m_pDlg->m_lbHistory->currentRow(), 0);
+    EXPECT_TRUE(UpButton()->isEnabled());
+    // A digit right after a calculation replaces the whole line.
+    Press(1105);
+    EXPECT_EQ(Input(), "5");
+}
+
+TEST_F(MainWindowTest, TheInputBoxGetsTheInputBaseAndTheHistoryTheOutputBase)
+{
+    Open();
+    m_pDlg->m_cbBaseIn->setCurrentIndex(2);
+    GetCommandRouter(m_pDlg.get())->SendNotify(IDC_BASE_IN, CBN_SELCHANGE);
+    EXPECT_EQ(g_nBaseIn, 16);
+    EXPECT_TRUE(History().isEmpty()); // nothing visible changes
+    Calculate("10+1");
+    EXPECT_EQ(Input(), "0x11");
+    EXPECT_EQ(History(), QStringList{QString::fromUtf8("10+1 → 17")});
+}
+
+TEST_F(MainWindowTest, TheSameLineTwiceAddsOneHistoryLineButChangingResultsAddMore)
+{
+    Open();
+    Calculate("2*3");
+    Calculate("2*3");
+    EXPECT_EQ(History().size(), 1);
+    Calculate("a=a+1");
+    Calculate("a=a+1");
+    EXPECT_EQ(History(), (QStringList{QString::fromUtf8("a=a+1 → 2"), QString::fromUtf8("a=a+1 → 1"),
+                                      QString::fromUtf8("2*3 → 6")}));
+}
+
+TEST_F(MainWindowTest, AFailedOrEmptyLineChangesNothing)
+{
+    Open();
+    EXPECT_FALSE(UpButton()->isEnabled());
+    Calculate("");
+    EXPECT_EQ(m_messages.m_beeps, std::vector<unsigned>{1});
+    Calculate("b = 4, 1 +");
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"文法が違います"});
+    m_messages.Clear();
+    EXPECT_EQ(Input(), "b = 4, 1 +");
+    EXPECT_TRUE(History().isEmpty());
+    EXPECT_FALSE(UpButton()->isEnabled());
+    EXPECT_EQ(m_pDlg->m_lcVars.GetItemCount(), 3); // b was assigned, but the list is not refreshed
+    EXPECT_EQ(theVariables.Lookup("_result")->GetValue(), 0.0);
+}
+
+TEST_F(MainWindowTest, BaseKeysSetBothBasesAndRepeatTheLastResult)
+{
+    Open();
+    Calculate("255");
+    m_pDlg->OnCommand(ID_BASE_BINARY);
+    EXPECT_EQ(g_nBaseIn, 2);
+    EXPECT_EQ(g_nBaseOut, 2);
+    EXPECT_EQ(m_pDlg->m_cbBaseIn->currentIndex(), 0);
+    EXPECT_EQ(m_pDlg->m_cbBaseOut->currentIndex(), 0);
+    m_pDlg->OnCommand(ID_BASE_BINARY);
+    m_pDlg->OnCommand(ID_BASE_HEX);
+    EXPECT_EQ(History(), (QStringList{QString::fromUtf8("255 → 0xFF"), QString::fromUtf8("255 → 1111_1111"),
+                                      QString::fromUtf8("255 → 1111_1111"), QString::fromUtf8("255 → 255")}));
+    m_pDlg->OnCommand(ID_BASE_DECIMAL);
+    EXPECT_EQ(m_pDlg->m_cbBaseIn->currentIndex(), 1);
+}
+
+TEST_F(MainWindowTest, TheAcceleratorKeysReachTheirCommands)
+{
+    Open();
+    Calculate("12");
+    QTest::keyClick(m_pDlg.get(), Qt::Key_F5);
+    EXPECT_EQ(g_nBaseIn, 16);
+    QTest::keyClick(m_pDlg.get(), Qt::Key_F8);
+    EXPECT_EQ(g_nBaseOut, 2);
+    QTest::keyClick(m_pDlg.get(), Qt::Key_F6);
+    EXPECT_EQ(g_nBaseIn, 10);
+    m_pDlg->m_edInput->setText("6*7");
+    QTest::keyClick(m_pDlg->m_edInput, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(Input(), "42");
+}
+
+TEST_F(MainWindowTest, ANewOutputBaseWithAnEmptyHistoryAddsNoLine)
+{
+    Open();
+    m_pDlg->m_cbBaseOut->setCurrentIndex(2);
+    GetCommandRouter(m_pDlg.get())->SendNotify(IDC_BASE_OUT, CBN_SELCHANGE);
+    EXPECT_EQ(g_nBaseOut, 16);
+    EXPECT_TRUE(History().isEmpty());
+}
+
+TEST_F(MainWindowTest, HistoryLinesCopyTheirExpressionOverTheSelection)
+{
+    Open();
+    Calculate("1+2");
+    m_pDlg->m_edInput->setText("5*");
+    m_pDlg->m_edInput->setCursorPosition(2);
+    GetCommandRouter(m_pDlg.get())->SendNotify(IDC_HISTORY, LBN_DBLCLK);
+    EXPECT_EQ(Input(), "5*1+2");
+    // The up button replaces a selection, here the whole line.
+    m_pDlg->m_edInput->selectAll();
+    Press(IDC_TO_INPUT);
+    EXPECT_EQ(Input(), "1+2");
+    // Nothing selected in the history: nothing happens.
+    m_pDlg->m_lbHistory->clearSelection();
+    Press(IDC_TO_INPUT);
+    EXPECT_EQ(Input(), "1+2");
+
+    QString line = QString::fromUtf8("a → b → c");
+    CMarluDlg::StripHistoryLine(line);
+    EXPECT_EQ(line, "a");
+}
+
+TEST_F(MainWindowTest, EscEmptiesTheInputAndARealCloseRequestSavesAndCloses)
+{
+    Open();
+    m_pDlg->m_edInput->setText("1+1");
+    QTest::keyClick(m_pDlg->m_edInput, Qt::Key_Escape);
+    EXPECT_EQ(Input(), "");
+    EXPECT_TRUE(m_pDlg->isVisible());
+    m_pDlg->close(); // a close from inside the program behaves like Esc
+    EXPECT_TRUE(m_pDlg->isVisible());
+
+    g_nBaseIn = 16;
+    g_nBaseOut = 2;
+    g_nRadiusType = 1;
+    m_pDlg->OnSysCommand(SC_CLOSE);
+    EXPECT_FALSE(m_pDlg->isVisible());
+    EXPECT_EQ(m_pDlg->result(), QDialog::Rejected);
+    CProfile& profile = AfxGetProfile();
+    EXPECT_EQ(profile.GetProfileInt(kSettings, "Base in", 0), 16u);
+    EXPECT_EQ(profile.GetProfileInt(kSettings, "Base out", 0), 2u);
+    EXPECT_EQ(profile.GetProfileInt(kSettings, "Radius type", 0), 1u);
+    auto placement = ParseWindowPos(profile.GetProfileString(kSettings, "WindowPos"));
+    ASSERT_TRUE(placement.has_value());
+    EXPECT_EQ(placement->showCmd, SW_SHOWNORMAL);
+    EXPECT_EQ(placement->rcNormalPosition.right - placement->rcNormalPosition.left,
+              m_pDlg->frameGeometry().width());
+}
+
+TEST_F(MainWindowTest, SettingsAndPlacementAreLoadedAtStart)
+{
+    CProfile& profile = AfxGetProfile();
+    profile.WriteProfileInt(kSettings, "Base in", 16);
+    profile.WriteProfileInt(kSettings, "Base out", 7); // used as stored; the box shows decimal
+    profile.WriteProfileInt(kSettings, "Radius type", 1);
+    profile.WriteProfileString(kSettings, "WindowPos", "0,1,-1,-1,-1,-1,40,30,700,500");
+    Open();
+    EXPECT_EQ(g_nBaseIn, 16);
+    EXPECT_EQ(g_nBaseOut, 7);
+    EXPECT_EQ(g_nRadiusType, 1);
+    EXPECT_EQ(m_pDlg->m_cbBaseIn->currentIndex(), 2);
+    EXPECT_EQ(m_pDlg->m_cbBaseOut->currentIndex(), 1);
+    QTest::qWait(20);
+    QRect frame = m_pDlg->frameGeometry();
+    EXPECT_EQ(frame.size(), QSize(660, 470));
+}
+
+TEST_F(MainWindowTest, InvalidPlacementsAreIgnored)
+{
+    for (const char* text : {"", "1,2,3", "0,1,-1,-1,-1,-1,40,x,700,500", "0;1;-1;-1;-1;-1;40;30;700;500",
+                             "0,1,-1,-1,-1,-1,40,30,700,99999999999"}) {
+        AfxGetProfile().WriteProfileString(kSettings, "WindowPos", text);
+        Open();
+        EXPECT_EQ(m_pDlg->size(), QSize(m_pDlg->m_nMinWidth, m_pDlg->m_nMinHeight)) << text;
+    }
+}
+
+TEST_F(MainWindowTest, ResizingMovesTheFourAnchoredControlsOnly)
+{
+    Open();
+    auto geometry = [&](int nID) { return FindControl(m_pDlg.get(), nID)->geometry(); };
+    QRect input = geometry(IDC_INPUT), history = geometry(IDC_HISTORY), vars = geometry(IDC_VARS),
+          up = geometry(IDC_TO_INPUT), calc = geometry(IDOK);
+    m_pDlg->resize(m_pDlg->width() + 50, m_pDlg->height() + 30);
+    EXPECT_EQ(geometry(IDC_INPUT), input.adjusted(0, 0, 50, 0));
+    EXPECT_EQ(geometry(IDC_HISTORY), history.adjusted(0, 0, 50, 30));
+    EXPECT_EQ(geometry(IDC_VARS), vars.adjusted(0, 0, 0, 30));
+    EXPECT_EQ(geometry(IDC_TO_INPUT), up.translated(50, 0));
+    EXPECT_EQ(geometry(IDOK), calc);
+    // It cannot become smaller than it opened.
+    m_pDlg->resize(10, 10);
+    EXPECT_EQ(m_pDlg->size(), QSize(m_pDlg->m_nMinWidth, m_pDlg->m_nMinHeight));
+}
+
+TEST_F(MainWindowTest, AnchorEntriesFollowTheirRules)
+{
+    QWidget parent;
+    auto* a = new QWidget(&parent);
+    auto* b = new QWidget(&parent);
+    CAnchorLayout layout;
+    EXPECT_FALSE(layout.SetAnchor(nullptr, RECT{}, ANCHOR_LEFT));
+    EXPECT_FALSE(layout.SetAnchor(a, RECT{}, 0)); // no entry to remove
+    EXPECT_TRUE(layout.SetAnchor(a, RECT{1, 2, 3, 4}, ANCHOR_RIGHT));
+    EXPECT_TRUE(layout.SetAnchor(b, RECT{}, ANCHOR_KEEPWIDTH)); // accepted, moves nothing
+    EXPECT_FALSE(layout.SetAnchor(a, RECT{}, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_KEEPWIDTH));
+    EXPECT_FALSE(layout.SetAnchor(a, RECT{}, ANCHOR_TOP | ANCHOR_BOTTOM | ANCHOR_KEEPHEIGHT));
+    EXPECT_EQ(layout.GetEntries()[0].nFlags, ANCHOR_RIGHT); // left untouched
+    EXPECT_TRUE(layout.SetAnchor(a, RECT{5, 5, 5, 5}, ANCHOR_BOTTOM));
+    EXPECT_EQ(layout.GetEntries()[0].hWnd, a); // replaced in its place
+    EXPECT_TRUE(layout.SetAnchor(a, RECT{}, 0));
+    EXPECT_EQ(layout.GetEntries().size(), 1u);
+
+    parent.resize(200, 100);
+    b->setGeometry(10, 10, 30, 20);
+    layout.SetAnchor(b, RECT{0, 0, 5, 5}, ANCHOR_RIGHT | ANCHOR_BOTTOM | ANCHOR_KEEPHEIGHT);
+    layout.Reposition(&parent);
+    EXPECT_EQ(b->geometry(), QRect(10, 75, 185, 20));
+}
+
+TEST_F(MainWindowTest, HeaderClicksSwitchTheValueColumnAndKeepItsWidth)
+{
+    Open();
+    Calculate("x = 255");
+    ASSERT_TRUE(theVariables.TryDefineExpression("y", "x + 1"));
+    theVariables.DefineExpression("y", "x + 1");
+    m_pDlg->RefreshVariableList();
+    QTreeView* view = m_pDlg->m_lcVars.GetView();
+    auto header = [&] { return view->model()->headerData(1, Qt::Horizontal).toString().toStdString(); };
+    auto cell = [&](const char* name) {
+        for (int row = 0; row < m_pDlg->m_lcVars.GetItemCount(); ++row)
+            if (m_pDlg->m_lcVars.GetItemText(row) == name)
+                return view->model()->index(row, 1).data().toString().toStdString();
+        return std::string("?");
+    };
+    EXPECT_EQ(header(), "値（10進)");
+    EXPECT_EQ(cell("pi"), "3.14159265358979");
+    view->header()->resizeSection(1, 123);
+    m_pDlg->OnColumnClickVars(1);
+    EXPECT_EQ(header(), "値（16進）");
+    EXPECT_EQ(cell("x"), "0xFF");
+    m_pDlg->OnColumnClickVars(1);
+    EXPECT_EQ(header(), "値（2進）");
+    EXPECT_EQ(cell("x"), "1111_1111");
+    m_pDlg->OnColumnClickVars(0);
+    EXPECT_EQ(header(), "式");
+    EXPECT_EQ(cell("y"), "x + 1");
+    EXPECT_EQ(cell("x"), "");
+    m_pDlg->OnColumnClickVars(0);
+    EXPECT_EQ(header(), "値（2進）"); // back to binary, not decimal
+    m_pDlg->OnColumnClickVars(0);
+    m_pDlg->OnColumnClickVars(1);
+    EXPECT_EQ(header(), "値（2進）");
+    m_pDlg->OnColumnClickVars(1);
+    EXPECT_EQ(header(), "値（10進)");
+    EXPECT_EQ(view->header()->sectionSize(1), 123);
+    EXPECT_EQ(view->model()->headerData(0, Qt::Horizontal).toString().toStdString(), "変数名");
+}
+
+TEST_F(MainWindowTest, RowsAreSortedWithKindImagesAndADoubleClickTypesTheName)
+{
+    Open();
+    Calculate("X = 1, B = 2, a = 3");
+    QStringList names;
+    for (int row = 0; row < m_pDlg->m_lcVars.GetItemCount(); ++row) names << m_pDlg->m_lcVars.GetItemText(row);
+    EXPECT_EQ(names, (QStringList{"_result", "a", "B", "e", "pi", "X"}));
+    EXPECT_EQ(m_pDlg->m_lcVars.GetSelectedIndex(), -1);
+    QTreeView* view = m_pDlg->m_lcVars.GetView();
+    EXPECT_FALSE(view->model()->index(0, 0).data(Qt::DecorationRole).isNull());
+
+    m_pDlg->OnDblClkVars(); // nothing selected: nothing happens
+    EXPECT_EQ(Input(), "3");
+    view->setCurrentIndex(view->model()->index(2, 0));
+    m_pDlg->m_edInput->setText("2*");
+    m_pDlg->m_edInput->setCursorPosition(2);
+    m_pDlg->OnDblClkVars();
+    EXPECT_EQ(Input(), "2*B ");
+}
+
+TEST_F(MainWindowTest, TheSystemMenuOffersAboutAfterASeparatorAndNoMaximize)
+{
+    Open();
+    QList<QAction*> actions = m_pDlg->GetSystemMenu()->actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_TRUE(actions[2]->isSeparator());
+    EXPECT_EQ(actions[3]->text(), "&About Marlu32...");
+    EXPECT_FALSE(m_pDlg->windowFlags() & Qt::WindowMaximizeButtonHint);
+    QString title;
+    QTimer::singleShot(50, [&] {
+        if (QWidget* about = QApplication::activeModalWidget()) {
+            title = about->windowTitle();
+            about->close();
+        }
+    });
+    m_pDlg->OnSysCommand(IDM_ABOUTBOX);
+    EXPECT_EQ(title, "About Marlu32");
+}
+
+TEST_F(MainWindowTest, JapaneseResourcesAreUsed)
+{
+    SetResourceLanguage(ResLanguage::Japanese);
+    Open();
+    EXPECT_EQ(m_pDlg->windowTitle(), QString::fromUtf8("Marlu参拾弐号"));
+    EXPECT_EQ(qobject_cast<QPushButton*>(FindControl(m_pDlg.get(), IDC_DEFINE_EXPR))->text(),
+              QString::fromUtf8("新規の式(&D)..."));
+    EXPECT_EQ(m_pDlg->GetSystemMenu()->actions().back()->text(), QString::fromUtf8("Marlu参拾弐号について (&A)..."));
+    SetResourceLanguage(ResLanguage::English);
+}
+
+TEST_F(MainWindowTest, TheInputBoxTakesNoInputMethodAndTheKeypadFont)
+{
+    Open();
+    EXPECT_FALSE(m_pDlg->m_edInput->testAttribute(Qt::WA_InputMethodEnabled));
+    EXPECT_EQ(m_pDlg->m_edInput->font().weight(), QFont::ExtraBold);
+    EXPECT_EQ(FindControl(m_pDlg.get(), 1105)->font(), m_pDlg->m_fontKeys);
+    EXPECT_NE(FindControl(m_pDlg.get(), IDC_KEY_MULTIPLY)->font(), m_pDlg->m_fontKeys);
+}
+
+TEST(WindowPos, TextRoundTripsAndScansAsTheFormatDoes)
+{
+    WINDOWPLACEMENT wp;
+    wp.showCmd = SW_SHOWMINIMIZED;
+    wp.rcNormalPosition = {-8, 20, 600, 400};
+    EXPECT_EQ(FormatWindowPos(wp), "0,2,-1,-1,-1,-1,-8,20,600,400");
+    auto back = ParseWindowPos(FormatWindowPos(wp));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->showCmd, 2u);
+    EXPECT_EQ(back->rcNormalPosition.left, -8);
+    EXPECT_EQ(back->length, 44u);
+    EXPECT_TRUE(ParseWindowPos(" 0, 1,2,3,4,5,6,7,8,9 trailing").has_value());
+    EXPECT_EQ(ParseWindowPos("-1,1,0,0,0,0,0,0,0,0")->flags, 4294967295u);
+    for (const char* bad : {"", "1,2,3", "0,1,2,3,4,5,6,7,8", "0,1,2,3,4,5,6,7,8,x", "0 ,1,2,3,4,5,6,7,8,9",
+                            "0,1,2,3,4,5,6,7,8,2147483648"})
+        EXPECT_FALSE(ParseWindowPos(bad).has_value()) << bad;
+}
+
+TEST(WindowPos, BaseIndexes)
+{
+    EXPECT_EQ(BaseToIndex(2), 0);
+    EXPECT_EQ(BaseToIndex(10), 1);
+    EXPECT_EQ(BaseToIndex(16), 2);
+    EXPECT_EQ(BaseToIndex(7), 1);
+    EXPECT_EQ(IndexToBase(0), 2);
+    EXPECT_EQ(IndexToBase(1), 10);
+    EXPECT_EQ(IndexToBase(2), 16);
+    EXPECT_EQ(IndexToBase(-1), 10);
+}
+
+} // namespace

@@ -1,0 +1,64 @@
+// The variable list: a report view over the variable table, one row per
+// variable in ascending name order (the list's sort order), with the
+// variable's kind as the row's image and its value in the display format
+// chosen for column 1.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QPixmap>
+#include <QTreeView>
+
+class CVariable;
+class CVariableTable;
+
+class CVariableListModel final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit CVariableListModel(QObject* pParent = nullptr);
+
+    // Rebuilds every row from the table; nFormat is the display format of
+    // column 1 (0 to 3).
+    void Rebuild(CVariableTable& table, int nFormat);
+    // Removes one row (the table keeps its own state).
+    void RemoveRow(int nRow);
+    void SetImages(QList<QPixmap> images) { m_images = std::move(images); }
+
+    const std::string& GetName(int nRow) const { return m_rows[static_cast<std::size_t>(nRow)].first; }
+    int GetFormat() const { return m_nFormat; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    std::vector<std::pair<std::string, const CVariable*>> m_rows;
+    int m_nFormat = 0;
+    QList<QPixmap> m_images; // indexed by kind
+};
+
+// Control 1004 of the main dialog.
+class CMyListCtrl {
+public:
+    // Takes over the report view that the dialog builder made.
+    void Attach(QTreeView* pView);
+    QTreeView* GetView() const { return m_pView; }
+    CVariableListModel& GetModel() { return m_model; }
+
+    // The first selected row, or -1.
+    int GetSelectedIndex() const;
+    int GetItemCount() const { return m_model.rowCount(); }
+    QString GetItemText(int nRow) const;
+    // The width of column nColumn, or -1 when there is no such column.
+    int GetColumnWidth(int nColumn) const;
+    void SetColumnWidth(int nColumn, int nWidth);
+
+private:
+    QTreeView* m_pView = nullptr;
+    CVariableListModel m_model;
+};

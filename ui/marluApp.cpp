@@ -1,0 +1,101 @@
+#include "ui/marluApp.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QSessionManager>
+#include <QSocketNotifier>
+
+#include "platform/gui/guilang.h"
+#include "platform/gui/resimage.h"
+#include "platform/hivefile.h"
+#include "res/images.h"
+#include "platform/msgbox.h"
+#include "platform/profile.h"
+#include "store/var.h"
+#include "ui/marluDlg.h"
+#include "ui/msglayer.h"
+
+namespace {
+
+int s_signalPipe[2] = {-1, -1};
+
+extern "C" void OnTerminatingSignal(int signal)
+{
+    unsigned char byte = static_cast<unsigned char>(signal);
+    ssize_t ignored = ::write(s_signalPipe[1], &byte, 1);
+    (void)ignored;
+}
+
+// SIGTERM, SIGHUP and SIGINT reach the event loop through a pipe and close
+// the window as a real close request does.
+void CatchTerminatingSignals(CMarluDlg& dlg)
+{
+    if (::pipe2(s_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* notifier = new QSocketNotifier(s_signalPipe[0], QSocketNotifier::Read, &dlg);
+    QObject::connect(notifier, &QSocketNotifier::activated, &dlg, [&dlg] {
+        unsigned char byte;
+        while (::read(s_signalPipe[0], &byte, 1) == 1) {
+        }
+        dlg.OnSysCommand(SC_CLOSE);
+    });
+    struct sigaction action {};
+    action.sa_handler = OnTerminatingSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) sigaction(signal, &action, nullptr);
+}
+
+} // namespace
+
+int CMarluApp::Run(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName("marlu32");
+    InstallResourceLanguage();
+    InitImageResources();
+    return InitInstance() ? 0 : 1;
+}
+
+bool CMarluApp::InitInstance()
+{
+    CQtMessageLayer messages;
+    SetMessageLayer(&messages);
+
+    CProfile& profile = AfxGetProfile();
+    profile.SetRegistryKey("Sorvane");
+    profile.SetProfileName("Marlu\\2.0");
+    std::string path = DefaultHivePath();
+    if (!path.empty()) {
+        auto backend = std::make_unique<CFileProfileBackend>(path);
+        backend->Load();
+        profile.SetBackend(std::move(backend));
+    }
+    theVariables.Load();
+
+    bool bSaved;
+    {
+        CMarluDlg dlg;
+        CatchTerminatingSignals(dlg);
+        // The end of the desktop session is a real close request too.
+        QObject::connect(qApp, &QGuiApplication::commitDataRequest, &dlg,
+                         [&dlg](QSessionManager&) { dlg.OnSysCommand(SC_CLOSE); });
+        dlg.exec();
+        bSaved = SaveVariables();
+    }
+    SetMessageLayer(nullptr);
+    return bSaved;
+}
+
+bool CMarluApp::SaveVariables()
+{
+    for (;;) {
+        theVariables.Save();
+        std::string reason;
+        if (AfxGetProfile().Flush(&reason)) return true;
+        if (MessageBoxText(reason, MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY) return false;
+    }
+}
