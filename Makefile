@@ -4,7 +4,7 @@ BUILD_ASAN ?= build-asan
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build run test test-asan clean
+.PHONY: all deps build run test test-asan screenshots clean
 
 all: build
 
@@ -32,6 +32,10 @@ test-asan: deps
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
+
+# Pictures of the window for the README, in English and Japanese.
+screenshots: build
+	QT_QPA_PLATFORM=offscreen ./$(BUILD)/ui/marlu32-screenshots docs
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN)
