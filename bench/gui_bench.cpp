@@ -1,0 +1,86 @@
+// The window's costs, offscreen and in process: opening the window (loading
+// the variables from a memory hive, building the dialog, showing it) and one
+// Calculate, with 0, 10,000 and 100,000 variables in the list.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include <QApplication>
+#include <QLineEdit>
+
+#include "platform/msgbox.h"
+#include "platform/profile.h"
+#include "res/images.h"
+#include "res/resource.h"
+#include "store/var.h"
+#include "ui/marluDlg.h"
+
+namespace {
+
+class CSilentLayer final : public CMessageLayer {
+public:
+    int Show(const CMessage&) override { return IDOK; }
+    void Beep(unsigned) override {}
+};
+
+void StoreVariables(int n)
+{
+    theVariables.RemoveAllUserVariables();
+    for (int i = 0; i < n; ++i) theVariables.Assign("v" + std::to_string(i), i * 0.25);
+    CProfile& profile = AfxGetProfile();
+    profile.SetBackend(nullptr);
+    profile.SetRegistryKey("Sorvane");
+    profile.SetProfileName("Marlu\\2.0");
+    theVariables.Save();
+    theVariables.RemoveAllUserVariables();
+}
+
+void BM_OpenWindow(benchmark::State& state)
+{
+    StoreVariables(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        theVariables.Load();
+        CMarluDlg dlg;
+        dlg.show();
+        QApplication::processEvents();
+        state.PauseTiming();
+        dlg.hide();
+        theVariables.RemoveAllUserVariables();
+        state.ResumeTiming();
+    }
+}
+
+void BM_Calculate(benchmark::State& state)
+{
+    StoreVariables(static_cast<int>(state.range(0)));
+    theVariables.Load();
+    CMarluDlg dlg;
+    dlg.show();
+    QApplication::processEvents();
+    int i = 0;
+    for (auto _ : state) {
+        dlg.m_edInput->setText(QString("x = %1").arg(++i));
+        dlg.OnCommand(IDOK);
+        QApplication::processEvents(); // the list's repaint
+    }
+    theVariables.RemoveAllUserVariables();
+}
+
+BENCHMARK(BM_OpenWindow)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Calculate)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    InitImageResources();
+    CSilentLayer messages;
+    SetMessageLayer(&messages);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    SetMessageLayer(nullptr);
+    return 0;
+}
