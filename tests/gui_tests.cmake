@@ -1,7 +1,7 @@
 # The calculator window, driven offscreen through its real widgets.
 find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
 
-add_executable(marlu_gui_tests gui_res_main.cpp gui_main_test.cpp)
+add_executable(marlu_gui_tests gui_res_main.cpp gui_main_test.cpp gui_dialogs_test.cpp)
 target_link_libraries(marlu_gui_tests PRIVATE marlu_ui marlu_test_support Qt6::Test GTest::gtest
   marlu_warnings)
 gtest_discover_tests(marlu_gui_tests DISCOVERY_MODE PRE_TEST

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,6 +21,7 @@
 #include "platform/gui/accel.h"
 #include "platform/gui/dlgbuild.h"
 #include "platform/gui/fonts.h"
+#include "platform/gui/menubuild.h"
 #include "platform/gui/resimage.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
@@ -27,6 +29,8 @@
 #include "res/resource.h"
 #include "store/var.h"
 #include "ui/aboutDlg.h"
+#include "ui/defExpr.h"
+#include "ui/funcList.h"
 
 namespace {
 
@@ -68,6 +72,14 @@ protected:
             m_nLength = length;
             m_bSaved = true;
         } else if (pEvent->type() == QEvent::FocusIn) {
+            // Coming back, the box shows the selection it had; tabbing into
+            // it selects everything, as usual.
+            auto reason = static_cast<QFocusEvent*>(pEvent)->reason();
+            if (m_bSaved && reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason &&
+                reason != Qt::ShortcutFocusReason && !m_pEdit->hasSelectedText()) {
+                if (m_nLength > 0) m_pEdit->setSelection(m_nStart, m_nLength);
+                else m_pEdit->setCursorPosition(m_nStart);
+            }
             m_bSaved = false;
         }
         return false;
@@ -79,7 +91,7 @@ private:
     int m_nStart = 0, m_nLength = 0;
 };
 
-CMarluDlg::CMarluDlg(QWidget* pParent) : QDialog(pParent)
+CMarluDlg::CMarluDlg(QWidget* pParent) : QDialog(pParent), m_fnTrackMenu(TrackPopupMenuReturnCmd)
 {
     m_hIcon = LoadIconResource(IDR_MAINFRAME);
     m_imageList = CreateImageList(LoadBitmapResource(IDB_VARKINDS), 8, QColor(255, 0, 0));
@@ -134,6 +146,10 @@ void CMarluDlg::OnInitDialog()
     m_lcVars.SetColumnWidth(0, nListWidth / 3 - style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     connect(pVars->header(), &QHeaderView::sectionClicked, this, &CMarluDlg::OnColumnClickVars);
     connect(pVars, &QTreeView::doubleClicked, this, [this] { OnDblClkVars(); });
+    for (QWidget* list : {static_cast<QWidget*>(pVars), static_cast<QWidget*>(m_lbHistory)}) {
+        auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), list, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        connect(menuKey, &QShortcut::activated, this, [this, list] { OnContextMenu(list, QPoint(-1, -1), true); });
+    }
     RefreshVariableList();
 
     m_fontKeys = MapTemplateFont("Courier New", font().pointSize());
@@ -184,6 +200,9 @@ void CMarluDlg::OnCommand(int nID)
     case IDC_BACKSPACE: OnBackSpace(); break;
     case IDC_TO_INPUT: CopyHistoryToInput(); break;
     case IDC_EXIT: OnExit(); break;
+    case IDC_DEFINE_EXPR: OnDefineExpression(); break;
+    case IDC_EDIT_EXPR: OnEditExpression(); break;
+    case IDC_FUNCTIONS: OnFunctions(); break;
     case ID_BASE_BINARY:
     case ID_BASE_DECIMAL:
     case ID_BASE_HEX: OnBaseKey(nID); break;
@@ -222,8 +241,135 @@ void CMarluDlg::ShowSystemMenu(const QPoint& ptScreen)
 
 void CMarluDlg::contextMenuEvent(QContextMenuEvent* pEvent)
 {
-    // Only the dialog's own background gets here; the controls have menus of their own.
-    ShowSystemMenu(pEvent->globalPos());
+    // The lists and the buttons pass their requests up to the dialog.
+    QWidget* pWnd = childAt(mapFromGlobal(pEvent->globalPos()));
+    if (pEvent->reason() == QContextMenuEvent::Keyboard) pWnd = QApplication::focusWidget();
+    for (QWidget* w = pWnd; w != nullptr && w != this; w = w->parentWidget()) {
+        if (w == m_lcVars.GetView() || w == m_lbHistory) {
+            OnContextMenu(w, pEvent->globalPos(), pEvent->reason() == QContextMenuEvent::Keyboard);
+            return;
+        }
+    }
+    if (pWnd == nullptr || pWnd == this) ShowSystemMenu(pEvent->globalPos()); // the free background
+}
+
+void CMarluDlg::OnContextMenu(QWidget* pWnd, const QPoint& ptScreen, bool bKeyboard)
+{
+    QTreeView* vars = m_lcVars.GetView();
+    if (pWnd == vars) {
+        std::unique_ptr<QMenu> menu(LoadPopupMenu(IDR_MENU_VARS, this));
+        if (!menu) return;
+        CheckMenuCommand(menu.get(), ID_FORMAT_DECIMAL + static_cast<unsigned>(m_nValueFormat), true);
+        int nRow = m_lcVars.GetSelectedIndex();
+        if (nRow < 0)
+            for (unsigned nID : {ID_VARS_INSERT_NAME, ID_VARS_INSERT_VALUE, ID_VARS_EDIT_EXPR, ID_VARS_DELETE})
+                EnableMenuCommand(menu.get(), nID, false);
+        QPoint point = ptScreen;
+        if (bKeyboard) {
+            point = nRow >= 0 ? vars->viewport()->mapToGlobal(vars->visualRect(vars->model()->index(nRow, 0)).topLeft()) +
+                                    QPoint(10, 0)
+                              : vars->mapToGlobal(QPoint(0, 0)) + QPoint(10, 5);
+        }
+        if (unsigned nCommand = m_fnTrackMenu(menu.get(), point)) OnVarsCommand(nCommand, nRow);
+    } else if (pWnd == m_lbHistory) {
+        std::unique_ptr<QMenu> menu(LoadPopupMenu(IDR_MENU_HISTORY, this));
+        if (!menu) return;
+        QList<QListWidgetItem*> selected = m_lbHistory->selectedItems();
+        if (selected.isEmpty()) EnableMenuCommand(menu.get(), ID_HISTORY_COPY, false);
+        QPoint point = ptScreen;
+        if (bKeyboard) {
+            point = !selected.isEmpty()
+                        ? m_lbHistory->viewport()->mapToGlobal(m_lbHistory->visualItemRect(selected.front()).topLeft()) +
+                              QPoint(10, 0)
+                        : m_lbHistory->mapToGlobal(QPoint(0, 0)) + QPoint(10, 5);
+        }
+        unsigned nCommand = m_fnTrackMenu(menu.get(), point);
+        if (nCommand == ID_HISTORY_COPY) CopyHistoryToInput();
+        else if (nCommand == ID_HISTORY_CLEAR) m_lbHistory->clear();
+    }
+}
+
+void CMarluDlg::OnVarsCommand(unsigned nCommand, int nRow)
+{
+    switch (nCommand) {
+    case ID_VARS_INSERT_NAME: if (nRow >= 0) InsertVariableName(nRow); break;
+    case ID_VARS_INSERT_VALUE: if (nRow >= 0) InsertVariableValue(nRow); break;
+    case ID_FORMAT_DECIMAL:
+    case ID_FORMAT_HEX:
+    case ID_FORMAT_BINARY:
+        m_nNumFormat = m_nValueFormat = static_cast<int>(nCommand - ID_FORMAT_DECIMAL);
+        RefreshVariableList();
+        break;
+    case ID_FORMAT_EXPRESSION:
+        m_nValueFormat = DF_EXPRESSION;
+        RefreshVariableList();
+        break;
+    case ID_VARS_EDIT_EXPR:
+        if (nRow >= 0) {
+            QString name = m_lcVars.GetItemText(nRow);
+            OpenDefinitionDialog(&name);
+        }
+        break;
+    case ID_VARS_NEW_EXPR: OpenDefinitionDialog(nullptr); break;
+    case ID_VARS_DELETE: if (nRow >= 0) DeleteVariables(nRow); break;
+    case ID_VARS_DELETE_ALL:
+        if (AfxMessageBox(IDS_CONFIRM_DELETE_ALL, MB_OKCANCEL) == IDOK) DeleteVariables(-1);
+        break;
+    default: break;
+    }
+}
+
+void CMarluDlg::InsertVariableValue(int nRow)
+{
+    const CVariable* variable = theVariables.Lookup(m_lcVars.GetItemText(nRow).toStdString());
+    if (variable == nullptr) return;
+    ReplaceSelection(QString::fromStdString(variable->Format(DF_INPUT_BASE)));
+    m_edInput->setFocus();
+}
+
+void CMarluDlg::DeleteVariables(int nRow)
+{
+    if (nRow >= 0) {
+        std::string name = m_lcVars.GetItemText(nRow).toStdString();
+        const CVariable* variable = theVariables.Lookup(name);
+        if (variable != nullptr && variable->IsReserved()) {
+            AfxMessageBox(IDS_RESERVED_UNDELETABLE, MB_OK | MB_ICONINFORMATION);
+            return;
+        }
+        theVariables.Remove(name);
+        m_lcVars.GetModel().RemoveRow(nRow); // nothing is recomputed; the other rows stay
+        return;
+    }
+    theVariables.RemoveAllUserVariables();
+    RefreshVariableList();
+}
+
+void CMarluDlg::OpenDefinitionDialog(const QString* pName)
+{
+    CDefExprDlg dlg(&theVariables);
+    if (pName != nullptr) dlg.m_strFixedName = *pName;
+    dlg.m_pFont = &m_fontKeys;
+    if (dlg.DoModal() != QDialog::Accepted) return;
+    theVariables.DefineExpression(dlg.m_strName.toStdString(), dlg.m_strExpr.toStdString());
+    RefreshVariableList();
+}
+
+void CMarluDlg::OnDefineExpression() { OpenDefinitionDialog(nullptr); }
+
+void CMarluDlg::OnEditExpression()
+{
+    int nRow = m_lcVars.GetSelectedIndex();
+    if (nRow < 0) return;
+    QString name = m_lcVars.GetItemText(nRow);
+    OpenDefinitionDialog(&name);
+}
+
+void CMarluDlg::OnFunctions()
+{
+    CFuncListDlg picker;
+    if (picker.exec() != QDialog::Accepted) return;
+    m_edInput->setFocus();
+    InsertTemplate(m_edInput, picker.GetTemplate());
 }
 
 

@@ -3,6 +3,7 @@
 // command and notification arrives by control id.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <QDialog>
 #include <QFont>
@@ -51,6 +52,20 @@ public:
     void OnColumnClickVars(int nColumn);
     void OnDblClkVars();
     void InsertVariableName(int nRow);
+
+    // The pop-up menus of the two lists and the commands behind them.  pWnd
+    // is the control the menu was asked for in; bKeyboard when it was asked
+    // for from the keyboard (the menu then opens beside the selection).
+    void OnContextMenu(QWidget* pWnd, const QPoint& ptScreen, bool bKeyboard);
+    void OnVarsCommand(unsigned nCommand, int nRow);
+    void InsertVariableValue(int nRow);
+    void DeleteVariables(int nRow);
+    void OpenDefinitionDialog(const QString* pName);
+    void OnDefineExpression();
+    void OnEditExpression();
+    void OnFunctions();
+    // How a pop-up menu is shown and a command chosen; tests put their own.
+    std::function<unsigned(QMenu*, const QPoint&)> m_fnTrackMenu;
 
     // Settings and placement in the profile section "Settings".
     void LoadSaveSettings(bool bLoad);

@@ -1,14 +1,18 @@
 // marlu32-screenshots: renders the calculator window, after a few
-// calculations and with variables in the list, into PNG files for the
-// documentation.  Runs on any Qt platform, offscreen included.
+// calculations and with variables in the list, and its dialogs and the
+// variable list's menu, into PNG files for the documentation.  Runs on any Qt platform, offscreen included.
 //
 //   marlu32-screenshots OUTPUT-FOLDER
 #include <cstdio>
 #include <string>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QTreeView>
 #include <QPixmap>
 
 #include "engine/settings.h"
@@ -19,6 +23,10 @@
 #include "res/images.h"
 #include "res/resource.h"
 #include "store/var.h"
+#include "platform/gui/dlgbuild.h"
+#include "platform/gui/menubuild.h"
+#include "ui/defExpr.h"
+#include "ui/funcList.h"
 #include "ui/marluDlg.h"
 
 namespace {
@@ -29,7 +37,35 @@ public:
     void Beep(unsigned) override {}
 };
 
-bool Shoot(ResLanguage language, const QString& path)
+// The picker with "sin" chosen, the definition dialog editing an
+// expression, and the variable list's menu, each as its own picture.
+bool ShootDialogs(CMarluDlg& dlg, const QDir& folder, const QString& suffix)
+{
+    CFuncListDlg picker;
+    picker.m_lbFuncs->setCurrentRow(29 + 25);
+    picker.show();
+    QApplication::processEvents();
+    bool bOk = picker.grab().save(folder.filePath("function-picker-" + suffix + ".png"), "PNG");
+
+    CDefExprDlg definition(&theVariables);
+    definition.m_pFont = &dlg.m_fontKeys;
+    definition.OnInitDialog();
+    definition.m_cbName->setEditText("volume");
+    qobject_cast<QLineEdit*>(FindControl(&definition, IDC_EXPRESSION))->setText("area * 3");
+    definition.show();
+    QApplication::processEvents();
+    bOk &= definition.grab().save(folder.filePath("definition-dialog-" + suffix + ".png"), "PNG");
+
+    QMenu* menu = LoadPopupMenu(IDR_MENU_VARS, &dlg);
+    CheckMenuCommand(menu, ID_FORMAT_DECIMAL, true);
+    menu->popup(dlg.mapToGlobal(QPoint(40, 40)));
+    QApplication::processEvents();
+    bOk &= menu->grab().save(folder.filePath("variable-menu-" + suffix + ".png"), "PNG");
+    delete menu;
+    return bOk;
+}
+
+bool Shoot(ResLanguage language, const QDir& folder, const QString& suffix)
 {
     SetResourceLanguage(language);
     InstallResourceLanguage();
@@ -47,7 +83,8 @@ bool Shoot(ResLanguage language, const QString& path)
     dlg.RefreshVariableList();
     dlg.m_edInput->setText(QString::fromUtf8("area / r"));
     QApplication::processEvents();
-    return dlg.grab().save(path, "PNG");
+    return dlg.grab().save(folder.filePath("main-window-" + suffix + ".png"), "PNG") &&
+           ShootDialogs(dlg, folder, suffix);
 }
 
 } // namespace
@@ -67,8 +104,7 @@ int main(int argc, char** argv)
     profile.SetProfileName("Marlu\\2.0");
     QDir folder(QString::fromLocal8Bit(argv[1]));
     folder.mkpath(".");
-    bool bOk = Shoot(ResLanguage::English, folder.filePath("main-window-en.png")) &&
-               Shoot(ResLanguage::Japanese, folder.filePath("main-window-ja.png"));
+    bool bOk = Shoot(ResLanguage::English, folder, "en") && Shoot(ResLanguage::Japanese, folder, "ja");
     SetMessageLayer(nullptr);
     return bOk ? 0 : 1;
 }
