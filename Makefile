@@ -1,10 +1,12 @@
 # Front door of the build: every target installs what is missing first.
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
+BUILD_FUZZ ?= build-fuzz
+FUZZ_SECONDS ?= 60
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build run test test-asan screenshots clean
+.PHONY: all deps build run test test-asan screenshots fuzz clean
 
 all: build
 
@@ -32,6 +34,13 @@ test-asan: deps
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
+
+# The fuzz targets, built with clang and libFuzzer, each run for FUZZ_SECONDS;
+# fails when any of them finds a crash.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S fuzz -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+	./fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
 # Pictures of the window for the README, in English and Japanese.
 screenshots: build

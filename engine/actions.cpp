@@ -1,5 +1,6 @@
 // Operations that grammar actions call.
 #include <cmath>
+#include <cstdint>
 
 #include "engine/expr.h"
 #include "store/hooks.h"
@@ -17,4 +18,22 @@ double Sign(double value)
     if (value > 0.0) return 1.0;
     if (value < 0.0) return -1.0;
     return 0.0;
+}
+
+// The C library's jn walks a recurrence of |n| steps, seconds for an order
+// near 2^31.  Where |J_n(x)| <= |x/2|^|n| / |n|! lies below half the least
+// subnormal, the true value rounds to zero: that zero, with the sign the
+// library gives it, is returned at once.
+double BesselJn(std::int32_t n, double x)
+{
+    long long order = n < 0 ? -static_cast<long long>(n) : n;
+    if (order >= 2 && !std::isnan(x)) {
+        double log2Bound = static_cast<double>(order) * std::log2(std::fabs(x) / 2.0) -
+                           std::lgamma(static_cast<double>(order) + 1.0) / std::log(2.0);
+        if (log2Bound < -1076.0) {
+            bool negative = (order & 1) != 0 && (std::signbit(x) != (n < 0));
+            return negative ? -0.0 : 0.0;
+        }
+    }
+    return jn(n, x);
 }

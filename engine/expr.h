@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // Evaluates one line.  Returns the address of the engine's result slot, valid
 // until the next evaluation, or null when the line failed (its messages have
@@ -32,3 +33,6 @@ double PostDecrement(const char* name);
 
 // sign(x): 1, 0 or -1; NaN gives NaN.
 double Sign(double value);
+// _jn(n, x), as the C library's jn computes it, without its walk of |n| steps
+// where the value underflows to zero.
+double BesselJn(std::int32_t n, double x);

@@ -85,7 +85,7 @@ expr
     | F_HYPOT '(' expr ',' expr ')' { $$ = std::hypot($3, $5); }
     | F_J0 '(' expr ')'         { $$ = j0($3); }
     | F_J1 '(' expr ')'         { $$ = j1($3); }
-    | F_JN '(' expr ',' expr ')' { $$ = jn(ToInt32($3), $5); }
+    | F_JN '(' expr ',' expr ')' { $$ = BesselJn(ToInt32($3), $5); }
     | F_LDEXP '(' expr ',' expr ')' { $$ = std::ldexp($3, ToInt32($5)); }
     | F_Y0 '(' expr ')'         { $$ = y0($3); }
     | F_Y1 '(' expr ')'         { $$ = y1($3); }
