@@ -1,7 +1,5 @@
 #include "cli/session.h"
 
-#include <algorithm>
-#include <vector>
 
 #include "engine/expr.h"
 #include "engine/settings.h"
@@ -153,19 +151,7 @@ bool CCliSession::ListVariables(std::string_view arguments)
     else return Fail("usage: :vars [dec|hex|bin|expr]");
     if (!TrimRight(rest).empty()) return Fail("usage: :vars [dec|hex|bin|expr]");
 
-    std::vector<std::pair<std::string, const CVariable*>> rows;
-    rows.reserve(theVariables.GetCount());
-    auto position = theVariables.GetStartPosition();
-    while (position) {
-        std::string name;
-        CVariable* variable = nullptr;
-        theVariables.GetNextAssoc(position, name, variable);
-        rows.emplace_back(std::move(name), variable);
-    }
-    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-        return CompareVariableNames(a.first, b.first) < 0;
-    });
-    for (const auto& [name, variable] : rows) {
+    for (const auto& [name, variable] : theVariables.GetSortedEntries()) {
         m_strLine = name;
         m_strLine += '\t';
         m_strLine += std::to_string(variable->GetKind());

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/profile.h"
-#include "store/names.h"
 #include "store/var.h"
 
 namespace {
@@ -80,12 +79,8 @@ bool CVariableTable::Save()
     CProfile& profile = AfxGetProfile();
     // Written in the variable list's order, so that the same variables give
     // the same file.
-    std::vector<std::pair<std::string, const CVariable*>> variables;
-    for (auto& entry : m_map)
-        if (!entry.second->IsReserved()) variables.emplace_back(entry.first, entry.second);
-    std::sort(variables.begin(), variables.end(), [](const auto& a, const auto& b) {
-        return CompareVariableNames(a.first, b.first) < 0;
-    });
+    auto variables = GetSortedEntries();
+    std::erase_if(variables, [](const auto& entry) { return entry.second->IsReserved(); });
 
     bool bWritten = true;
     unsigned n = 0;

@@ -1,11 +1,13 @@
 // Variables, the variable table and the functions the engine calls.
 #include "store/var.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/msgbox.h"
 #include "res/resource.h"
 #include "store/hooks.h"
+#include "store/names.h"
 
 CVariableTable theVariables;
 
@@ -111,6 +113,14 @@ void CVariableTable::GetNextAssoc(POSITION& position, std::string& name, CVariab
     auto it = position.m_it++;
     name = it->first;
     variable = it->second;
+}
+
+std::vector<std::pair<std::string, CVariable*>> CVariableTable::GetSortedEntries() const
+{
+    std::vector<std::pair<std::string, CVariable*>> entries(m_map.begin(), m_map.end());
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return CompareVariableNames(a.first, b.first) < 0; });
+    return entries;
 }
 
 double CVariableTable::GetValue(std::string_view name)

@@ -129,6 +129,8 @@ public:
     POSITION GetStartPosition();
     void GetNextAssoc(POSITION& position, std::string& name, CVariable*& variable);
     std::size_t GetCount() const { return m_map.size(); }
+    // Every entry in the variable list's order (CompareVariableNames).
+    std::vector<std::pair<std::string, CVariable*>> GetSortedEntries() const;
 
     // A variable's value; 0 for a missing name.  In definition mode the name
     // is recorded as a reference of the expression being analysed.

@@ -4,7 +4,6 @@
 
 #include <QHeaderView>
 
-#include "store/names.h"
 #include "store/var.h"
 
 namespace {
@@ -29,17 +28,7 @@ void CVariableListModel::Rebuild(CVariableTable& table, int nFormat)
 {
     beginResetModel();
     m_nFormat = std::clamp(nFormat, 0, 3);
-    m_rows.clear();
-    m_rows.reserve(table.GetCount());
-    auto position = table.GetStartPosition();
-    while (position) {
-        std::string name;
-        CVariable* variable = nullptr;
-        table.GetNextAssoc(position, name, variable);
-        m_rows.emplace_back(std::move(name), variable);
-    }
-    std::sort(m_rows.begin(), m_rows.end(),
-              [](const auto& a, const auto& b) { return CompareVariableNames(a.first, b.first) < 0; });
+    m_rows = table.GetSortedEntries();
     endResetModel();
 }
 

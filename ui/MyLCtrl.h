@@ -37,7 +37,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    std::vector<std::pair<std::string, const CVariable*>> m_rows;
+    std::vector<std::pair<std::string, CVariable*>> m_rows; // in the list's order
     int m_nFormat = 0;
     QList<QPixmap> m_images; // indexed by kind
 };
