@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (value != nullptr) {
         CVariable* result = theVariables.Lookup("_result");
         result->SetValue(*value);
-        for (int nFormat = DF_DECIMAL; nFormat <= DF_INPUT_BASE; ++nFormat) result->Format(nFormat);
+        for (int nFormat = DF_DECIMAL; nFormat <= DF_INPUT_BASE; ++nFormat)
+            result->Format(nFormat);
         theVariables.RecomputeAll();
     }
     return 0;

@@ -31,7 +31,8 @@ void CheckDecimal(const char* p, const char* end)
     errno = 0;
     double expected = std::strtod(literal.c_str(), &cstop);
     if (cstop != literal.c_str() + literal.size()) FuzzFail("strtod reads the literal differently");
-    if (std::memcmp(&expected, &value, sizeof value) != 0) FuzzFail("the value differs from strtod");
+    if (std::memcmp(&expected, &value, sizeof value) != 0)
+        FuzzFail("the value differs from strtod");
 }
 
 void CheckInteger(const char* p, const char* end, int radix)
@@ -50,7 +51,8 @@ void CheckInteger(const char* p, const char* end, int radix)
         if (value != 0 || exact != 0.0) FuzzFail("an empty run gave a value");
         return;
     }
-    if (nRead != static_cast<std::size_t>(stop - p)) FuzzFail("strtoll reads a run of another length");
+    if (nRead != static_cast<std::size_t>(stop - p))
+        FuzzFail("strtoll reads a run of another length");
     long long clamped = wide < INT32_MIN ? INT32_MIN : wide > INT32_MAX ? INT32_MAX : wide;
     if (value != clamped) FuzzFail("the clamped value differs from strtoll");
     if (std::fabs(exact) < 0x1p53 && exact != static_cast<double>(wide))

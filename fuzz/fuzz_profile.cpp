@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!LoadAndSave(std::move(backend), first)) return 0;
 
     auto reloaded = std::make_unique<CMemoryProfileBackend>();
-    if (!reloaded->GetHive().ParseText(first).empty()) FuzzFail("the saved profile does not read back");
+    if (!reloaded->GetHive().ParseText(first).empty())
+        FuzzFail("the saved profile does not read back");
     std::string second;
     if (!LoadAndSave(std::move(reloaded), second)) FuzzFail("saving what was loaded failed");
     if (second != first) FuzzFail("loading and saving again changed the profile");

@@ -24,7 +24,8 @@ std::string Repeat(const std::string& piece, std::size_t count)
 {
     std::string text;
     text.reserve(piece.size() * count);
-    for (std::size_t i = 0; i < count; ++i) text += piece;
+    for (std::size_t i = 0; i < count; ++i)
+        text += piece;
     return text;
 }
 
@@ -32,15 +33,19 @@ std::string Repeat(const std::string& piece, std::size_t count)
 const std::string& ScratchFolder()
 {
     static const std::string folder = [] {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/marlu-cli-hostile-XXXXXX";
+        std::string pattern =
+            std::filesystem::temp_directory_path().string() + "/marlu-cli-hostile-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
         return pattern;
     }();
     return folder;
 }
 
-const Env kEnglish = {{"LC_ALL", "C.UTF-8"}, {"LC_MESSAGES", ""}, {"LANG", ""},
-                      {"XDG_CONFIG_HOME", ScratchFolder() + "/config"}, {"HOME", ScratchFolder()}};
+const Env kEnglish = {{"LC_ALL", "C.UTF-8"},
+                      {"LC_MESSAGES", ""},
+                      {"LANG", ""},
+                      {"XDG_CONFIG_HOME", ScratchFolder() + "/config"},
+                      {"HOME", ScratchFolder()}};
 
 class CliHostileTest : public ::testing::TestWithParam<int> {
 protected:
@@ -72,9 +77,13 @@ TEST_P(CliHostileTest, HostileLinesGiveValuesOrMessages)
     EXPECT_EQ(run.strErr, "stdin:1: yacc stack overflow\n"
                           "stdin:4: Name is too long (at most 1023 characters)\n"
                           "stdin:5: yacc stack overflow\n"
-                          "stdin:6: " + SYNTAX + "\n"
-                          "stdin:7: " + SYNTAX + "\n"
-                          "stdin:8: yacc stack overflow\n");
+                          "stdin:6: " +
+                              SYNTAX +
+                              "\n"
+                              "stdin:7: " +
+                              SYNTAX +
+                              "\n"
+                              "stdin:8: yacc stack overflow\n");
     EXPECT_EQ(run.nExitCode, 1);
 }
 
@@ -86,7 +95,8 @@ TEST_P(CliHostileTest, HostileDefinitionsAreRefused)
     input += ":def d " + Repeat("abs(", 100) + "2" + Repeat(")", 100) + "\n";
     input += ":vars\n";
     auto run = Cli({"--no-profile"}, input);
-    EXPECT_EQ(run.strOut, "_result\t0\t0\nd\t3\t2\ne\t2\t2.71828182845905\npi\t2\t3.14159265358979\n");
+    EXPECT_EQ(run.strOut,
+              "_result\t0\t0\nd\t3\t2\ne\t2\t2.71828182845905\npi\t2\t3.14159265358979\n");
     EXPECT_EQ(run.strErr, "stdin:1: yacc stack overflow\n"
                           "stdin:2: Name is too long (at most 1023 characters)\n");
     EXPECT_EQ(run.nExitCode, 1);
@@ -100,14 +110,17 @@ TEST_P(CliHostileTest, LongChainOfDefinitionsInTheProfile)
     std::string path = ScratchFolder() + "/chain-" + std::to_string(GetParam()) + ".reg";
     {
         std::ofstream file(path, std::ios::binary);
-        file << "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult]\r\n";
+        file << "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-"
+                "deafult]\r\n";
         file << "\"00-summary\"=dword:" << std::hex << CHAIN << std::dec << "\r\n";
         // Written from the end of the chain, so that no walk order is helped.
         for (int i = CHAIN - 1; i >= 0; --i) {
             file << "\"type-var-" << i << "\"=dword:0000000" << (i == 0 ? 0 : 1) << "\r\n";
             file << "\"name-var-" << i << "\"=\"c" << i << "\"\r\n";
-            if (i == 0) file << "\"var-0\"=hex:00,00,00,00,00,00,f0,3f\r\n";
-            else file << "\"var-" << i << "\"=\"c" << i - 1 << " + 1\"\r\n";
+            if (i == 0)
+                file << "\"var-0\"=hex:00,00,00,00,00,00,f0,3f\r\n";
+            else
+                file << "\"var-" << i << "\"=\"c" << i - 1 << " + 1\"\r\n";
         }
     }
     auto run = Cli({"--profile", path, "c" + std::to_string(CHAIN - 1), "c0 = 5",

@@ -30,7 +30,8 @@ std::string Repeat(const std::string& piece, std::size_t count)
 {
     std::string text;
     text.reserve(piece.size() * count);
-    for (std::size_t i = 0; i < count; ++i) text += piece;
+    for (std::size_t i = 0; i < count; ++i)
+        text += piece;
     return text;
 }
 
@@ -49,8 +50,10 @@ protected:
         m_messages.Clear();
         std::optional<double> result = Eval(text);
         ASSERT_TRUE(result.has_value());
-        if (std::isnan(value)) EXPECT_TRUE(std::isnan(*result)) << *result;
-        else EXPECT_EQ(*result, value);
+        if (std::isnan(value))
+            EXPECT_TRUE(std::isnan(*result)) << *result;
+        else
+            EXPECT_EQ(*result, value);
         EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{});
     }
 };
@@ -87,8 +90,7 @@ const NestingCase NESTINGS[] = {
      [](std::size_t) { return 1.0; }},
     {"right-nested assignments", [](std::size_t n) { return Repeat("a = ", n) + "7"; },
      [](std::size_t) { return 7.0; }},
-    {"right-nested compound assignments",
-     [](std::size_t n) { return Repeat("a += ", n) + "1"; },
+    {"right-nested compound assignments", [](std::size_t n) { return Repeat("a += ", n) + "1"; },
      [](std::size_t n) { return std::ldexp(1.0, static_cast<int>(n) - 1); }},
     {"conditionals", [](std::size_t n) { return Repeat("1 ? ", n) + "4" + Repeat(" : 0", n); },
      [](std::size_t) { return 4.0; }},
@@ -119,7 +121,10 @@ struct ChainCase {
     double value;      // of 1,000,000 terms
 };
 
-void PrintTo(const ChainCase& row, std::ostream* os) { *os << row.first << row.rest << row.rest << "..."; }
+void PrintTo(const ChainCase& row, std::ostream* os)
+{
+    *os << row.first << row.rest << row.rest << "...";
+}
 
 class FlatChainTest : public HostileTest, public ::testing::WithParamInterface<ChainCase> {};
 
@@ -130,18 +135,17 @@ TEST_P(FlatChainTest, MillionTermsEvaluate)
     ExpectValue(row.first + Repeat(row.rest, TERMS - 1), row.value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Operators, FlatChainTest,
+INSTANTIATE_TEST_SUITE_P(
+    Operators, FlatChainTest,
     ::testing::Values(ChainCase{"1", "+1", 1000000}, ChainCase{"1", "-1", -999998},
-                      ChainCase{"2", "*2", INF}, ChainCase{"1", "/2", 0},
-                      ChainCase{"7", "%5", 2}, ChainCase{"-1", "&7", 7},
-                      ChainCase{"1", "|2", 3}, ChainCase{"3", "^3", 0},
+                      ChainCase{"2", "*2", INF}, ChainCase{"1", "/2", 0}, ChainCase{"7", "%5", 2},
+                      ChainCase{"-1", "&7", 7}, ChainCase{"1", "|2", 3}, ChainCase{"3", "^3", 0},
                       ChainCase{"1", "<<1", 0}, ChainCase{"-8", ">>1", -1},
-                      ChainCase{"2", "**1", 2}, ChainCase{"1", "&&1", 1},
-                      ChainCase{"0", "||0", 0}, ChainCase{"1", "==1", 1},
-                      ChainCase{"1", "!=1", 0}, ChainCase{"1", "<1", 0},
-                      ChainCase{"1", "<=1", 1}, ChainCase{"1", ">1", 0},
-                      ChainCase{"1", ">=1", 1}, ChainCase{"1", ",2", 2},
-                      ChainCase{"1", " + x", 1}, ChainCase{"x = 1", ", x += 1", 1000000}),
+                      ChainCase{"2", "**1", 2}, ChainCase{"1", "&&1", 1}, ChainCase{"0", "||0", 0},
+                      ChainCase{"1", "==1", 1}, ChainCase{"1", "!=1", 0}, ChainCase{"1", "<1", 0},
+                      ChainCase{"1", "<=1", 1}, ChainCase{"1", ">1", 0}, ChainCase{"1", ">=1", 1},
+                      ChainCase{"1", ",2", 2}, ChainCase{"1", " + x", 1},
+                      ChainCase{"x = 1", ", x += 1", 1000000}),
     [](const ::testing::TestParamInfo<ChainCase>& param) {
         std::string name;
         for (const char* p = param.param.rest; *p != '\0'; ++p)
@@ -214,7 +218,9 @@ TEST_F(HostileTest, NulAndInvalidUtf8AreStrayCharacters)
     const std::string lines[] = {
         std::string("\0", 1),
         std::string("1\0", 2),
-        std::string("\0" "1", 2),
+        std::string("\0"
+                    "1",
+                    2),
         std::string("1 +\0 2", 6),
         std::string("a\0b = 1", 7),
         "\xff",
@@ -244,8 +250,9 @@ TEST_F(HostileTest, NulInTerminalLines)
     EXPECT_FALSE(session.RunLine(std::string(":def a 1\0", 9)));
     EXPECT_FALSE(session.RunLine("\xff"));
     EXPECT_TRUE(session.RunLine(std::string(":def a 1", 8)));
-    EXPECT_EQ(m_messages.Texts(),
-              (std::vector<std::string>{SYNTAX, "Name of variable is somewhat illegal", SYNTAX, SYNTAX}));
+    EXPECT_EQ(
+        m_messages.Texts(),
+        (std::vector<std::string>{SYNTAX, "Name of variable is somewhat illegal", SYNTAX, SYNTAX}));
     std::fclose(out);
 }
 
@@ -296,7 +303,10 @@ const EdgeValue EDGES[] = {
     {"-2.9", -2.9, -2, "-2.9", "0xFFFFFFFFFFFFFFFE", "-10"},
 };
 
-void PrintTo(const EdgeValue& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const EdgeValue& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class EdgeValueTest : public HostileTest, public ::testing::WithParamInterface<EdgeValue> {
 protected:
@@ -311,8 +321,8 @@ TEST_P(EdgeValueTest, IntegerOperatorsTakeThe32BitConversion)
 {
     const std::int32_t i = GetParam().int32;
     auto shl = [](std::int32_t a, std::int32_t b) {
-        return static_cast<double>(static_cast<std::int32_t>(static_cast<std::uint32_t>(a)
-                                                             << (static_cast<std::uint32_t>(b) & 31u)));
+        return static_cast<double>(static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(a) << (static_cast<std::uint32_t>(b) & 31u)));
     };
     auto shr = [](std::int32_t a, std::int32_t b) {
         return static_cast<double>(a >> (static_cast<std::uint32_t>(b) & 31u));
@@ -408,9 +418,9 @@ TEST_F(HostileTest, BesselOfHugeOrder)
     const struct {
         int n;
         double x;
-    } cases[] = {{2000001, 1.5}, {2000000, 1.5}, {-2000001, 1.5}, {-2000001, -1.5},
-                 {2000001, -1.5}, {1000, 1e-300}, {3, 1e-200}, {-3, -1e-200},
-                 {2, 0.0}, {5, -0.0}, {400, 10}, {150, 100}, {2, 3}, {-7, 2.5}};
+    } cases[] = {{2000001, 1.5}, {2000000, 1.5}, {-2000001, 1.5}, {-2000001, -1.5}, {2000001, -1.5},
+                 {1000, 1e-300}, {3, 1e-200},    {-3, -1e-200},   {2, 0.0},         {5, -0.0},
+                 {400, 10},      {150, 100},     {2, 3},          {-7, 2.5}};
     for (const auto& row : cases) {
         SCOPED_TRACE(std::to_string(row.n) + ", " + std::to_string(row.x));
         double expected = jn(row.n, row.x);

@@ -25,10 +25,10 @@ const std::string CYCLIC = "Expression is cyclic";
 struct CNode {
     std::string strName;
     bool bExpression = false;
-    double dValue = 0;            // a plain variable's value
-    int nConstant = 0;            // an expression's own term
-    std::vector<int> references;  // indexes of the nodes the expression reads
-    int nMissing = 0;             // names it reads that no variable has
+    double dValue = 0;           // a plain variable's value
+    int nConstant = 0;           // an expression's own term
+    std::vector<int> references; // indexes of the nodes the expression reads
+    int nMissing = 0;            // names it reads that no variable has
 };
 
 class CGraph {
@@ -43,7 +43,9 @@ public:
         m_nodes.assign(static_cast<std::size_t>(nCount), CNode{});
         for (int i = 0; i < nCount; ++i) {
             CNode& node = m_nodes[static_cast<std::size_t>(i)];
-            node.strName = "v" + std::to_string(i) + std::string(static_cast<std::size_t>(Uniform(0, 3)), static_cast<char>('a' + Uniform(0, 25)));
+            node.strName = "v" + std::to_string(i) +
+                           std::string(static_cast<std::size_t>(Uniform(0, 3)),
+                                       static_cast<char>('a' + Uniform(0, 25)));
             node.bExpression = Uniform(0, 9) < 6;
             node.dValue = Uniform(-50, 50);
             node.nConstant = Uniform(-3, 3);
@@ -54,7 +56,9 @@ public:
         }
         m_nTarget = -1;
         for (int i = 0; i < nCount; ++i)
-            if (m_nodes[static_cast<std::size_t>(i)].bExpression && (m_nTarget < 0 || Uniform(0, 1) == 0)) m_nTarget = i;
+            if (m_nodes[static_cast<std::size_t>(i)].bExpression &&
+                (m_nTarget < 0 || Uniform(0, 1) == 0))
+                m_nTarget = i;
         if (m_nTarget < 0) {
             m_nTarget = Uniform(0, nCount - 1);
             m_nodes[static_cast<std::size_t>(m_nTarget)].bExpression = true;
@@ -111,10 +115,12 @@ public:
             done[static_cast<std::size_t>(i)] = true;
             const CNode& node = m_nodes[static_cast<std::size_t>(i)];
             if (node.bExpression)
-                for (int j : node.references) place(j);
+                for (int j : node.references)
+                    place(j);
             order.push_back(i);
         };
-        for (std::size_t i = 0; i < m_nodes.size(); ++i) place(static_cast<int>(i));
+        for (std::size_t i = 0; i < m_nodes.size(); ++i)
+            place(static_cast<int>(i));
         for (int i : order) {
             const CNode& node = m_nodes[static_cast<std::size_t>(i)];
             double& value = values[static_cast<std::size_t>(i)];
@@ -123,12 +129,16 @@ public:
                 continue;
             }
             value = node.nConstant;
-            for (int j : node.references) value += values[static_cast<std::size_t>(j)];
+            for (int j : node.references)
+                value += values[static_cast<std::size_t>(j)];
         }
         return values;
     }
 
-    int Uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
+    int Uniform(int low, int high)
+    {
+        return std::uniform_int_distribution<int>(low, high)(m_random);
+    }
 
     std::vector<CNode> m_nodes;
     int m_nTarget = -1; // the expression defined through the trial
@@ -164,11 +174,14 @@ TEST_F(StoreGraphTest, CyclesAndRecomputeOrderMatchAPlainWalk)
         graph.Build(n % 2 == 1);
         RemoveUserVariablesForTest();
         std::vector<std::string> texts;
-        for (const CNode& node : graph.m_nodes) texts.push_back(node.bExpression ? graph.Text(node) : "");
+        for (const CNode& node : graph.m_nodes)
+            texts.push_back(node.bExpression ? graph.Text(node) : "");
         for (std::size_t i = 0; i < graph.m_nodes.size(); ++i) {
             const CNode& node = graph.m_nodes[i];
-            if (!node.bExpression) theVariables.Assign(node.strName, node.dValue);
-            else if (static_cast<int>(i) != graph.m_nTarget) PutExpression(node.strName, texts[i]);
+            if (!node.bExpression)
+                theVariables.Assign(node.strName, node.dValue);
+            else if (static_cast<int>(i) != graph.m_nTarget)
+                PutExpression(node.strName, texts[i]);
         }
         const CNode& target = graph.m_nodes[static_cast<std::size_t>(graph.m_nTarget)];
         const std::string& targetText = texts[static_cast<std::size_t>(graph.m_nTarget)];
@@ -178,15 +191,22 @@ TEST_F(StoreGraphTest, CyclesAndRecomputeOrderMatchAPlainWalk)
         auto trace = [&] {
             std::string where = "graph " + std::to_string(n) + ":";
             for (std::size_t i = 0; i < graph.m_nodes.size(); ++i)
-                where += " " + graph.m_nodes[i].strName + (graph.m_nodes[i].bExpression ? " := " + texts[i] : " = " + std::to_string(graph.m_nodes[i].dValue)) + ";";
+                where += " " + graph.m_nodes[i].strName +
+                         (graph.m_nodes[i].bExpression
+                              ? " := " + texts[i]
+                              : " = " + std::to_string(graph.m_nodes[i].dValue)) +
+                         ";";
             return where;
         };
 
         m_messages.Clear();
         bool bAccepted = theVariables.TryDefineExpression(target.strName, targetText);
         ASSERT_EQ(bAccepted, !bCyclic) << trace();
-        ASSERT_EQ(m_messages.Texts(), bCyclic ? std::vector<std::string>{CYCLIC} : std::vector<std::string>{}) << trace();
-        ASSERT_EQ(theVariables.Lookup(target.strName), nullptr) << trace(); // the trial put the table back
+        ASSERT_EQ(m_messages.Texts(),
+                  bCyclic ? std::vector<std::string>{CYCLIC} : std::vector<std::string>{})
+            << trace();
+        ASSERT_EQ(theVariables.Lookup(target.strName), nullptr)
+            << trace(); // the trial put the table back
 
         if (bCyclic) {
             PutExpression(target.strName, targetText);
@@ -217,8 +237,10 @@ TEST_F(StoreGraphTest, CyclesAndRecomputeOrderMatchAPlainWalk)
         for (std::size_t i = 0; i < graph.m_nodes.size(); ++i) {
             const CVariable* variable = theVariables.Lookup(graph.m_nodes[i].strName);
             ASSERT_NE(variable, nullptr) << trace();
-            ASSERT_EQ(variable->GetValue(), expected[i]) << graph.m_nodes[i].strName << " in " << trace();
-            ASSERT_EQ(variable->GetKind(), graph.m_nodes[i].bExpression ? VARKIND_EXPRESSION : VARKIND_VARIABLE);
+            ASSERT_EQ(variable->GetValue(), expected[i])
+                << graph.m_nodes[i].strName << " in " << trace();
+            ASSERT_EQ(variable->GetKind(),
+                      graph.m_nodes[i].bExpression ? VARKIND_EXPRESSION : VARKIND_VARIABLE);
         }
     }
     // Both kinds of graph were made in numbers.
