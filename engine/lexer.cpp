@@ -68,6 +68,26 @@ constexpr std::array<unsigned char, 256> MakeFirstRows()
 }
 constexpr std::array<unsigned char, 256> s_firstRows = MakeFirstRows();
 
+// What a byte starts, looked up once per token instead of tested class by class.
+enum CharClass : unsigned char { CC_OTHER, CC_NAME, CC_DIGIT, CC_OPERATOR, CC_SPACE, CC_NUL };
+
+constexpr std::array<CharClass, 256> MakeCharClasses()
+{
+    std::array<CharClass, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        auto ch = static_cast<char>(c);
+        if (IsLetter(ch) || ch == '_') classes[c] = CC_NAME;
+        else if (IsDigit(ch)) classes[c] = CC_DIGIT;
+        else if (IsSpace(ch)) classes[c] = CC_SPACE;
+        else if (c == 0) classes[c] = CC_NUL;
+        else classes[c] = CC_OTHER;
+    }
+    for (char op : {'+', '-', '*', '&', '|', '<', '>', '=', '!', '/', '%', '^'})
+        classes[static_cast<unsigned char>(op)] = CC_OPERATOR;
+    return classes;
+}
+constexpr std::array<CharClass, 256> s_charClasses = MakeCharClasses();
+
 int ReadIdentifier()
 {
     const char* start = g_pszInput - 1;
@@ -166,7 +186,6 @@ int ReadOperator(char c)
     return static_cast<unsigned char>(c);
 }
 
-bool IsOperatorChar(char c) { return c != '\0' && std::strchr("+-*&|<>=!/%^", c) != nullptr; }
 
 } // namespace
 
@@ -195,12 +214,17 @@ int yylex()
     }
     char c = *g_pszInput++;
     for (;;) {
-        if (int token = LookupFunctionName(static_cast<unsigned char>(c))) return token;
-        if (IsLetter(c) || c == '_') return ReadIdentifier();
-        if (IsDigit(c)) return ReadNumber();
-        if (IsOperatorChar(c)) return ReadOperator(c);
-        if (c == '\0') return TOKEN_STRAY_NUL;
-        if (!IsSpace(c)) return static_cast<unsigned char>(c);
+        auto byte = static_cast<unsigned char>(c);
+        switch (s_charClasses[byte]) {
+        case CC_DIGIT: return ReadNumber();
+        case CC_NAME: // function names start with a letter or "_" and win over identifiers
+            if (int token = LookupFunctionName(byte)) return token;
+            return ReadIdentifier();
+        case CC_OPERATOR: return ReadOperator(c);
+        case CC_NUL: return TOKEN_STRAY_NUL;
+        case CC_OTHER: return byte;
+        case CC_SPACE: break;
+        }
         if (g_pszInput == g_pszInputEnd) {
             g_bStopLexing = true;
             return EOL;

@@ -50,15 +50,34 @@ double OutOfRangeValue(const char* begin, const char* dot, const char* expBegin,
 
 } // namespace
 
+// The exact powers of ten of a double.
+constexpr double s_exactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 const char* ReadDecimalLiteral(const char* p, const char* end, double& value)
 {
     const char* begin = p;
-    while (p != end && IsDigit(*p)) ++p;
+    // The digits' value as an integer, while it stays below 2^53: then the
+    // literal is that integer over a power of ten, and one division of two
+    // exact doubles rounds as correctly as a full conversion.
+    std::uint64_t mantissa = 0;
+    int nDigits = 0, nFraction = 0;
+    while (p != end && IsDigit(*p)) {
+        if (nDigits < 19) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        ++nDigits;
+        ++p;
+    }
     if (p == begin) return begin;
     const char* dot = nullptr;
     if (p != end && *p == '.') {
         dot = p++;
-        while (p != end && IsDigit(*p)) ++p;
+        while (p != end && IsDigit(*p)) {
+            if (nDigits < 19) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+            ++nDigits;
+            ++nFraction;
+            ++p;
+        }
     }
     const char* expBegin = p;
     bool dExponent = false;
@@ -73,6 +92,10 @@ const char* ReadDecimalLiteral(const char* p, const char* end, double& value)
     }
     const char* literalEnd = p;
 
+    if (expBegin == literalEnd && nDigits <= 15 && nFraction <= 22) {
+        value = static_cast<double>(mantissa) / s_exactPowers[nFraction];
+        return literalEnd;
+    }
     std::from_chars_result result;
     if (dExponent) {
         std::string text(begin, literalEnd);
