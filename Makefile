@@ -6,7 +6,7 @@ FUZZ_SECONDS ?= 60
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build run test test-asan screenshots fuzz clean
+.PHONY: all deps build run test test-asan screenshots package fuzz clean
 
 all: build
 
@@ -45,6 +45,10 @@ fuzz: deps
 # Pictures of the window for the README, in English and Japanese.
 screenshots: build
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/ui/marlu32-screenshots docs
+
+# The Debian package, made by CPack from the installed layout: $(BUILD)/marlu32_*.deb.
+package: build
+	cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN)

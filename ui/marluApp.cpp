@@ -54,7 +54,7 @@ void CatchTerminatingSignals(CMarluDlg& dlg)
 int CMarluApp::Run(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QGuiApplication::setDesktopFileName("marlu32");
+    QGuiApplication::setDesktopFileName("com.sorvane.marlu32");
     InstallResourceLanguage();
     InitImageResources();
     return InitInstance() ? 0 : 1;
