@@ -6,7 +6,7 @@ FUZZ_SECONDS ?= 60
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build run test test-asan screenshots package fuzz clean
+.PHONY: all deps build run test test-asan bench screenshots package fuzz clean
 
 all: build
 
@@ -41,6 +41,10 @@ fuzz: deps
 	CC=clang CXX=clang++ cmake -S fuzz -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD_FUZZ) -j $(JOBS)
 	./fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
+
+# Every benchmark, one table; see bench/run.sh.
+bench: build
+	./bench/run.sh $(BUILD)
 
 # Pictures of the window for the README, in English and Japanese.
 screenshots: build
