@@ -1,7 +1,11 @@
 #include "platform/hive.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/utf.h"
@@ -29,9 +33,16 @@ bool IsValidKeyName(std::string_view name)
     return true;
 }
 
+bool HoldsLineBreakOrNul(std::string_view text)
+{
+    for (char c : text)
+        if (c == '\r' || c == '\n' || c == '\0') return true;
+    return false;
+}
+
 bool IsValidValueName(std::string_view name)
 {
-    return IsValidUtf8(name) && name.find_first_of(std::string_view("\r\n\0", 3)) == name.npos;
+    return IsValidUtf8(name) && !HoldsLineBreakOrNul(name);
 }
 
 bool IsStringType(unsigned nType)
@@ -39,40 +50,257 @@ bool IsStringType(unsigned nType)
     return nType == REG_SZ || nType == REG_EXPAND_SZ || nType == REG_MULTI_SZ;
 }
 
-void RebuildIndex(std::unordered_map<std::string, std::size_t>& index, std::size_t count,
-                  auto nameAt)
+// The name indexes of a key (CNameIndex) are hash tables with open addressing
+// and linear probing over a power-of-two number of slots, at most three
+// quarters full.  A slot holds the 32-bit hash of a folded name in its high
+// half and the name's position plus one in its low half; 0 is an empty slot.
+// Beside each slot a tag byte holds 0 for an empty slot, else 0x80 and seven
+// bits of the hash: a probe walks the small tag array and reads a slot only
+// when its tag matches, so a lookup in a large key reads one slot at most,
+// and an absent name none.  The names stay in the key alone: a lookup folds
+// only the name it looks for, and compares it with the names whose slots
+// match (FoldsTo).
+constexpr std::uint64_t EMPTY_SLOT = 0;
+constexpr std::uint8_t EMPTY_TAG = 0;
+constexpr std::size_t MIN_SLOTS = 8;
+constexpr std::size_t MAX_INDEXED = 0xFFFFFFFE; // positions plus one fit the low half
+constexpr std::size_t NOT_FOUND = static_cast<std::size_t>(-1);
+
+std::uint32_t SlotHash(std::uint64_t slot)
 {
-    index.clear();
-    for (std::size_t i = 0; i < count; ++i)
-        index.emplace(FoldName(nameAt(i)), i);
+    return static_cast<std::uint32_t>(slot >> 32);
 }
+
+std::size_t SlotPosition(std::uint64_t slot)
+{
+    return static_cast<std::size_t>(slot & 0xFFFFFFFF) - 1;
+}
+
+std::uint64_t MakeSlot(std::uint32_t nHash, std::size_t position)
+{
+    return (std::uint64_t{nHash} << 32) | (position + 1);
+}
+
+// A hash of the bytes of a folded name, eight at a time, mixed as in
+// MurmurHash3's finaliser.  Hashes live only in memory, so the byte order of
+// the machine does not matter.
+std::uint32_t HashName(std::string_view text)
+{
+    constexpr std::uint64_t MULTIPLIER = 0xff51afd7ed558ccdULL;
+    std::uint64_t hash = 0x9e3779b97f4a7c15ULL ^ text.size();
+    std::size_t i = 0;
+    for (; text.size() - i >= sizeof(std::uint64_t); i += sizeof(std::uint64_t)) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        hash = (hash ^ word) * MULTIPLIER;
+        hash ^= hash >> 32;
+    }
+    std::uint64_t tail = 0; // byte by byte: a wide load of bytes just stored one by one stalls
+    for (std::size_t k = 0; i + k < text.size(); ++k)
+        tail |= std::uint64_t{static_cast<unsigned char>(text[i + k])} << (8 * k);
+    hash = (hash ^ tail) * MULTIPLIER;
+    hash ^= hash >> 33;
+    hash *= 0xc4ceb9fe1a85ec53ULL;
+    hash ^= hash >> 33;
+    return static_cast<std::uint32_t>(hash);
+}
+
+// A name looked up, folded (short ASCII names in place), with its hash.
+class CFolded {
+public:
+    explicit CFolded(std::string_view name)
+    {
+        if (name.size() <= sizeof m_short && FoldAsciiName(name, m_short)) {
+            m_text = std::string_view(m_short, name.size());
+        } else {
+            FoldNameInto(name, m_long);
+            m_text = m_long;
+        }
+        m_nHash = HashName(m_text);
+    }
+    CFolded(const CFolded&) = delete;
+    CFolded& operator=(const CFolded&) = delete;
+
+    std::string_view Text() const { return m_text; }
+    std::uint32_t Hash() const { return m_nHash; }
+
+private:
+    char m_short[48];
+    std::string m_long;
+    std::string_view m_text;
+    std::uint32_t m_nHash;
+};
+
+// Where this thread last found a value: readers and writers tend to walk the
+// values of a key nearly in their order, so the values around it are tried
+// before the index.  The key is only compared, never followed.
+struct CValueHint {
+    const CRegistryKey* pKey = nullptr;
+    std::size_t nPosition = 0;
+};
+
+thread_local CValueHint t_valueHint;
+
+// The offsets from the last value found that are tried, nearest first.
+constexpr std::array<std::ptrdiff_t, 4> HINT_OFFSETS = {1, 2, -1, -2};
+
+std::uint8_t TagOf(std::uint32_t nHash)
+{
+    return static_cast<std::uint8_t>(0x80 | (nHash >> 25));
+}
+
+// The slot that holds the folded name of hash nHash, or NOT_FOUND; nameAt(i)
+// is the name at position i of the key.
+template <class NameAt>
+std::size_t FindSlot(const CNameIndex& index, std::string_view folded, std::uint32_t nHash,
+                     NameAt nameAt)
+{
+    if (index.tags.empty()) return NOT_FOUND;
+    std::size_t mask = index.tags.size() - 1;
+    std::uint8_t tag = TagOf(nHash);
+    for (std::size_t i = nHash & mask;; i = (i + 1) & mask) {
+        if (index.tags[i] == EMPTY_TAG) return NOT_FOUND;
+        if (index.tags[i] != tag) continue;
+        std::uint64_t slot = index.slots[i];
+        if (SlotHash(slot) == nHash && FoldsTo(nameAt(SlotPosition(slot)), folded)) return i;
+    }
+}
+
+template <class NameAt>
+std::size_t FindSlot(const CNameIndex& index, const CFolded& folded, NameAt nameAt)
+{
+    return FindSlot(index, folded.Text(), folded.Hash(), nameAt);
+}
+
+std::size_t PositionAt(const CNameIndex& index, std::size_t slot)
+{
+    return SlotPosition(index.slots[slot]);
+}
+
+// Puts slot into the first free slot of its probe run; there is always one.
+void PlaceSlot(CNameIndex& index, std::uint64_t slot)
+{
+    std::size_t mask = index.tags.size() - 1;
+    std::size_t i = SlotHash(slot) & mask;
+    while (index.tags[i] != EMPTY_TAG)
+        i = (i + 1) & mask;
+    index.tags[i] = TagOf(SlotHash(slot));
+    index.slots[i] = slot;
+}
+
+// Makes room for count names, doubling the table when it would be more than
+// three quarters full.  The only step of adding a name that can throw, and
+// the index is unchanged when it does.
+void ReserveSlots(CNameIndex& index, std::size_t count)
+{
+    if (count > MAX_INDEXED) throw std::length_error("too many names in one registry key");
+    if (count * 4 <= index.tags.size() * 3) return;
+    std::size_t size = std::max(MIN_SLOTS, index.tags.size() * 2);
+    CNameIndex grown{std::vector<std::uint8_t>(size, EMPTY_TAG),
+                     std::vector<std::uint64_t>(size, EMPTY_SLOT)};
+    for (std::size_t i = 0; i < index.tags.size(); ++i)
+        if (index.tags[i] != EMPTY_TAG) PlaceSlot(grown, index.slots[i]);
+    index.tags.swap(grown.tags);
+    index.slots.swap(grown.slots);
+}
+
+// Adds folded at position, once ReserveSlots made room.
+void AddName(CNameIndex& index, const CFolded& folded, std::size_t position)
+{
+    PlaceSlot(index, MakeSlot(folded.Hash(), position));
+}
+
+// Empties slot i, and moves every position above the one it held down by one,
+// as erasing that element from the key's vector does.
+void RemoveSlot(CNameIndex& index, std::size_t i)
+{
+    std::size_t position = SlotPosition(index.slots[i]);
+    std::size_t mask = index.tags.size() - 1;
+    // Backward-shift deletion: a later slot of the probe run moves into the
+    // hole unless its home lies cyclically in (hole, its place].
+    for (std::size_t j = (i + 1) & mask; index.tags[j] != EMPTY_TAG; j = (j + 1) & mask) {
+        std::size_t home = SlotHash(index.slots[j]) & mask;
+        bool bStays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+        if (!bStays) {
+            index.tags[i] = index.tags[j];
+            index.slots[i] = index.slots[j];
+            i = j;
+        }
+    }
+    index.tags[i] = EMPTY_TAG;
+    index.slots[i] = EMPTY_SLOT;
+    for (std::size_t k = 0; k < index.tags.size(); ++k)
+        if (index.tags[k] != EMPTY_TAG && SlotPosition(index.slots[k]) > position) --index.slots[k];
+}
+
+// Counts the subkeys deleted in every hive, so that a remembered key is
+// dropped when it may be gone, even when it was deleted through CRegistryKey
+// directly.
+std::atomic<std::uint64_t> s_nKeyDeletions{0};
+
+std::atomic<std::uint64_t> s_nLastTree{0};
+
+std::uint64_t NewTreeId()
+{
+    return s_nLastTree.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+// A key path this thread resolved last in a tree (CRegistryHive::m_nTree)
+// and the key it led to, valid while that tree stands and no key was deleted
+// anywhere since.
+struct CKeyCacheEntry {
+    std::uint64_t nTree = 0; // no tree is 0
+    std::uint64_t nDeletions = 0;
+    std::string strPath;
+    CRegistryKey* pKey = nullptr;
+};
+
+// A few trees at a time, so that writes that go to two hives in turn each
+// keep their key; a tree new to the cache takes the oldest entry.
+struct CKeyCache {
+    std::array<CKeyCacheEntry, 4> entries;
+    std::size_t nOldest = 0;
+};
+
+thread_local CKeyCache t_keyCache;
 
 // Column at which regedit ends a line of hex bytes (after the comma that
 // reaches it), and what it puts between the lines.
 constexpr std::size_t HEX_LINE_LIMIT = 77;
 constexpr std::string_view HEX_LINE_BREAK = "\\\r\n  ";
 
+constexpr char HEX_DIGITS[] = "0123456789abcdef";
+
 void AppendQuoted(std::string& out, std::string_view text)
 {
     out += '"';
-    for (char c : text) {
-        if (c == '\\' || c == '"') out += '\\';
-        out += c;
+    std::size_t run = 0; // start of the text not appended yet
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' && text[i] != '"') continue;
+        out.append(text.data() + run, i - run);
+        out += '\\';
+        run = i;
     }
+    out.append(text.data() + run, text.size() - run);
     out += '"';
 }
 
+// Appends the bytes of data, then a 00 when bTerminate, as regedit's
+// comma-separated list; column is where the line stands before prefix.
 void AppendHex(std::string& out, std::size_t column, std::string_view prefix,
-               const std::vector<unsigned char>& data)
+               const std::vector<unsigned char>& data, bool bTerminate)
 {
-    static constexpr char DIGITS[] = "0123456789abcdef";
     out += prefix;
     column += prefix.size();
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        out += DIGITS[data[i] >> 4];
-        out += DIGITS[data[i] & 0x0F];
-        if (i + 1 == data.size()) break;
-        out += ',';
+    std::size_t count = data.size() + (bTerminate ? 1 : 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        unsigned byte = i < data.size() ? data[i] : 0;
+        char cell[3] = {HEX_DIGITS[byte >> 4], HEX_DIGITS[byte & 0x0F], ','};
+        if (i + 1 == count) {
+            out.append(cell, 2);
+            break;
+        }
+        out.append(cell, 3);
         column += 3;
         if (column >= HEX_LINE_LIMIT) {
             out += HEX_LINE_BREAK;
@@ -89,28 +317,28 @@ void AppendValue(std::string& out, const CRegistryValue& value)
     else
         AppendQuoted(out, value.strName);
     out += '=';
-    std::size_t column = Utf16Length(std::string_view(out).substr(lineStart));
+    // Only hex lists need the column, which counts UTF-16 units of the name.
+    auto column = [&] { return Utf16Length(std::string_view(out).substr(lineStart)); };
 
     std::string_view text(reinterpret_cast<const char*>(value.data.data()), value.data.size());
-    if (value.nType == REG_SZ &&
-        text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos) {
+    if (value.nType == REG_SZ && !HoldsLineBreakOrNul(text)) {
         AppendQuoted(out, text);
     } else if (value.nType == REG_SZ) {
-        std::vector<unsigned char> terminated = value.data;
-        terminated.push_back(0);
-        AppendHex(out, column, "hex(1):", terminated);
+        AppendHex(out, column(), "hex(1):", value.data, true);
     } else if (value.nType == REG_DWORD && value.data.size() == 4) {
-        unsigned long dw = value.data[0] | (value.data[1] << 8) | (value.data[2] << 16) |
-                           (static_cast<unsigned long>(value.data[3]) << 24);
-        char buffer[16];
-        std::snprintf(buffer, sizeof buffer, "dword:%08lx", dw);
-        out += buffer;
+        char digits[14] = {'d', 'w', 'o', 'r', 'd', ':'};
+        for (std::size_t i = 0; i < 4; ++i) { // most significant byte first
+            unsigned byte = value.data[3 - i];
+            digits[6 + 2 * i] = HEX_DIGITS[byte >> 4];
+            digits[7 + 2 * i] = HEX_DIGITS[byte & 0x0F];
+        }
+        out.append(digits, sizeof digits);
     } else if (value.nType == REG_BINARY) {
-        AppendHex(out, column, "hex:", value.data);
+        AppendHex(out, column(), "hex:", value.data, false);
     } else {
         char prefix[24];
         std::snprintf(prefix, sizeof prefix, "hex(%x):", value.nType);
-        AppendHex(out, column, prefix, value.data);
+        AppendHex(out, column(), prefix, value.data, false);
     }
     out += "\r\n";
 }
@@ -133,52 +361,91 @@ CRegistryKey::~CRegistryKey()
 
 CRegistryKey* CRegistryKey::FindSubKey(std::string_view name) const
 {
-    auto it = m_subKeyIndex.find(FoldName(name));
-    return it == m_subKeyIndex.end() ? nullptr : m_subKeys[it->second].get();
+    auto nameAt = [this](std::size_t i) { return std::string_view(m_subKeys[i]->m_strName); };
+    std::size_t slot = FindSlot(m_subKeyIndex, CFolded(name), nameAt);
+    return slot == NOT_FOUND ? nullptr : m_subKeys[PositionAt(m_subKeyIndex, slot)].get();
 }
 
 const CRegistryValue* CRegistryKey::FindValue(std::string_view name) const
 {
-    auto it = m_valueIndex.find(FoldName(name));
-    return it == m_valueIndex.end() ? nullptr : &m_values[it->second];
+    CFolded folded(name);
+    std::size_t position = FindValuePosition(folded.Text(), folded.Hash());
+    return position == NOT_FOUND ? nullptr : &m_values[position];
+}
+
+std::size_t CRegistryKey::FindValuePosition(std::string_view folded, std::uint32_t nHash) const
+{
+    CValueHint& hint = t_valueHint;
+    if (hint.pKey == this)
+        for (std::ptrdiff_t offset : HINT_OFFSETS) {
+            std::size_t position = hint.nPosition + static_cast<std::size_t>(offset);
+            if (position < m_values.size() && FoldsTo(m_values[position].strName, folded)) {
+                hint.nPosition = position;
+                return position;
+            }
+        }
+    auto nameAt = [this](std::size_t i) { return std::string_view(m_values[i].strName); };
+    std::size_t slot = FindSlot(m_valueIndex, folded, nHash, nameAt);
+    if (slot == NOT_FOUND) return NOT_FOUND;
+    hint = {this, PositionAt(m_valueIndex, slot)};
+    return hint.nPosition;
 }
 
 CRegistryKey& CRegistryKey::CreateSubKey(std::string_view name)
 {
-    auto [it, bNew] = m_subKeyIndex.emplace(FoldName(name), m_subKeys.size());
-    if (bNew) m_subKeys.push_back(std::make_unique<CRegistryKey>(std::string(name)));
-    return *m_subKeys[it->second];
+    auto nameAt = [this](std::size_t i) { return std::string_view(m_subKeys[i]->m_strName); };
+    CFolded folded(name);
+    std::size_t slot = FindSlot(m_subKeyIndex, folded, nameAt);
+    if (slot != NOT_FOUND) return *m_subKeys[PositionAt(m_subKeyIndex, slot)];
+    ReserveSlots(m_subKeyIndex, m_subKeys.size() + 1);
+    m_subKeys.push_back(std::make_unique<CRegistryKey>(std::string(name)));
+    AddName(m_subKeyIndex, folded, m_subKeys.size() - 1);
+    return *m_subKeys.back();
 }
 
 bool CRegistryKey::DeleteSubKey(std::string_view name)
 {
-    auto it = m_subKeyIndex.find(FoldName(name));
-    if (it == m_subKeyIndex.end()) return false;
-    m_subKeys.erase(m_subKeys.begin() + static_cast<std::ptrdiff_t>(it->second));
-    RebuildIndex(m_subKeyIndex, m_subKeys.size(),
-                 [this](std::size_t i) { return std::string_view(m_subKeys[i]->m_strName); });
+    auto nameAt = [this](std::size_t i) { return std::string_view(m_subKeys[i]->m_strName); };
+    std::size_t slot = FindSlot(m_subKeyIndex, CFolded(name), nameAt);
+    if (slot == NOT_FOUND) return false;
+    std::size_t position = PositionAt(m_subKeyIndex, slot);
+    RemoveSlot(m_subKeyIndex, slot);
+    m_subKeys.erase(m_subKeys.begin() + static_cast<std::ptrdiff_t>(position));
+    s_nKeyDeletions.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 
-void CRegistryKey::SetValue(std::string_view name, unsigned nType, std::vector<unsigned char> data)
+std::size_t CRegistryKey::SetValue(std::string_view name, unsigned nType,
+                                   std::vector<unsigned char> data)
 {
-    auto [it, bNew] = m_valueIndex.emplace(FoldName(name), m_values.size());
-    if (bNew) {
-        m_values.push_back({std::string(name), nType, std::move(data)});
-        return;
+    CFolded folded(name);
+    std::size_t position = FindValuePosition(folded.Text(), folded.Hash());
+    if (position != NOT_FOUND) {
+        CRegistryValue& value = m_values[position];
+        value.nType = nType;
+        value.data = std::move(data);
+        return position;
     }
-    CRegistryValue& value = m_values[it->second];
-    value.nType = nType;
-    value.data = std::move(data);
+    ReserveSlots(m_valueIndex, m_values.size() + 1);
+    m_values.push_back({std::string(name), nType, std::move(data)});
+    AddName(m_valueIndex, folded, m_values.size() - 1);
+    t_valueHint = {this, m_values.size() - 1};
+    return m_values.size() - 1;
+}
+
+void CRegistryKey::ReserveValues(std::size_t nMore)
+{
+    m_values.reserve(m_values.size() + nMore);
 }
 
 bool CRegistryKey::DeleteValue(std::string_view name)
 {
-    auto it = m_valueIndex.find(FoldName(name));
-    if (it == m_valueIndex.end()) return false;
-    m_values.erase(m_values.begin() + static_cast<std::ptrdiff_t>(it->second));
-    RebuildIndex(m_valueIndex, m_values.size(),
-                 [this](std::size_t i) { return std::string_view(m_values[i].strName); });
+    auto nameAt = [this](std::size_t i) { return std::string_view(m_values[i].strName); };
+    std::size_t slot = FindSlot(m_valueIndex, CFolded(name), nameAt);
+    if (slot == NOT_FOUND) return false;
+    std::size_t position = PositionAt(m_valueIndex, slot);
+    RemoveSlot(m_valueIndex, slot);
+    m_values.erase(m_values.begin() + static_cast<std::ptrdiff_t>(position));
     return true;
 }
 
@@ -205,13 +472,68 @@ CRegistryKey* CRegistryHive::FindRoot(std::string_view name) const
     return nullptr;
 }
 
+CRegistryHive::CRegistryHive() : m_nTree(NewTreeId()) {}
+
+// The keys move with their tree's name; the emptied hive gets a new one.
+CRegistryHive::CRegistryHive(CRegistryHive&& other) noexcept
+    : m_roots(std::move(other.m_roots)), m_nTree(other.m_nTree)
+{
+    other.m_roots.clear();
+    other.Forget();
+}
+
+CRegistryHive& CRegistryHive::operator=(CRegistryHive&& other) noexcept
+{
+    if (this == &other) return *this;
+    m_roots = std::move(other.m_roots);
+    m_nTree = other.m_nTree;
+    other.m_roots.clear();
+    other.Forget();
+    return *this;
+}
+
+CRegistryKey* CRegistryHive::CachedKey(std::string_view path) const
+{
+    for (const CKeyCacheEntry& entry : t_keyCache.entries)
+        if (entry.nTree == m_nTree)
+            return entry.nDeletions == s_nKeyDeletions.load(std::memory_order_relaxed) &&
+                           entry.strPath == path
+                       ? entry.pKey
+                       : nullptr;
+    return nullptr;
+}
+
+void CRegistryHive::Remember(std::string_view path, CRegistryKey* key) const
+{
+    CKeyCache& cache = t_keyCache;
+    CKeyCacheEntry* target = nullptr;
+    for (CKeyCacheEntry& entry : cache.entries)
+        if (entry.nTree == m_nTree) target = &entry;
+    if (target == nullptr) {
+        target = &cache.entries[cache.nOldest];
+        cache.nOldest = (cache.nOldest + 1) % cache.entries.size();
+    }
+    target->nTree = 0; // stays unused if the copy of the path throws
+    target->strPath.assign(path);
+    target->nDeletions = s_nKeyDeletions.load(std::memory_order_relaxed);
+    target->pKey = key;
+    target->nTree = m_nTree;
+}
+
+void CRegistryHive::Forget()
+{
+    m_nTree = NewTreeId();
+}
+
 CRegistryKey* CRegistryHive::Walk(std::string_view path) const
 {
+    if (CRegistryKey* cached = CachedKey(path)) return cached;
     std::vector<std::string_view> components;
     if (!SplitKeyPath(path, components)) return nullptr;
     CRegistryKey* key = FindRoot(components.front());
     for (std::size_t i = 1; key != nullptr && i < components.size(); ++i)
         key = key->FindSubKey(components[i]);
+    if (key != nullptr) Remember(path, key);
     return key;
 }
 
@@ -222,6 +544,7 @@ const CRegistryKey* CRegistryHive::FindKey(std::string_view path) const
 
 CRegistryKey* CRegistryHive::CreateKey(std::string_view path)
 {
+    if (CRegistryKey* cached = CachedKey(path)) return cached;
     std::vector<std::string_view> components;
     if (!SplitKeyPath(path, components)) return nullptr;
     CRegistryKey* key = FindRoot(components.front());
@@ -231,6 +554,7 @@ CRegistryKey* CRegistryHive::CreateKey(std::string_view path)
     }
     for (std::size_t i = 1; i < components.size(); ++i)
         key = &key->CreateSubKey(components[i]);
+    Remember(path, key);
     return key;
 }
 
@@ -251,23 +575,31 @@ const CRegistryValue* CRegistryHive::FindValue(std::string_view path, std::strin
 std::vector<std::string> CRegistryHive::GetValueNames(std::string_view path) const
 {
     std::vector<std::string> names;
-    if (const CRegistryKey* key = Walk(path))
+    if (const CRegistryKey* key = Walk(path)) {
+        names.reserve(key->GetValues().size());
         for (const CRegistryValue& value : key->GetValues())
             names.push_back(value.strName);
+    }
     return names;
 }
 
 bool CRegistryHive::SetValue(std::string_view path, std::string_view name, unsigned nType,
                              std::vector<unsigned char> data)
 {
-    if (!IsValidValueName(name)) return false;
+    std::size_t position = 0;
+    return SetValue(path, name, nType, std::move(data), position) != nullptr;
+}
+
+CRegistryKey* CRegistryHive::SetValue(std::string_view path, std::string_view name, unsigned nType,
+                                      std::vector<unsigned char> data, std::size_t& position)
+{
+    if (!IsValidValueName(name)) return nullptr;
     if (IsStringType(nType) &&
         !IsValidUtf8(std::string_view(reinterpret_cast<const char*>(data.data()), data.size())))
-        return false;
+        return nullptr;
     CRegistryKey* key = CreateKey(path);
-    if (key == nullptr) return false;
-    key->SetValue(name, nType, std::move(data));
-    return true;
+    if (key != nullptr) position = key->SetValue(name, nType, std::move(data));
+    return key;
 }
 
 bool CRegistryHive::DeleteValue(std::string_view path, std::string_view name)
@@ -299,9 +631,60 @@ void CRegistryHive::MergeFrom(const CRegistryHive& other)
     }
 }
 
+namespace {
+
+// The keys ToText writes: the ones that hold values, lead nowhere, or had a
+// header of their own.
+bool IsWritten(const CRegistryKey& key)
+{
+    return !key.GetValues().empty() || key.GetSubKeys().empty() || key.IsListed();
+}
+
+// At least the size of ToText's output.  A name or string doubles at most
+// with its escapes; a hex list takes three characters a byte, one more byte
+// for a terminator, and a line break of five characters for each 25 bytes or
+// fewer.
+std::size_t TextSizeBound(const std::vector<std::unique_ptr<CRegistryKey>>& roots)
+{
+    constexpr std::size_t LINE_COST = 32; // "hex(ffffffff):", "=", quotes, line end and more
+    std::size_t bound = 16;
+    std::vector<std::pair<const CRegistryKey*, std::size_t>> pending; // key, length of its path
+    for (const auto& root : roots)
+        pending.emplace_back(root.get(), root->GetName().size());
+    while (!pending.empty()) {
+        auto [key, pathLength] = pending.back();
+        pending.pop_back();
+        bound += pathLength + 8;
+        for (const CRegistryValue& value : key->GetValues())
+            bound += 2 * value.strName.size() + 3 * (value.data.size() + 1) +
+                     5 * (value.data.size() / 25 + 1) + LINE_COST;
+        for (const auto& child : key->GetSubKeys())
+            pending.emplace_back(child.get(), pathLength + 1 + child->GetName().size());
+    }
+    return bound;
+}
+
+} // namespace
+
+void CRegistryHive::ListWrittenKeys()
+{
+    std::vector<CRegistryKey*> pending;
+    for (const auto& root : m_roots)
+        pending.push_back(root.get());
+    while (!pending.empty()) {
+        CRegistryKey* key = pending.back();
+        pending.pop_back();
+        if (IsWritten(*key)) key->SetListed();
+        for (const auto& child : key->GetSubKeys())
+            pending.push_back(child.get());
+    }
+}
+
 std::string CRegistryHive::ToText() const
 {
-    std::string out = "REGEDIT4\r\n";
+    std::string out;
+    out.reserve(TextSizeBound(m_roots)); // grown once, so each byte is written once
+    out += "REGEDIT4\r\n";
     // Depth-first, each key before its subkeys, subkeys in their order.
     struct CPending {
         const CRegistryKey* pKey;
@@ -314,7 +697,7 @@ std::string CRegistryHive::ToText() const
         CPending item = std::move(pending.back());
         pending.pop_back();
         const CRegistryKey& key = *item.pKey;
-        if (!key.GetValues().empty() || key.GetSubKeys().empty() || key.IsListed()) {
+        if (IsWritten(key)) {
             out += "\r\n[";
             out += item.strPath;
             out += "]\r\n";

@@ -39,10 +39,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // Registry value types, numbered as in the Windows registry.
@@ -70,6 +70,14 @@ struct CHiveError {
     std::string strReason;
 };
 
+// An index of the names of a key's subkeys or values, by their folded form:
+// a hash table of hashes and positions, with a tag byte for each slot (see
+// hive.cpp).
+struct CNameIndex {
+    std::vector<std::uint8_t> tags;
+    std::vector<std::uint64_t> slots;
+};
+
 class CRegistryKey {
 public:
     explicit CRegistryKey(std::string strName);
@@ -80,6 +88,9 @@ public:
     const std::string& GetName() const { return m_strName; }
     const std::vector<std::unique_ptr<CRegistryKey>>& GetSubKeys() const { return m_subKeys; }
     const std::vector<CRegistryValue>& GetValues() const { return m_values; }
+    // Makes room for nMore values more, so that adding them moves no value;
+    // a hint, as std::vector::reserve is.
+    void ReserveValues(std::size_t nMore);
 
     // Null when there is no such subkey or value.
     CRegistryKey* FindSubKey(std::string_view name) const;
@@ -90,8 +101,9 @@ public:
     CRegistryKey& CreateSubKey(std::string_view name);
     bool DeleteSubKey(std::string_view name);
     // Replaces the type and data of an existing value in its place (its name
-    // keeps its case) or appends a new one.
-    void SetValue(std::string_view name, unsigned nType, std::vector<unsigned char> data);
+    // keeps its case) or appends a new one; returns its position in
+    // GetValues().
+    std::size_t SetValue(std::string_view name, unsigned nType, std::vector<unsigned char> data);
     bool DeleteValue(std::string_view name);
 
     // A key that had a header of its own in parsed text is written even when
@@ -100,12 +112,16 @@ public:
     void SetListed() { m_bListed = true; }
 
 private:
+    // The position of the value whose folded name and its hash (hive.cpp) are
+    // given, or -1 (as std::size_t) when there is none.
+    std::size_t FindValuePosition(std::string_view folded, std::uint32_t nHash) const;
+
     std::string m_strName;
     bool m_bListed = false;
     std::vector<std::unique_ptr<CRegistryKey>> m_subKeys;
     std::vector<CRegistryValue> m_values;
-    std::unordered_map<std::string, std::size_t> m_subKeyIndex; // folded name -> position
-    std::unordered_map<std::string, std::size_t> m_valueIndex;
+    CNameIndex m_subKeyIndex; // folded name -> position in m_subKeys
+    CNameIndex m_valueIndex;  // folded name -> position in m_values
 };
 
 // Key paths are full registry paths whose first component is a root key:
@@ -114,13 +130,17 @@ private:
 // HKEY_DYN_DATA, in any case.  A path is refused (null, false) when it names
 // another root, has an empty component, a component with a control
 // character or invalid UTF-8, or is deeper than HIVE_MAX_DEPTH.
+//
+// Each thread remembers the last key path it resolved, byte for byte, and the
+// key it led to, so that a run of calls on one key (a profile section) walks
+// the path once.
 class CRegistryHive {
 public:
-    CRegistryHive() = default;
+    CRegistryHive();
     CRegistryHive(const CRegistryHive&) = delete;
     CRegistryHive& operator=(const CRegistryHive&) = delete;
-    CRegistryHive(CRegistryHive&&) = default;
-    CRegistryHive& operator=(CRegistryHive&&) = default;
+    CRegistryHive(CRegistryHive&& other) noexcept;
+    CRegistryHive& operator=(CRegistryHive&& other) noexcept;
 
     const CRegistryKey* FindKey(std::string_view path) const;
     // Creates the key and every key on its path that is missing.
@@ -136,11 +156,20 @@ public:
     // or the data of a string type is not valid UTF-8.
     bool SetValue(std::string_view path, std::string_view name, unsigned nType,
                   std::vector<unsigned char> data);
+    // The same for a caller that comes back to the value: returns its key
+    // (null when refused) and sets position to its place in the key's values.
+    CRegistryKey* SetValue(std::string_view path, std::string_view name, unsigned nType,
+                           std::vector<unsigned char> data, std::size_t& position);
     bool DeleteValue(std::string_view path, std::string_view name);
 
     // Copies every key and value of other into this hive, replacing values of
     // the same name; keys listed in other become listed here.
     void MergeFrom(const CRegistryHive& other);
+    // Marks every key that ToText writes as listed, as reading ToText's text
+    // back would mark it; the text does not change.  After it the hive is
+    // what ParseText(ToText()) gives, so writes on top of either give the
+    // same text too.
+    void ListWrittenKeys();
 
     bool IsEmpty() const { return m_roots.empty(); }
     const std::vector<std::unique_ptr<CRegistryKey>>& GetRoots() const { return m_roots; }
@@ -156,8 +185,15 @@ public:
 private:
     CRegistryKey* FindRoot(std::string_view name) const;
     CRegistryKey* Walk(std::string_view path) const;
+    CRegistryKey* CachedKey(std::string_view path) const;
+    void Remember(std::string_view path, CRegistryKey* key) const;
+    void Forget(); // a new m_nTree: no cache takes a key of this hive for what it was
 
     std::vector<std::unique_ptr<CRegistryKey>> m_roots;
+    // Names this state of the tree for the key caches (hive.cpp).  Drawn anew
+    // whenever keys may go away, and never given twice, so that a remembered
+    // key is only taken from the tree it was found in.
+    std::uint64_t m_nTree;
 };
 
 // Splits a key path at its backslashes and checks it as the hive does;

@@ -1,5 +1,6 @@
 // Reading regedit's text files into a CRegistryHive (see platform/hive.h for
 // what is accepted).
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,16 +69,20 @@ bool ReadHexNumber(std::string_view s, std::size_t& pos, std::size_t maxDigits,
 bool ReadQuoted(std::string_view s, std::size_t& pos, std::string& out)
 {
     out.clear();
+    std::size_t run = pos; // start of the plain text not copied yet
     while (pos < s.size()) {
-        char c = s[pos++];
-        if (c == '"') return true;
-        if (c != '\\') {
-            out += c;
+        char c = s[pos];
+        if (c != '"' && c != '\\') {
+            ++pos;
             continue;
         }
+        out.append(s.data() + run, pos - run);
+        ++pos;
+        if (c == '"') return true;
         if (pos == s.size()) return false;
         char escaped = s[pos++];
         out += escaped == 'n' ? '\n' : escaped == 'r' ? '\r' : escaped;
+        run = pos;
     }
     return false;
 }
@@ -103,10 +108,46 @@ HexChunk ReadHexChunk(std::string_view s, std::size_t pos, std::vector<unsigned 
     }
 }
 
+// For each key header of text, in their order, about how many values follow
+// it: the lines up to the next header that begin with a quote or @, but not
+// more than one for each 16 bytes of them, so that a file of many short
+// lines that set one value over and over makes no key reserve much.  A
+// hint: lines that end in a lone CR are not told apart.
+std::vector<std::size_t> CountValueLines(std::string_view text)
+{
+    std::vector<std::size_t> counts;
+    std::size_t count = 0;
+    std::size_t sectionStart = 0;
+    auto closeSection = [&](std::size_t end) {
+        if (!counts.empty()) counts.back() = std::min(count, (end - sectionStart) / 16);
+        count = 0;
+        sectionStart = end;
+    };
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t first = pos;
+        while (first < text.size() && IsBlank(text[first]))
+            ++first;
+        if (first < text.size()) {
+            if (text[first] == '[') {
+                closeSection(pos);
+                counts.push_back(0);
+            } else if (text[first] == '"' || text[first] == '@') {
+                ++count;
+            }
+        }
+        std::size_t end = text.find('\n', first);
+        pos = end == text.npos ? text.size() : end + 1;
+    }
+    closeSection(text.size());
+    return counts;
+}
+
 class CHiveParser {
 public:
-    CHiveParser(CRegistryHive& hive, std::vector<CHiveError>& errors, bool bUnicode)
-        : m_hive(hive), m_errors(errors), m_bUnicode(bUnicode)
+    CHiveParser(CRegistryHive& hive, std::vector<CHiveError>& errors, bool bUnicode,
+                std::vector<std::size_t> valueCounts)
+        : m_hive(hive), m_errors(errors), m_bUnicode(bUnicode),
+          m_valueCounts(std::move(valueCounts))
     {
     }
 
@@ -154,6 +195,7 @@ private:
 
     void ParseKeyHeader(std::string_view text, unsigned nLine)
     {
+        std::size_t nHeader = m_nHeaders++;
         m_pKey = nullptr;
         m_keyState = KeyState::Bad;
         std::size_t close = text.rfind(']');
@@ -183,13 +225,16 @@ private:
         }
         m_pKey = m_hive.CreateKey(path);
         m_pKey->SetListed();
+        if (nHeader < m_valueCounts.size()) m_pKey->ReserveValues(m_valueCounts[nHeader]);
         m_keyState = KeyState::Open;
     }
 
     void ParseValue(std::string_view text, unsigned nLine)
     {
+        // No hex value is going on here, so the name of the last value can go.
         std::size_t pos = 1;
-        std::string name;
+        std::string& name = m_strValueName;
+        name.clear();
         if (text[0] == '"' && !ReadQuoted(text, pos, name)) {
             Error(nLine, "the value name is not closed by a quote");
             return;
@@ -205,7 +250,6 @@ private:
             ++pos;
         std::string_view data = text.substr(pos);
 
-        m_strValueName = std::move(name);
         m_nValueLine = nLine;
         m_data.clear();
         if (data.starts_with('-')) {
@@ -214,14 +258,13 @@ private:
             else if (CanStore(nLine))
                 m_pKey->DeleteValue(m_strValueName);
         } else if (data.starts_with('"')) {
-            std::string value;
             std::size_t end = 1;
-            if (!ReadQuoted(data, end, value))
+            if (!ReadQuoted(data, end, m_strText))
                 Error(nLine, "the string is not closed by a quote");
             else if (!RestIsBlank(data, end))
                 Error(nLine, "there is text after the value");
             else
-                Store(REG_SZ, std::vector<unsigned char>(value.begin(), value.end()));
+                Store(REG_SZ, std::vector<unsigned char>(m_strText.begin(), m_strText.end()));
         } else if (data.starts_with("dword:")) {
             std::size_t end = 6;
             while (end < data.size() && IsBlank(data[end]))
@@ -303,7 +346,8 @@ private:
 
     void Store(unsigned nType, std::vector<unsigned char> data)
     {
-        if (m_strValueName.find_first_of("\r\n") != std::string::npos) {
+        if (std::any_of(m_strValueName.begin(), m_strValueName.end(),
+                        [](char c) { return c == '\r' || c == '\n'; })) {
             Error(m_nValueLine, "the value name holds a line break");
             return;
         }
@@ -313,6 +357,8 @@ private:
     CRegistryHive& m_hive;
     std::vector<CHiveError>& m_errors;
     bool m_bUnicode;
+    std::vector<std::size_t> m_valueCounts; // CountValueLines, for each header
+    std::size_t m_nHeaders = 0;
     KeyState m_keyState = KeyState::None;
     CRegistryKey* m_pKey = nullptr;
     // The value being read; a hex value may go on over several lines.
@@ -321,12 +367,14 @@ private:
     unsigned m_nValueType = REG_NONE;
     unsigned m_nValueLine = 0;
     std::vector<unsigned char> m_data;
+    std::string m_strText; // a quoted string's text, its buffer kept from line to line
 };
 
 } // namespace
 
 std::vector<CHiveError> CRegistryHive::ParseText(std::string_view bytes)
 {
+    Forget();
     m_roots.clear();
     std::vector<CHiveError> errors;
 
@@ -340,12 +388,13 @@ std::vector<CHiveError> CRegistryHive::ParseText(std::string_view bytes)
         text.remove_prefix(3);
     }
 
-    CHiveParser parser(*this, errors, bUnicode);
+    CHiveParser parser(*this, errors, bUnicode, CountValueLines(text));
     unsigned nLine = 0;
     std::size_t pos = 0;
     while (pos < text.size() || nLine == 0) {
-        std::size_t end = text.find_first_of("\r\n", pos);
-        if (end == text.npos) end = text.size();
+        std::size_t end = pos;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+            ++end;
         parser.ParseLine(text.substr(pos, end - pos), ++nLine);
         pos = end;
         if (pos < text.size()) pos += text.substr(pos, 2) == "\r\n" ? 2 : 1;

@@ -27,3 +27,11 @@ std::size_t Utf16Length(std::string_view text);
 // letters; everything else (including invalid bytes) is kept.  The result
 // does not depend on the process locale.
 std::string FoldName(std::string_view name);
+// FoldName into out, which is emptied first; lets a caller that folds many
+// names reuse one buffer.
+void FoldNameInto(std::string_view name, std::string& out);
+// FoldName of a name that is all ASCII, written to out (name.size() bytes);
+// false when name holds any other byte, and out is then of no use.
+bool FoldAsciiName(std::string_view name, char* out);
+// True when FoldName(name) == folded, found without building the folded form.
+bool FoldsTo(std::string_view name, std::string_view folded);

@@ -188,6 +188,50 @@ TEST(HiveNamesTest, FoldingCoversTheLettersOfCommonScriptsAndNothingElse)
     }
 }
 
+TEST(HiveNamesTest, TheFastFoldingAgreesWithFoldName)
+{
+    // Lengths around the eight bytes taken at a time, a difference in the
+    // last byte of a word or past it, each case range edge, other scripts and
+    // bytes that are not UTF-8.
+    const char* names[] = {
+        "",
+        "a",
+        "Base in",
+        "base inX",
+        "BASE IN",
+        "base-out-1234567",
+        "BASE-OUT-1234568",
+        "@[`{",
+        "AZaz",
+        "\x7f\x01",
+        "ÄrGer über",
+        "ärger ÜBER",
+        "名前-var-0",
+        "MOSKVA Москва",
+        "moskva МОСКВА",
+        "ｍａｒｌｕ１２３４５",
+        "\xff\xfe"
+        "ab",
+        "abcdefgh\xc3",
+        "ABCDEFGH\xc3\xa4",
+        "abcdefgh\xc3\x84",
+        "ÿ",
+        "Ÿ",
+    };
+    for (const char* a : names) {
+        std::string folded;
+        FoldNameInto(a, folded);
+        EXPECT_EQ(folded, FoldName(a)) << a;
+        std::string ascii(std::string_view(a).size(), '?');
+        if (FoldAsciiName(a, ascii.data())) {
+            EXPECT_EQ(ascii, FoldName(a)) << a;
+        }
+        for (const char* b : names)
+            EXPECT_EQ(FoldsTo(a, FoldName(b)), FoldName(a) == FoldName(b)) << a << " / " << b;
+    }
+    EXPECT_FALSE(FoldAsciiName("Ärger", std::string(6, '?').data()));
+}
+
 TEST(HiveNamesTest, PathsAndNamesNoFileCouldHoldAreRefused)
 {
     CRegistryHive hive;
@@ -540,6 +584,174 @@ TEST(HiveDamageTest, BrokenUtf16FailsOnlyTheLinesItIsIn)
     EXPECT_EQ(hive.FindValue(KEY, "a"), nullptr);
     ASSERT_NE(hive.FindValue(KEY, "b"), nullptr);
     EXPECT_EQ(hive.FindValue(KEY, "b")->data, B("y"));
+}
+
+// A key far larger than its first index, with names the index treats apart:
+// short and long (folded in place or not), other scripts, and names that
+// differ only past their first eight bytes.
+std::string LargeKeyName(int i)
+{
+    switch (i % 4) {
+    case 0: return "var-" + std::to_string(i);
+    case 1:
+        return "a long value name, longer than any folded in place, number " + std::to_string(i);
+    case 2: return "Wert-ä-" + std::to_string(i);
+    default: return "name-var-" + std::to_string(i);
+    }
+}
+
+Bytes Numbered(int i)
+{
+    return {static_cast<unsigned char>(i), static_cast<unsigned char>(i >> 8), 0, 0};
+}
+
+TEST(HiveIndexTest, AKeyOfThousandsOfValuesFindsEachThroughGrowthAndDeletions)
+{
+    constexpr int COUNT = 3000;
+    CRegistryKey key("k");
+    std::vector<int> kept; // the values in their order
+    for (int i = 0; i < COUNT; ++i) {
+        EXPECT_EQ(key.SetValue(LargeKeyName(i), REG_DWORD, Numbered(i)),
+                  static_cast<std::size_t>(i));
+        kept.push_back(i);
+    }
+    // Every third deleted, from the end, so that each one moves the values after it.
+    for (int i = COUNT - 1; i >= 0; --i)
+        if (i % 3 == 0) {
+            EXPECT_TRUE(key.DeleteValue(FoldName(LargeKeyName(i)))) << i;
+            kept.erase(kept.begin() + i);
+        }
+    EXPECT_FALSE(key.DeleteValue(LargeKeyName(0)));
+    // A name set again goes to the end; one that is there stays in its place.
+    EXPECT_EQ(key.SetValue(LargeKeyName(0), REG_DWORD, Numbered(0)), kept.size());
+    kept.push_back(0);
+    EXPECT_EQ(key.SetValue(FoldName(LargeKeyName(1)), REG_DWORD, Numbered(1)), 0u);
+
+    ASSERT_EQ(key.GetValues().size(), kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(key.GetValues()[i].strName, LargeKeyName(kept[i]));
+        EXPECT_EQ(key.GetValues()[i].data, Numbered(kept[i]));
+    }
+    // Found in their order, against it, and in the folded form.
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(key.FindValue(LargeKeyName(kept[i])), &key.GetValues()[i]) << kept[i];
+    for (std::size_t i = kept.size(); i-- > 0;)
+        EXPECT_EQ(key.FindValue(FoldName(LargeKeyName(kept[i]))), &key.GetValues()[i]);
+    for (int i = 3; i < COUNT; i += 3)
+        EXPECT_EQ(key.FindValue(LargeKeyName(i)), nullptr) << i;
+}
+
+TEST(HiveIndexTest, AKeyOfHundredsOfSubkeysFindsEachAfterDeletions)
+{
+    CRegistryKey key("k");
+    for (int i = 0; i < 600; ++i)
+        key.CreateSubKey(LargeKeyName(i));
+    for (int i = 0; i < 600; i += 2)
+        EXPECT_TRUE(key.DeleteSubKey(LargeKeyName(i)));
+    ASSERT_EQ(key.GetSubKeys().size(), 300u);
+    for (int i = 1; i < 600; i += 2) {
+        CRegistryKey* found = key.FindSubKey(FoldName(LargeKeyName(i)));
+        ASSERT_NE(found, nullptr) << i;
+        EXPECT_EQ(found, key.GetSubKeys()[static_cast<std::size_t>(i / 2)].get());
+        EXPECT_EQ(&key.CreateSubKey(LargeKeyName(i)), found);
+    }
+    EXPECT_EQ(key.FindSubKey(LargeKeyName(0)), nullptr);
+}
+
+// The hive remembers the last key a path led to; each way a key can go must
+// make it walk the path again.
+TEST(HiveKeyCacheTest, AKeyThatIsGoneIsNotFoundThroughItsPathAgain)
+{
+    const std::string path = "HKEY_CURRENT_USER\\Software\\A\\B";
+    struct Case {
+        const char* pszWhy;
+        void (*remove)(CRegistryHive& hive);
+    } cases[] = {
+        {"the key deleted",
+         [](CRegistryHive& hive) {
+             EXPECT_TRUE(hive.DeleteKey("HKEY_CURRENT_USER\\Software\\A\\B"));
+         }},
+        {"a key above it deleted",
+         [](CRegistryHive& hive) {
+             EXPECT_TRUE(hive.DeleteKey("hkey_current_user\\software\\a"));
+         }},
+        {"deleted through its parent, not found through the hive",
+         [](CRegistryHive& hive) {
+             CRegistryKey* software = hive.GetRoots()[0]->FindSubKey("software");
+             EXPECT_TRUE(software->FindSubKey("a")->DeleteSubKey("b"));
+         }},
+        {"the hive read from text", [](CRegistryHive& hive) { hive.ParseText("REGEDIT4\r\n"); }},
+        {"the hive moved away",
+         [](CRegistryHive& hive) {
+             CRegistryHive taken = std::move(hive);
+             EXPECT_NE(taken.FindValue("HKEY_CURRENT_USER\\Software\\A\\B", "x"), nullptr);
+         }},
+        {"the hive moved away by assignment",
+         [](CRegistryHive& hive) {
+             CRegistryHive taken;
+             taken = std::move(hive);
+             EXPECT_NE(taken.FindValue("HKEY_CURRENT_USER\\Software\\A\\B", "x"), nullptr);
+         }},
+        {"another hive moved over it", [](CRegistryHive& hive) { hive = CRegistryHive(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhy);
+        CRegistryHive hive;
+        ASSERT_TRUE(hive.SetValue(path, "x", REG_SZ, B("1")));
+        ASSERT_NE(hive.FindValue(path, "x"), nullptr);
+        c.remove(hive);
+        EXPECT_EQ(hive.FindKey(path), nullptr);
+        EXPECT_EQ(hive.FindValue(path, "x"), nullptr);
+        EXPECT_TRUE(hive.GetValueNames(path).empty());
+        EXPECT_FALSE(hive.DeleteValue(path, "x"));
+        ASSERT_TRUE(hive.SetValue(path, "y", REG_SZ, B("2")));
+        EXPECT_EQ(hive.GetValueNames(path), std::vector<std::string>{"y"});
+    }
+}
+
+TEST(HiveKeyCacheTest, HivesWrittenInTurnKeepTheirOwnValues)
+{
+    // More hives than are remembered at a time, one path in all of them.
+    std::vector<CRegistryHive> hives(6);
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t i = 0; i < hives.size(); ++i)
+            ASSERT_TRUE(
+                hives[i].SetValue(KEY, "v" + std::to_string(round), REG_SZ, B(std::to_string(i))));
+    for (std::size_t i = 0; i < hives.size(); ++i) {
+        EXPECT_EQ(hives[i].GetValueNames(KEY), (std::vector<std::string>{"v0", "v1", "v2"}));
+        EXPECT_EQ(hives[i].FindValue(KEY, "v2")->data, B(std::to_string(i)));
+    }
+}
+
+TEST(HiveFormatTest, AfterListWrittenKeysTheTreeIsWhatItsTextReadsAs)
+{
+    // A key that a deletion left empty is written with a header of its own;
+    // read back it is listed, so it stays written when a subkey comes.
+    CRegistryHive hive;
+    ASSERT_TRUE(hive.ParseText("REGEDIT4\r\n[HKEY_CURRENT_USER\\A\\B]\r\n"
+                               "[-HKEY_CURRENT_USER\\A\\B]\r\n")
+                    .empty());
+    std::string text = hive.ToText();
+    EXPECT_EQ(text, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n\r\n");
+    CRegistryHive reread;
+    ASSERT_TRUE(reread.ParseText(text).empty());
+    hive.ListWrittenKeys();
+    EXPECT_EQ(hive.ToText(), text);
+    for (CRegistryHive* h : {&hive, &reread})
+        ASSERT_TRUE(h->SetValue("HKEY_CURRENT_USER\\A\\C", "x", REG_SZ, B("1")));
+    EXPECT_EQ(hive.ToText(), "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n"
+                             "\r\n[HKEY_CURRENT_USER\\A\\C]\r\n\"x\"=\"1\"\r\n\r\n");
+    EXPECT_EQ(reread.ToText(), hive.ToText());
+}
+
+TEST(HiveFormatTest, OneValueSetOverAndOverInAFileIsOneValue)
+{
+    std::string file = "REGEDIT4\r\n[" + std::string(KEY) + "]\r\n";
+    for (int i = 0; i < 5000; ++i)
+        file += i % 2 == 0 ? "\"a\"=dword:1\r\n" : "\"A\"=dword:2\r\n";
+    CRegistryHive hive;
+    ASSERT_TRUE(hive.ParseText(file).empty());
+    EXPECT_EQ(hive.ToText(), OneKeyFile("\"a\"=dword:00000002\r\n"));
 }
 
 } // namespace
