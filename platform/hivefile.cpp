@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <initializer_list>
 #include <string_view>
 #include <utility>
@@ -23,6 +25,7 @@
 namespace {
 
 const std::string ROOT_PREFIX = "HKEY_CURRENT_USER\\";
+constexpr std::size_t COMPACTION_MIN = 4096; // writes kept before CompactWrites is considered
 constexpr std::string_view TEMP_INFIX = ".tmp-";
 constexpr std::size_t TEMP_RANDOM_LENGTH = 6;
 constexpr off_t MAX_FILE_SIZE = 64L * 1024 * 1024; // far beyond any profile; refuses runaway files
@@ -136,6 +139,7 @@ ReadResult ReadAt(int dirFd, const std::string& name, std::string& bytes, std::s
         error = "it is larger than 64 MiB";
         return ReadResult::Failed;
     }
+    bytes.reserve(static_cast<std::size_t>(st.st_size)); // read into place, not grown
     char buffer[65536];
     for (;;) {
         ssize_t n = Sys(HiveStep::Read, [&] { return ::read(fd.Get(), buffer, sizeof buffer); });
@@ -263,6 +267,31 @@ std::string RandomSuffix()
     return suffix;
 }
 
+// The hive path of a key below HKEY_CURRENT_USER, built in a buffer of the
+// thread's own: valid until the next call.
+const std::string& FullKeyPath(const std::string& strKey)
+{
+    thread_local std::string t_path;
+    t_path.assign(ROOT_PREFIX).append(strKey);
+    return t_path;
+}
+
+std::size_t CountValues(const CRegistryHive& hive)
+{
+    std::size_t count = 0;
+    std::vector<const CRegistryKey*> pending;
+    for (const auto& root : hive.GetRoots())
+        pending.push_back(root.get());
+    while (!pending.empty()) {
+        const CRegistryKey* key = pending.back();
+        pending.pop_back();
+        count += key->GetValues().size();
+        for (const auto& child : key->GetSubKeys())
+            pending.push_back(child.get());
+    }
+    return count;
+}
+
 std::string DescribeErrors(const std::vector<CHiveError>& errors)
 {
     std::string text;
@@ -323,17 +352,37 @@ void CFileProfileBackend::ReportDamage(const std::string& strReason)
 
 void CFileProfileBackend::Load()
 {
+    CRegistryHive previous; // what the writes not flushed yet point into
+    if (!m_written.writes.empty()) previous = std::move(m_hive);
     m_hive = CRegistryHive();
-    m_hive.MergeFrom(m_written);
-    if (m_strName.empty()) return;
+    m_base = Base::Unknown;
+    m_strBaseText.clear();
+    std::string bytes;
+    FileRead read = ReadForLoad(bytes);
+    std::vector<CHiveError> errors;
+    if (read == FileRead::Whole) errors = m_hive.ParseText(bytes);
+    m_written = ReplayWrites(m_written, previous, m_hive); // a second Load keeps them
+    if (!errors.empty()) {
+        ReportDamage(DescribeErrors(errors));
+    } else if (read == FileRead::Whole) {
+        m_base = Base::Text;
+        m_strBaseText = std::move(bytes);
+    } else if (read == FileRead::Missing) {
+        m_base = Base::Missing;
+    }
+}
+
+CFileProfileBackend::FileRead CFileProfileBackend::ReadForLoad(std::string& bytes)
+{
+    if (m_strName.empty()) return FileRead::Failed;
     CFd dir(::open(m_strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (dir.Get() < 0) {
-        if (errno == ENOENT) return;
+        if (errno == ENOENT) return FileRead::Missing;
         m_bDamageReported = true;
         MessageBoxText(
             FormatText(LoadString(IDS_PROFILE_UNREADABLE), {m_strPath, ErrorText(errno)}),
             MB_OK | MB_ICONEXCLAMATION);
-        return;
+        return FileRead::Failed;
     }
 
     // Temporaries of a flush that was killed; one that another process is
@@ -359,26 +408,23 @@ void CFileProfileBackend::Load()
                 ::unlinkat(dir.Get(), name.c_str(), 0);
     }
 
-    std::string bytes;
     std::string error;
     switch (ReadAt(dir.Get(), m_strName, bytes, error)) {
-    case ReadResult::Missing: return;
+    case ReadResult::Missing: return FileRead::Missing;
     case ReadResult::Failed:
         m_bDamageReported = true;
         MessageBoxText(FormatText(LoadString(IDS_PROFILE_UNREADABLE), {m_strPath, error}),
                        MB_OK | MB_ICONEXCLAMATION);
-        return;
+        return FileRead::Failed;
     case ReadResult::Whole: break;
     }
-    std::vector<CHiveError> errors = m_hive.ParseText(bytes);
-    m_hive.MergeFrom(m_written); // a second Load keeps what is not flushed yet
-    if (!errors.empty()) ReportDamage(DescribeErrors(errors));
+    return FileRead::Whole;
 }
 
 bool CFileProfileBackend::ReadValue(const std::string& strKey, const std::string& strName,
                                     unsigned& nType, std::vector<unsigned char>& data) const
 {
-    const CRegistryValue* value = m_hive.FindValue(ROOT_PREFIX + strKey, strName);
+    const CRegistryValue* value = m_hive.FindValue(FullKeyPath(strKey), strName);
     if (value == nullptr) return false;
     nType = value->nType;
     data = value->data;
@@ -387,22 +433,106 @@ bool CFileProfileBackend::ReadValue(const std::string& strKey, const std::string
 
 std::vector<std::string> CFileProfileBackend::GetValueNames(const std::string& strKey) const
 {
-    return m_hive.GetValueNames(ROOT_PREFIX + strKey);
+    return m_hive.GetValueNames(FullKeyPath(strKey));
 }
 
 bool CFileProfileBackend::WriteValue(const std::string& strKey, const std::string& strName,
                                      unsigned nType, std::vector<unsigned char> data)
 {
-    std::string path = ROOT_PREFIX + strKey;
-    if (!m_hive.SetValue(path, strName, nType, data)) return false;
-    m_written.SetValue(path, strName, nType, std::move(data));
-    m_bHasWrites = true;
+    const std::string& path = FullKeyPath(strKey);
+    std::size_t position = 0;
+    CRegistryKey* key = m_hive.SetValue(path, strName, nType, std::move(data), position);
+    if (key == nullptr) return false;
+    CWriteLog& log = m_written;
+    if (log.paths.empty() || log.paths.back() != path) log.paths.push_back(path);
+    if (key->GetValues()[position].strName != strName)
+        log.renamed.emplace_back(log.writes.size(), strName);
+    log.writes.push_back({log.paths.size() - 1, position});
+    if (log.writes.size() >= m_nNextCompaction) {
+        // Each value written is in m_hive, so writes beyond twice its values
+        // are mostly of values written before, and half or more can go.
+        if (log.writes.size() > 2 * CountValues(m_hive)) CompactWrites();
+        m_nNextCompaction = 2 * log.writes.size() + COMPACTION_MIN;
+    }
     return true;
+}
+
+CFileProfileBackend::CWriteLog CFileProfileBackend::ReplayWrites(const CWriteLog& log,
+                                                                 const CRegistryHive& source,
+                                                                 CRegistryHive& target)
+{
+    CWriteLog landed;
+    landed.paths = log.paths;
+    landed.writes.reserve(log.writes.size());
+    auto renamed = log.renamed.begin();
+    for (std::size_t i = 0; i < log.writes.size(); ++i) {
+        const CWriteLog::CWrite& write = log.writes[i];
+        const std::string& path = log.paths[write.nPath];
+        const CRegistryValue* value = nullptr;
+        if (const CRegistryKey* key = source.FindKey(path);
+            key != nullptr && write.nPosition < key->GetValues().size())
+            value = &key->GetValues()[write.nPosition];
+        std::string_view name = value != nullptr ? std::string_view(value->strName) : "";
+        if (renamed != log.renamed.end() && renamed->first == i) name = (renamed++)->second;
+        // Nothing deletes from the hive in memory, and the path passed the
+        // hive's checks when it was written, so neither test fails.
+        CRegistryKey* key = value != nullptr ? target.CreateKey(path) : nullptr;
+        if (key == nullptr) continue;
+        std::size_t position = key->SetValue(name, value->nType, value->data);
+        if (key->GetValues()[position].strName != name)
+            landed.renamed.emplace_back(landed.writes.size(), std::string(name));
+        landed.writes.push_back({write.nPath, position});
+    }
+    return landed;
+}
+
+void CFileProfileBackend::CompactWrites()
+{
+    // The writes of each value together, the first one first.
+    struct CPlace {
+        const CRegistryKey* pKey;
+        std::size_t nPosition;
+        std::size_t nWrite;
+    };
+    std::vector<CPlace> places;
+    places.reserve(m_written.writes.size());
+    for (std::size_t i = 0; i < m_written.writes.size(); ++i) {
+        const CWriteLog::CWrite& write = m_written.writes[i];
+        places.push_back({m_hive.FindKey(m_written.paths[write.nPath]), write.nPosition, i});
+    }
+    std::sort(places.begin(), places.end(), [](const CPlace& a, const CPlace& b) {
+        if (a.pKey != b.pKey) return std::less<const CRegistryKey*>()(a.pKey, b.pKey);
+        return a.nPosition != b.nPosition ? a.nPosition < b.nPosition : a.nWrite < b.nWrite;
+    });
+    std::vector<bool> bKept(m_written.writes.size(), false);
+    for (std::size_t i = 0; i < places.size(); ++i)
+        if (i == 0 || places[i].pKey != places[i - 1].pKey ||
+            places[i].nPosition != places[i - 1].nPosition)
+            bKept[places[i].nWrite] = true;
+
+    CWriteLog kept;
+    std::vector<std::size_t> newPath(m_written.paths.size(), m_written.paths.size());
+    auto renamed = m_written.renamed.begin();
+    for (std::size_t i = 0; i < m_written.writes.size(); ++i) {
+        bool bRenamed = renamed != m_written.renamed.end() && renamed->first == i;
+        if (!bKept[i]) {
+            if (bRenamed) ++renamed;
+            continue;
+        }
+        CWriteLog::CWrite write = m_written.writes[i];
+        if (newPath[write.nPath] == m_written.paths.size()) {
+            newPath[write.nPath] = kept.paths.size();
+            kept.paths.push_back(m_written.paths[write.nPath]);
+        }
+        if (bRenamed) kept.renamed.emplace_back(kept.writes.size(), (renamed++)->second);
+        kept.writes.push_back({newPath[write.nPath], write.nPosition});
+    }
+    m_written = std::move(kept);
 }
 
 bool CFileProfileBackend::Flush(std::string& strReason)
 {
-    if (!m_bHasWrites) return true;
+    if (m_written.writes.empty()) return true;
     std::string detail;
     if (FlushOrExplain(detail)) return true;
     strReason = FormatText(LoadString(IDS_PROFILE_NOT_SAVED), {m_strPath, detail});
@@ -439,17 +569,22 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail)
         strDetail = "cannot read " + m_strPath + ", so it is left as it is: " + error;
         return false;
     }
+    // A file as this process left it needs no reading: m_hive is what it
+    // reads as with the writes on top.
+    bool bUnchanged = read == ReadResult::Missing ? m_base == Base::Missing
+                                                  : m_base == Base::Text && bytes == m_strBaseText;
     CRegistryHive fresh;
-    if (read == ReadResult::Whole) {
+    CWriteLog landed; // the writes in fresh
+    if (!bUnchanged && read == ReadResult::Whole) {
         std::vector<CHiveError> errors = fresh.ParseText(bytes);
         if (!errors.empty()) {
             ReportDamage(DescribeErrors(errors));
             if (!KeepDamagedCopy(dir.Get(), m_strFolder, m_strName, bytes, strDetail)) return false;
         }
     }
-
-    fresh.MergeFrom(m_written);
-    std::string text = fresh.ToText();
+    if (!bUnchanged) landed = ReplayWrites(m_written, m_hive, fresh);
+    CRegistryHive& result = bUnchanged ? m_hive : fresh;
+    std::string text = result.ToText();
 
     std::string tempName;
     CFd temp;
@@ -482,7 +617,15 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail)
         strDetail = "cannot replace " + m_strPath + ": " + ErrorText(renameError);
         return false;
     }
-    m_hive = std::move(fresh);
+    // What the file now holds reads back as result with its written keys
+    // listed, and the writes are in it.
+    result.ListWrittenKeys();
+    if (!bUnchanged) {
+        m_hive = std::move(fresh);
+        m_written = std::move(landed);
+    }
+    m_base = Base::Text;
+    m_strBaseText = std::move(text);
     if (Sys(HiveStep::SyncFolder, [&] { return ::fsync(dir.Get()); }) != 0) {
         strDetail = m_strPath +
                     " was replaced, but the folder could not be synced, so the "
@@ -490,7 +633,7 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail)
                     ErrorText(errno);
         return false;
     }
-    m_written = CRegistryHive();
-    m_bHasWrites = false;
+    m_written = CWriteLog();
+    m_nNextCompaction = 0;
     return true;
 }

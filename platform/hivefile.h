@@ -15,7 +15,10 @@
 //   3. reads the file again and puts this process's writes since its last
 //      flush on top, so that two processes flushing at about the same time
 //      each keep the other's values (a value both wrote ends as the later
-//      flush wrote it);
+//      flush wrote it).  When the file is byte for byte what this process
+//      last read whole from it or wrote to it (or is still missing), the hive
+//      in memory is already that with the writes on top and is taken as it
+//      is;
 //   4. if what it read could not be read whole, keeps a copy of it as
 //      "<file>.bad-<UTC time>" (once per damaged file: the file is whole
 //      after the flush), and reports the damage if Load did not;
@@ -37,7 +40,9 @@
 // link is followed in the file's folder.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/hive.h"
@@ -68,16 +73,48 @@ public:
     const CRegistryHive& GetHive() const { return m_hive; }
 
 private:
+    // This process's writes since its last flush, in their order, as places in
+    // a hive that holds what each value was written last: the value at
+    // nPosition in the key at paths[nPath].  The name written is the value's
+    // name there, but for the writes listed in renamed, which found the value
+    // under another case.
+    struct CWriteLog {
+        struct CWrite {
+            std::size_t nPath;
+            std::size_t nPosition;
+        };
+        std::vector<std::string> paths; // once for each run of writes to one key
+        std::vector<CWrite> writes;
+        std::vector<std::pair<std::size_t, std::string>> renamed; // (write, name), ascending
+    };
+
     void ReportDamage(const std::string& strReason);
     bool FlushOrExplain(std::string& strDetail);
+    enum class FileRead { Missing, Whole, Failed };
+    // Reads the file for Load into bytes, and reports a file that cannot be
+    // read; first removes what a killed flush left.
+    FileRead ReadForLoad(std::string& bytes);
+    // Does the writes of log, which point into source, again on target, in
+    // their order; returns where they landed.
+    static CWriteLog ReplayWrites(const CWriteLog& log, const CRegistryHive& source,
+                                  CRegistryHive& target);
+    // Keeps the first write of each value only, which replays the same; for
+    // when most writes were of values written before.
+    void CompactWrites();
 
     std::string m_strPath;
     std::string m_strFolder; // "." for a path without a slash
     std::string m_strName;
     CRegistryHive m_hive;
-    CRegistryHive m_written; // this process's writes since its last flush
-    bool m_bHasWrites = false;
+    CWriteLog m_written;               // points into m_hive
+    std::size_t m_nNextCompaction = 0; // how many writes make CompactWrites worth a look
     bool m_bDamageReported = false;
+    // What the file held when m_hive was last built from it: m_hive is then
+    // what that text reads as, with m_written on top.  Unknown after a read
+    // that failed or found damage.
+    enum class Base { Unknown, Missing, Text };
+    Base m_base = Base::Unknown;
+    std::string m_strBaseText;
 };
 
 // The system calls of a flush that a test can make fail.

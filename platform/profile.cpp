@@ -6,17 +6,26 @@ namespace {
 
 const std::string ROOT_PREFIX = "HKEY_CURRENT_USER\\";
 
+// The hive path of a key below HKEY_CURRENT_USER, built in a buffer of the
+// thread's own: valid until the next call.
+const std::string& FullKeyPath(const std::string& strKey)
+{
+    thread_local std::string t_path;
+    t_path.assign(ROOT_PREFIX).append(strKey);
+    return t_path;
+}
+
 } // namespace
 
 std::vector<std::string> CMemoryProfileBackend::GetValueNames(const std::string& strKey) const
 {
-    return m_hive.GetValueNames(ROOT_PREFIX + strKey);
+    return m_hive.GetValueNames(FullKeyPath(strKey));
 }
 
 bool CMemoryProfileBackend::ReadValue(const std::string& strKey, const std::string& strName,
                                       unsigned& nType, std::vector<unsigned char>& data) const
 {
-    const CRegistryValue* value = m_hive.FindValue(ROOT_PREFIX + strKey, strName);
+    const CRegistryValue* value = m_hive.FindValue(FullKeyPath(strKey), strName);
     if (value == nullptr) return false;
     nType = value->nType;
     data = value->data;
@@ -26,7 +35,7 @@ bool CMemoryProfileBackend::ReadValue(const std::string& strKey, const std::stri
 bool CMemoryProfileBackend::WriteValue(const std::string& strKey, const std::string& strName,
                                        unsigned nType, std::vector<unsigned char> data)
 {
-    return m_hive.SetValue(ROOT_PREFIX + strKey, strName, nType, std::move(data));
+    return m_hive.SetValue(FullKeyPath(strKey), strName, nType, std::move(data));
 }
 
 CProfile::CProfile() : m_backend(std::make_unique<CMemoryProfileBackend>()) {}
@@ -38,16 +47,42 @@ void CProfile::SetBackend(std::unique_ptr<CProfileBackend> backend)
 
 std::string CProfile::GetSectionKey(const std::string& strSection) const
 {
-    if (m_strRegistryKey.empty() || m_strProfileName.empty()) return {};
-    std::string key = "Software\\" + m_strRegistryKey + '\\' + m_strProfileName;
-    if (!strSection.empty()) key += '\\' + strSection;
+    return SectionKey(strSection);
+}
+
+const std::string& CProfile::SectionKey(const std::string& strSection) const
+{
+    // The last key built, kept while what it was built from stays the same:
+    // the store reads and writes one section value after value.
+    struct CLastKey {
+        std::string strRegistryKey;
+        std::string strProfileName;
+        std::string strSection;
+        std::string strKey;
+        bool bValid = false; // false while it is being built, should a copy throw
+    };
+    thread_local CLastKey t_last;
+    if (t_last.bValid && t_last.strSection == strSection &&
+        t_last.strRegistryKey == m_strRegistryKey && t_last.strProfileName == m_strProfileName)
+        return t_last.strKey;
+    t_last.bValid = false;
+    t_last.strRegistryKey = m_strRegistryKey;
+    t_last.strProfileName = m_strProfileName;
+    t_last.strSection = strSection;
+    std::string& key = t_last.strKey;
+    key.clear();
+    if (!m_strRegistryKey.empty() && !m_strProfileName.empty()) {
+        key.append("Software\\").append(m_strRegistryKey).append(1, '\\').append(m_strProfileName);
+        if (!strSection.empty()) key.append(1, '\\').append(strSection);
+    }
+    t_last.bValid = true;
     return key;
 }
 
 bool CProfile::Read(const std::string& strSection, const std::string& strEntry, unsigned nType,
                     std::vector<unsigned char>& data) const
 {
-    std::string key = GetSectionKey(strSection);
+    const std::string& key = SectionKey(strSection);
     unsigned nStoredType = REG_NONE;
     if (key.empty() || !m_backend->ReadValue(key, strEntry, nStoredType, data)) return false;
     return nStoredType == nType;
@@ -56,7 +91,7 @@ bool CProfile::Read(const std::string& strSection, const std::string& strEntry, 
 bool CProfile::Write(const std::string& strSection, const std::string& strEntry, unsigned nType,
                      std::vector<unsigned char> data)
 {
-    std::string key = GetSectionKey(strSection);
+    const std::string& key = SectionKey(strSection);
     return !key.empty() && m_backend->WriteValue(key, strEntry, nType, std::move(data));
 }
 
@@ -87,7 +122,7 @@ bool CProfile::GetProfileBinary(const std::string& strSection, const std::string
 
 std::vector<std::string> CProfile::GetProfileEntryNames(const std::string& strSection) const
 {
-    std::string key = GetSectionKey(strSection);
+    const std::string& key = SectionKey(strSection);
     if (key.empty()) return {};
     return m_backend->GetValueNames(key);
 }

@@ -128,6 +128,8 @@ public:
     bool Flush(std::string* pstrReason = nullptr);
 
 private:
+    // GetSectionKey in a buffer of the thread's own, valid until the next call.
+    const std::string& SectionKey(const std::string& strSection) const;
     bool Read(const std::string& strSection, const std::string& strEntry, unsigned nType,
               std::vector<unsigned char>& data) const;
     bool Write(const std::string& strSection, const std::string& strEntry, unsigned nType,

@@ -618,6 +618,103 @@ TEST_F(FileProfileTest, AFolderThatCannotExistFailsTheFlush)
                       "create the folder /dev/null/x: Not a directory");
 }
 
+// A flush that finds the file as this process left it writes what it has in
+// memory; it must write what a flush that reads the file again would.
+TEST_F(FileProfileTest, AFlushOverTheFileAsItWasLeftWritesWhatReadingItAgainWould)
+{
+    // A key of another program that a deletion left empty, and a value of
+    // ours in another case.
+    const std::string start = "REGEDIT4\r\n"
+                              "\r\n[HKEY_CURRENT_USER\\Software\\Other\\Gone]\r\n"
+                              "[-HKEY_CURRENT_USER\\Software\\Other\\Gone]\r\n"
+                              "\r\n[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\Settings]\r\n"
+                              "\"Base In\"=dword:00000010\r\n";
+    const std::string first = "REGEDIT4\r\n"
+                              "\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n"
+                              "\r\n[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\Settings]\r\n"
+                              "\"Base In\"=dword:00000002\r\n"
+                              "\"WindowPos\"=\"1,2\"\r\n"
+                              "\r\n";
+    const std::string second =
+        "REGEDIT4\r\n"
+        "\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n"
+        "\r\n[HKEY_CURRENT_USER\\Software\\Other\\Gone\\New]\r\n"
+        "\"x\"=\"1\"\r\n"
+        "\r\n[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\Settings]\r\n"
+        "\"Base In\"=dword:00000003\r\n"
+        "\"WindowPos\"=\"1,2\"\r\n"
+        "\r\n";
+    for (bool bTouched : {false, true}) {
+        SCOPED_TRACE(bTouched ? "the file written again before each flush" : "the file left");
+        fs::path path = m_temp.Path() / (bTouched ? "touched" : "left") / "registry.reg";
+        WriteFileBytes(path, start);
+        auto touch = [&] {
+            if (bTouched) WriteFileBytes(path, ReadFileBytes(path) + "; read me again\r\n");
+        };
+        auto profile = Open(path);
+        EXPECT_TRUE(profile->WriteProfileInt("Settings", "BASE IN", 2));
+        EXPECT_TRUE(profile->WriteProfileString("Settings", "WindowPos", "1,2"));
+        touch();
+        EXPECT_TRUE(profile->Flush());
+        EXPECT_EQ(ReadFileBytes(path), first);
+
+        EXPECT_TRUE(
+            profile->GetBackend().WriteValue("Software\\Other\\Gone\\New", "x", REG_SZ, {'1'}));
+        EXPECT_TRUE(profile->WriteProfileInt("Settings", "base in", 3));
+        touch();
+        EXPECT_TRUE(profile->Flush());
+        EXPECT_EQ(ReadFileBytes(path), second);
+    }
+    EXPECT_TRUE(m_messages.m_messages.empty());
+}
+
+TEST_F(FileProfileTest, WritesNotFlushedStayOnTopOfASecondLoadWithTheNamesWritten)
+{
+    WriteFileBytes(m_path, PLAIN_FILE);
+    auto profile = Open();
+    EXPECT_TRUE(profile->WriteProfileInt("Settings", "BASE IN", 2)); // the file has "Base in"
+    EXPECT_TRUE(profile->WriteProfileInt("Settings", "Base out", 8));
+    // Another process writes the file without them, and this one reads it again.
+    const std::string other = "REGEDIT4\r\n"
+                              "\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n"
+                              "\"Kept\"=\"yes\"\r\n"
+                              "\r\n";
+    WriteFileBytes(m_path, other);
+    static_cast<CFileProfileBackend&>(profile->GetBackend()).Load();
+    EXPECT_EQ(profile->GetProfileInt("Settings", "base in", 10), 2u);
+    EXPECT_EQ(profile->GetProfileEntryNames("Settings"),
+              (std::vector<std::string>{"BASE IN", "Base out"}));
+    EXPECT_TRUE(profile->Flush());
+    EXPECT_EQ(ReadFileBytes(m_path),
+              "REGEDIT4\r\n"
+              "\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n"
+              "\"Kept\"=\"yes\"\r\n"
+              "\r\n[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\Settings]\r\n"
+              "\"BASE IN\"=dword:00000002\r\n"
+              "\"Base out\"=dword:00000008\r\n"
+              "\r\n");
+}
+
+TEST_F(FileProfileTest, ManyWritesOfAFewValuesKeepTheFirstNameAndPlaceOfEach)
+{
+    auto profile = Open();
+    // Far more writes than values, under names that differ in case.
+    const char* names[] = {"Second", "first", "FIRST", "second", "Third"};
+    for (int i = 0; i < 20000; ++i)
+        ASSERT_TRUE(profile->WriteProfileInt("Settings", names[i % 5], i));
+    // Another process creates the file meanwhile, so the flush does the writes again.
+    WriteFileBytes(m_path, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n");
+    EXPECT_TRUE(profile->Flush());
+    EXPECT_EQ(ReadFileBytes(m_path),
+              "REGEDIT4\r\n"
+              "\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n"
+              "\r\n[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\Settings]\r\n"
+              "\"Second\"=dword:00004e1e\r\n" // 19998
+              "\"first\"=dword:00004e1d\r\n"  // 19997
+              "\"Third\"=dword:00004e1f\r\n"  // 19999
+              "\r\n");
+}
+
 TEST_F(FileProfileTest, TwoProcessesFlushingAtOnceKeepEachOthersValues)
 {
     constexpr int CHILDREN = 2;
