@@ -161,7 +161,7 @@ std::size_t FindSlot(const CNameIndex& index, std::string_view folded, std::uint
     for (std::size_t i = nHash & mask;; i = (i + 1) & mask) {
         if (index.tags[i] == EMPTY_TAG) return NOT_FOUND;
         if (index.tags[i] != tag) continue;
-        std::uint64_t slot = index.slots[i];
+        std::uint64_t slot = index.cells[i];
         if (SlotHash(slot) == nHash && FoldsTo(nameAt(SlotPosition(slot)), folded)) return i;
     }
 }
@@ -174,7 +174,7 @@ std::size_t FindSlot(const CNameIndex& index, const CFolded& folded, NameAt name
 
 std::size_t PositionAt(const CNameIndex& index, std::size_t slot)
 {
-    return SlotPosition(index.slots[slot]);
+    return SlotPosition(index.cells[slot]);
 }
 
 // Puts slot into the first free slot of its probe run; there is always one.
@@ -185,7 +185,7 @@ void PlaceSlot(CNameIndex& index, std::uint64_t slot)
     while (index.tags[i] != EMPTY_TAG)
         i = (i + 1) & mask;
     index.tags[i] = TagOf(SlotHash(slot));
-    index.slots[i] = slot;
+    index.cells[i] = slot;
 }
 
 // Makes room for count names, doubling the table when it would be more than
@@ -199,9 +199,9 @@ void ReserveSlots(CNameIndex& index, std::size_t count)
     CNameIndex grown{std::vector<std::uint8_t>(size, EMPTY_TAG),
                      std::vector<std::uint64_t>(size, EMPTY_SLOT)};
     for (std::size_t i = 0; i < index.tags.size(); ++i)
-        if (index.tags[i] != EMPTY_TAG) PlaceSlot(grown, index.slots[i]);
+        if (index.tags[i] != EMPTY_TAG) PlaceSlot(grown, index.cells[i]);
     index.tags.swap(grown.tags);
-    index.slots.swap(grown.slots);
+    index.cells.swap(grown.cells);
 }
 
 // Adds folded at position, once ReserveSlots made room.
@@ -214,23 +214,23 @@ void AddName(CNameIndex& index, const CFolded& folded, std::size_t position)
 // as erasing that element from the key's vector does.
 void RemoveSlot(CNameIndex& index, std::size_t i)
 {
-    std::size_t position = SlotPosition(index.slots[i]);
+    std::size_t position = SlotPosition(index.cells[i]);
     std::size_t mask = index.tags.size() - 1;
     // Backward-shift deletion: a later slot of the probe run moves into the
     // hole unless its home lies cyclically in (hole, its place].
     for (std::size_t j = (i + 1) & mask; index.tags[j] != EMPTY_TAG; j = (j + 1) & mask) {
-        std::size_t home = SlotHash(index.slots[j]) & mask;
+        std::size_t home = SlotHash(index.cells[j]) & mask;
         bool bStays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
         if (!bStays) {
             index.tags[i] = index.tags[j];
-            index.slots[i] = index.slots[j];
+            index.cells[i] = index.cells[j];
             i = j;
         }
     }
     index.tags[i] = EMPTY_TAG;
-    index.slots[i] = EMPTY_SLOT;
+    index.cells[i] = EMPTY_SLOT;
     for (std::size_t k = 0; k < index.tags.size(); ++k)
-        if (index.tags[k] != EMPTY_TAG && SlotPosition(index.slots[k]) > position) --index.slots[k];
+        if (index.tags[k] != EMPTY_TAG && SlotPosition(index.cells[k]) > position) --index.cells[k];
 }
 
 // Counts the subkeys deleted in every hive, so that a remembered key is

@@ -75,7 +75,7 @@ struct CHiveError {
 // hive.cpp).
 struct CNameIndex {
     std::vector<std::uint8_t> tags;
-    std::vector<std::uint64_t> slots;
+    std::vector<std::uint64_t> cells; // not "slots": Qt defines that word as a macro
 };
 
 class CRegistryKey {
