@@ -1,12 +1,25 @@
-// Costs of the variable store at 10,000 and 100,000 variables: Load, Save and
-// flush of the hive file, the analysis and the recomputation, for plain
-// variables and for a chain of expressions.
+// Costs of the variable store at 10,000 and 100,000 variables: Save with the
+// flush of the hive file, the read of the file with Load, each step of them
+// on its own, the analysis and the recomputation, for plain variables and for
+// a chain of expressions.
+//
+// After the table of runs comes a summary, on the error stream so that the
+// csv or json a script asks for stays clean: the Save and Load figures
+// against the one-second goal, and for every benchmark run at both sizes the
+// ratio of the two times, which is at most 12 when the cost grows linearly.
+// It takes the best run of each benchmark, so that --benchmark_repetitions=5
+// steadies it on a busy machine.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -24,7 +37,10 @@ public:
 };
 CSilentLayer s_silent;
 
-void ClearUserVariables() { theVariables.RemoveAllUserVariables(); }
+void ClearUserVariables()
+{
+    theVariables.RemoveAllUserVariables();
+}
 
 // n plain variables, or a chain v0 = start, v(i) = v(i-1) + 1.
 void Fill(int n, bool bChain)
@@ -38,57 +54,97 @@ void Fill(int n, bool bChain)
             continue;
         }
         auto* variable = new CVariable(false);
-        variable->SetExpression(i == 0 ? std::string("start") : "v" + std::to_string(i - 1) + " + 1");
+        variable->SetExpression(i == 0 ? std::string("start")
+                                       : "v" + std::to_string(i - 1) + " + 1");
         theVariables.SetAt(name, variable);
     }
     if (bChain) theVariables.BuildDependencies();
 }
 
+void Fill(const benchmark::State& state)
+{
+    SetMessageLayer(&s_silent);
+    Fill(static_cast<int>(state.range(0)), state.range(1) != 0);
+}
+
+// The folder of the benchmarks' files, made at the first use; main removes it.
+std::string& BenchFolder()
+{
+    static std::string s_folder;
+    return s_folder;
+}
+
 std::string TempHive()
 {
-    static std::string folder = [] {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/marlu-bench-XXXXXX";
+    std::string& folder = BenchFolder();
+    if (folder.empty()) {
+        std::string pattern =
+            std::filesystem::temp_directory_path().string() + "/marlu-bench-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        return pattern;
-    }();
+        folder = pattern;
+    }
     return folder + "/registry.reg";
 }
 
-void UseFileProfile(const std::string& path)
+// Installs a file backend over path, loaded; the one it replaces is freed.
+CFileProfileBackend& UseFileProfile(const std::string& path)
 {
     CProfile& profile = AfxGetProfile();
     profile.SetRegistryKey("Sorvane");
     profile.SetProfileName("Marlu\\2.0");
     auto backend = std::make_unique<CFileProfileBackend>(path);
+    CFileProfileBackend& installed = *backend;
     backend->Load();
     profile.SetBackend(std::move(backend));
+    return installed;
 }
 
+void FlushOrFail(benchmark::State& state)
+{
+    std::string reason;
+    if (!AfxGetProfile().Flush(&reason)) state.SkipWithError(reason.c_str());
+}
+
+// The table saved to a file that holds nothing else.
+void WriteSavedFile(const std::string& path)
+{
+    std::filesystem::remove(path);
+    UseFileProfile(path);
+    theVariables.Save();
+    std::string reason;
+    if (!AfxGetProfile().Flush(&reason)) std::abort();
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// What the program does at its end when it started without a file: Save
+// into a fresh profile and flush it (creating the file).  Each iteration also
+// frees the profile of the one before.
 void BM_SaveAndFlush(benchmark::State& state)
 {
-    SetMessageLayer(&s_silent);
-    Fill(static_cast<int>(state.range(0)), state.range(1) != 0);
+    Fill(state);
     std::string path = TempHive();
     for (auto _ : state) {
         std::filesystem::remove(path);
         UseFileProfile(path);
         theVariables.Save();
-        std::string reason;
-        if (!AfxGetProfile().Flush(&reason)) state.SkipWithError(reason.c_str());
+        FlushOrFail(state);
     }
     ClearUserVariables();
 }
 
+// What it does at its start: read and parse the file, then Load.
 void BM_ReadAndLoad(benchmark::State& state)
 {
-    SetMessageLayer(&s_silent);
+    Fill(state);
     std::string path = TempHive();
-    std::filesystem::remove(path);
-    Fill(static_cast<int>(state.range(0)), state.range(1) != 0);
-    UseFileProfile(path);
-    theVariables.Save();
-    std::string reason;
-    AfxGetProfile().Flush(&reason);
+    WriteSavedFile(path);
     for (auto _ : state) {
         state.PauseTiming();
         ClearUserVariables();
@@ -99,11 +155,120 @@ void BM_ReadAndLoad(benchmark::State& state)
     ClearUserVariables();
 }
 
+// Its end after a start that read the file: every value is there already.
+void BM_ResaveAndFlush(benchmark::State& state)
+{
+    Fill(state);
+    std::string path = TempHive();
+    WriteSavedFile(path);
+    for (auto _ : state) {
+        state.PauseTiming();
+        UseFileProfile(path);
+        state.ResumeTiming();
+        theVariables.Save();
+        FlushOrFail(state);
+    }
+    ClearUserVariables();
+}
+
+// Save and flush when another process changed the file since it was read:
+// the flush reads and parses it again and does the writes on top.
+void BM_SaveAndFlushOverAChangedFile(benchmark::State& state)
+{
+    Fill(state);
+    std::string path = TempHive();
+    WriteSavedFile(path);
+    for (auto _ : state) {
+        state.PauseTiming();
+        UseFileProfile(path);
+        std::ofstream(path, std::ios::app) << "; changed by another process\r\n";
+        state.ResumeTiming();
+        theVariables.Save();
+        FlushOrFail(state);
+    }
+    ClearUserVariables();
+}
+
+// The steps on their own.
+void BM_Save(benchmark::State& state)
+{
+    Fill(state);
+    std::string path = TempHive();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(path);
+        UseFileProfile(path);
+        state.ResumeTiming();
+        theVariables.Save();
+    }
+    ClearUserVariables();
+}
+
+void BM_Flush(benchmark::State& state)
+{
+    Fill(state);
+    std::string path = TempHive();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(path);
+        UseFileProfile(path);
+        theVariables.Save();
+        state.ResumeTiming();
+        FlushOrFail(state);
+    }
+    ClearUserVariables();
+}
+
+void BM_ParseText(benchmark::State& state)
+{
+    Fill(state);
+    std::string path = TempHive();
+    WriteSavedFile(path);
+    std::string bytes = ReadBytes(path);
+    for (auto _ : state) {
+        CRegistryHive hive;
+        if (!hive.ParseText(bytes).empty()) state.SkipWithError("the file does not parse");
+        state.PauseTiming(); // not the freeing of the hive
+        hive = CRegistryHive();
+        state.ResumeTiming();
+    }
+    ClearUserVariables();
+}
+
+void BM_ToText(benchmark::State& state)
+{
+    Fill(state);
+    std::string path = TempHive();
+    WriteSavedFile(path);
+    CRegistryHive hive;
+    hive.ParseText(ReadBytes(path));
+    for (auto _ : state) {
+        std::string text = hive.ToText();
+        benchmark::DoNotOptimize(text);
+    }
+    ClearUserVariables();
+}
+
+void BM_Load(benchmark::State& state)
+{
+    Fill(state);
+    std::string path = TempHive();
+    WriteSavedFile(path);
+    UseFileProfile(path);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ClearUserVariables();
+        state.ResumeTiming();
+        theVariables.Load();
+    }
+    ClearUserVariables();
+}
+
 void BM_RecomputeAll(benchmark::State& state)
 {
-    SetMessageLayer(&s_silent);
-    Fill(static_cast<int>(state.range(0)), state.range(1) != 0);
-    for (auto _ : state) theVariables.RecomputeAll();
+    Fill(state);
+    for (auto _ : state)
+        theVariables.RecomputeAll();
     ClearUserVariables();
 }
 
@@ -111,22 +276,119 @@ void BM_BuildDependencies(benchmark::State& state)
 {
     SetMessageLayer(&s_silent);
     Fill(static_cast<int>(state.range(0)), true);
-    for (auto _ : state) theVariables.BuildDependencies();
+    for (auto _ : state)
+        theVariables.BuildDependencies();
     ClearUserVariables();
 }
 
+constexpr int SMALL = 10000;
+constexpr int LARGE = 100000;
+
 void Sizes(benchmark::internal::Benchmark* b)
 {
-    for (int n : {10000, 100000})
-        for (int chain : {0, 1}) b->Args({n, chain});
+    for (int n : {SMALL, LARGE})
+        for (int chain : {0, 1})
+            b->Args({n, chain});
     b->ArgNames({"vars", "chain"})->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_SaveAndFlush)->Apply(Sizes)->Iterations(3);
 BENCHMARK(BM_ReadAndLoad)->Apply(Sizes)->Iterations(3);
+BENCHMARK(BM_ResaveAndFlush)->Apply(Sizes)->Iterations(3);
+BENCHMARK(BM_SaveAndFlushOverAChangedFile)->Apply(Sizes)->Iterations(3);
+BENCHMARK(BM_Save)->Apply(Sizes)->Iterations(3);
+BENCHMARK(BM_Flush)->Apply(Sizes)->Iterations(3);
+BENCHMARK(BM_ParseText)->Apply(Sizes)->Iterations(3);
+BENCHMARK(BM_ToText)->Apply(Sizes)->Iterations(3);
+BENCHMARK(BM_Load)->Apply(Sizes)->Iterations(3);
 BENCHMARK(BM_RecomputeAll)->Apply(Sizes);
-BENCHMARK(BM_BuildDependencies)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildDependencies)
+    ->Args({SMALL, 1})
+    ->Args({LARGE, 1})
+    ->ArgNames({"vars", "chain"})
+    ->Unit(benchmark::kMillisecond);
+
+// The library's own report (its table, or the format asked for), then the
+// summary of the best time of each run on the error stream, beside the
+// library's notes on the machine.
+class CSummaryReporter final : public benchmark::BenchmarkReporter {
+public:
+    explicit CSummaryReporter(benchmark::BenchmarkReporter& display) : m_display(display) {}
+
+    bool ReportContext(const Context& context) override { return m_display.ReportContext(context); }
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        m_display.ReportRuns(runs);
+        for (const Run& run : runs) {
+            int nVars = 0;
+            int nChain = 0;
+            // With --benchmark_report_aggregates_only only the aggregates
+            // come, of which the median stands in for the best run.
+            bool bMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type != Run::RT_Iteration && !bMedian) || run.error_occurred ||
+                std::sscanf(run.run_name.args.c_str(), "vars:%d/chain:%d", &nVars, &nChain) != 2)
+                continue;
+            double ms = run.GetAdjustedRealTime() * Milliseconds(run.time_unit);
+            auto key = std::make_tuple(run.run_name.function_name, nChain, nVars);
+            auto it = m_best.find(key);
+            if (it == m_best.end() || ms < it->second) m_best[key] = ms;
+        }
+    }
+
+    void Finalize() override
+    {
+        m_display.Finalize();
+        std::fprintf(stderr, "\nGoal: Save with the flush, and the read with Load, of 100,000 "
+                             "variables in 1 s or less each\n");
+        for (const char* name : {"BM_SaveAndFlush", "BM_ReadAndLoad"})
+            for (int nVars : {SMALL, LARGE}) {
+                auto it = m_best.find(std::make_tuple(std::string(name), 0, nVars));
+                if (it == m_best.end()) continue;
+                std::fprintf(stderr, "  %-14s %6d plain variables %9.1f ms%s\n", name + 3, nVars,
+                             it->second,
+                             nVars == LARGE && it->second > 1000 ? "  OVER THE GOAL" : "");
+            }
+        std::fprintf(stderr, "\nGrowth from %d to %d variables (linear: at most 12 times):\n",
+                     SMALL, LARGE);
+        for (const auto& [key, ms] : m_best) {
+            const auto& [name, nChain, nVars] = key;
+            if (nVars != SMALL) continue;
+            auto large = m_best.find(std::make_tuple(name, nChain, LARGE));
+            if (large == m_best.end() || ms <= 0) continue;
+            double ratio = large->second / ms;
+            std::fprintf(stderr, "  %-30s %-5s %9.1f ms %9.1f ms  x%5.1f%s\n", name.c_str() + 3,
+                         nChain != 0 ? "chain" : "plain", ms, large->second, ratio,
+                         ratio > 12 ? "  NOT LINEAR" : "");
+        }
+    }
+
+private:
+    static double Milliseconds(benchmark::TimeUnit unit)
+    {
+        switch (unit) {
+        case benchmark::kNanosecond: return 1e-6;
+        case benchmark::kMicrosecond: return 1e-3;
+        case benchmark::kMillisecond: return 1;
+        case benchmark::kSecond: return 1e3;
+        }
+        return 1;
+    }
+
+    // (function, chain, vars) -> best real time in ms
+    benchmark::BenchmarkReporter& m_display;
+    std::map<std::tuple<std::string, int, int>, double> m_best;
+};
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    CSummaryReporter reporter(*benchmark::CreateDefaultDisplayReporter());
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    if (!BenchFolder().empty()) std::filesystem::remove_all(BenchFolder());
+    return 0;
+}
