@@ -8,8 +8,6 @@ public:
     // Runs the program; returns the exit status.
     int Run(int argc, char** argv);
     bool InitInstance();
-
-private:
     // Saves the variables and flushes the hive, offering to try again while
     // that fails; false when the user gave up.
     bool SaveVariables();
