@@ -188,14 +188,16 @@ void PlaceSlot(CNameIndex& index, std::uint64_t slot)
     index.cells[i] = slot;
 }
 
-// Makes room for count names, doubling the table when it would be more than
-// three quarters full.  The only step of adding a name that can throw, and
-// the index is unchanged when it does.
+// Makes room for count names, doubling the table until it is at most three
+// quarters full.  The only step of adding a name that can throw, and the
+// index is unchanged when it does.
 void ReserveSlots(CNameIndex& index, std::size_t count)
 {
     if (count > MAX_INDEXED) throw std::length_error("too many names in one registry key");
     if (count * 4 <= index.tags.size() * 3) return;
     std::size_t size = std::max(MIN_SLOTS, index.tags.size() * 2);
+    while (count * 4 > size * 3)
+        size *= 2;
     CNameIndex grown{std::vector<std::uint8_t>(size, EMPTY_TAG),
                      std::vector<std::uint64_t>(size, EMPTY_SLOT)};
     for (std::size_t i = 0; i < index.tags.size(); ++i)
@@ -436,6 +438,7 @@ std::size_t CRegistryKey::SetValue(std::string_view name, unsigned nType,
 void CRegistryKey::ReserveValues(std::size_t nMore)
 {
     m_values.reserve(m_values.size() + nMore);
+    ReserveSlots(m_valueIndex, m_values.size() + nMore);
 }
 
 bool CRegistryKey::DeleteValue(std::string_view name)
