@@ -1,7 +1,7 @@
 // Costs of the variable store at 10,000 and 100,000 variables: Save with the
 // flush of the hive file, the read of the file with Load, each step of them
-// on its own, the analysis and the recomputation, for plain variables and for
-// a chain of expressions.
+// on its own (the profile's reads of Load too), the analysis and the
+// recomputation, for plain variables and for a chain of expressions.
 //
 // After the table of runs comes a summary, on the error stream so that the
 // csv or json a script asks for stays clean: the Save and Load figures
@@ -123,15 +123,24 @@ std::string ReadBytes(const std::string& path)
     return bytes.str();
 }
 
+// Frees the profile an iteration before left, which the program never does
+// before a Load or a Save.
+void FreeProfile()
+{
+    AfxGetProfile().SetBackend(nullptr);
+}
+
 // What the program does at its end when it started without a file: Save
-// into a fresh profile and flush it (creating the file).  Each iteration also
-// frees the profile of the one before.
+// into a fresh profile and flush it (creating the file).
 void BM_SaveAndFlush(benchmark::State& state)
 {
     Fill(state);
     std::string path = TempHive();
     for (auto _ : state) {
+        state.PauseTiming();
         std::filesystem::remove(path);
+        FreeProfile();
+        state.ResumeTiming();
         UseFileProfile(path);
         theVariables.Save();
         FlushOrFail(state);
@@ -148,6 +157,7 @@ void BM_ReadAndLoad(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         ClearUserVariables();
+        FreeProfile();
         state.ResumeTiming();
         UseFileProfile(path); // reads and parses the file
         theVariables.Load();  // includes the analysis and the recomputation
@@ -264,6 +274,32 @@ void BM_Load(benchmark::State& state)
     ClearUserVariables();
 }
 
+// The profile reads of Load alone, in its order, without the table.
+void BM_ProfileReads(benchmark::State& state)
+{
+    Fill(state);
+    std::string path = TempHive();
+    WriteSavedFile(path);
+    UseFileProfile(path);
+    const CProfile& profile = AfxGetProfile();
+    const std::string section = "variables-deafult";
+    for (auto _ : state) {
+        unsigned nCount = profile.GetProfileInt(section, "00-summary", 0);
+        std::size_t nFound = profile.GetProfileEntryNames(section).size();
+        for (unsigned i = 0; i < nCount; ++i) {
+            std::string n = std::to_string(i);
+            nFound += profile.GetProfileString(section, "name-var-" + n).size();
+            nFound += profile.GetProfileInt(section, "type-var-" + n, 0);
+            nFound += profile.GetProfileInt(section, "base-in-" + n, 10);
+            nFound += profile.GetProfileInt(section, "base-out-" + n, 10);
+            std::vector<unsigned char> data;
+            nFound += profile.GetProfileBinary(section, "var-" + n, data);
+        }
+        benchmark::DoNotOptimize(nFound);
+    }
+    ClearUserVariables();
+}
+
 void BM_RecomputeAll(benchmark::State& state)
 {
     Fill(state);
@@ -301,6 +337,7 @@ BENCHMARK(BM_Flush)->Apply(Sizes)->Iterations(3);
 BENCHMARK(BM_ParseText)->Apply(Sizes)->Iterations(3);
 BENCHMARK(BM_ToText)->Apply(Sizes)->Iterations(3);
 BENCHMARK(BM_Load)->Apply(Sizes)->Iterations(3);
+BENCHMARK(BM_ProfileReads)->Apply(Sizes)->Iterations(3);
 BENCHMARK(BM_RecomputeAll)->Apply(Sizes);
 BENCHMARK(BM_BuildDependencies)
     ->Args({SMALL, 1})
