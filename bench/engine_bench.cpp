@@ -12,12 +12,7 @@
 
 namespace {
 
-class CSilentLayer final : public CMessageLayer {
-public:
-    int Show(const CMessage&) override { return IDOK; }
-    void Beep(unsigned) override {}
-};
-CSilentLayer s_silent;
+CSilentMessageLayer s_silent;
 
 const std::vector<std::string>& Corpus(bool bMixed)
 {

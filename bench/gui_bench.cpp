@@ -17,12 +17,6 @@
 
 namespace {
 
-class CSilentLayer final : public CMessageLayer {
-public:
-    int Show(const CMessage&) override { return IDOK; }
-    void Beep(unsigned) override {}
-};
-
 void StoreVariables(int n)
 {
     theVariables.RemoveAllUserVariables();
@@ -76,7 +70,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     InitImageResources();
-    CSilentLayer messages;
+    CSilentMessageLayer messages;
     SetMessageLayer(&messages);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

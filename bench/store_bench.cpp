@@ -30,12 +30,7 @@
 
 namespace {
 
-class CSilentLayer final : public CMessageLayer {
-public:
-    int Show(const CMessage&) override { return IDOK; }
-    void Beep(unsigned) override {}
-};
-CSilentLayer s_silent;
+CSilentMessageLayer s_silent;
 
 void ClearUserVariables()
 {

@@ -24,7 +24,6 @@
 
 namespace {
 
-const std::string ROOT_PREFIX = "HKEY_CURRENT_USER\\";
 constexpr std::size_t COMPACTION_MIN = 4096; // writes kept before CompactWrites is considered
 constexpr std::string_view TEMP_INFIX = ".tmp-";
 constexpr std::size_t TEMP_RANDOM_LENGTH = 6;
@@ -267,15 +266,6 @@ std::string RandomSuffix()
     return suffix;
 }
 
-// The hive path of a key below HKEY_CURRENT_USER, built in a buffer of the
-// thread's own: valid until the next call.
-const std::string& FullKeyPath(const std::string& strKey)
-{
-    thread_local std::string t_path;
-    t_path.assign(ROOT_PREFIX).append(strKey);
-    return t_path;
-}
-
 std::size_t CountValues(const CRegistryHive& hive)
 {
     std::size_t count = 0;
@@ -424,11 +414,7 @@ CFileProfileBackend::FileRead CFileProfileBackend::ReadForLoad(std::string& byte
 bool CFileProfileBackend::ReadValue(const std::string& strKey, const std::string& strName,
                                     unsigned& nType, std::vector<unsigned char>& data) const
 {
-    const CRegistryValue* value = m_hive.FindValue(FullKeyPath(strKey), strName);
-    if (value == nullptr) return false;
-    nType = value->nType;
-    data = value->data;
-    return true;
+    return ReadHiveValue(m_hive, strKey, strName, nType, data);
 }
 
 std::vector<std::string> CFileProfileBackend::GetValueNames(const std::string& strKey) const

@@ -32,6 +32,13 @@ public:
     virtual void Beep(unsigned nType) = 0;
 };
 
+// Shows nothing and answers OK: for programs that run unattended.
+class CSilentMessageLayer final : public CMessageLayer {
+public:
+    int Show(const CMessage&) override { return IDOK; }
+    void Beep(unsigned) override {}
+};
+
 // Installs the layer that shows messages from now on and returns the one it
 // replaces; null restores the default, which writes each message to stderr
 // and answers OK.

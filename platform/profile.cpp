@@ -6,8 +6,8 @@ namespace {
 
 const std::string ROOT_PREFIX = "HKEY_CURRENT_USER\\";
 
-// The hive path of a key below HKEY_CURRENT_USER, built in a buffer of the
-// thread's own: valid until the next call.
+} // namespace
+
 const std::string& FullKeyPath(const std::string& strKey)
 {
     thread_local std::string t_path;
@@ -15,7 +15,15 @@ const std::string& FullKeyPath(const std::string& strKey)
     return t_path;
 }
 
-} // namespace
+bool ReadHiveValue(const CRegistryHive& hive, const std::string& strKey, const std::string& strName,
+                   unsigned& nType, std::vector<unsigned char>& data)
+{
+    const CRegistryValue* value = hive.FindValue(FullKeyPath(strKey), strName);
+    if (value == nullptr) return false;
+    nType = value->nType;
+    data = value->data;
+    return true;
+}
 
 std::vector<std::string> CMemoryProfileBackend::GetValueNames(const std::string& strKey) const
 {
@@ -25,11 +33,7 @@ std::vector<std::string> CMemoryProfileBackend::GetValueNames(const std::string&
 bool CMemoryProfileBackend::ReadValue(const std::string& strKey, const std::string& strName,
                                       unsigned& nType, std::vector<unsigned char>& data) const
 {
-    const CRegistryValue* value = m_hive.FindValue(FullKeyPath(strKey), strName);
-    if (value == nullptr) return false;
-    nType = value->nType;
-    data = value->data;
-    return true;
+    return ReadHiveValue(m_hive, strKey, strName, nType, data);
 }
 
 bool CMemoryProfileBackend::WriteValue(const std::string& strKey, const std::string& strName,

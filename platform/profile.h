@@ -58,6 +58,14 @@ public:
     virtual bool Flush(std::string& strReason) = 0;
 };
 
+// The hive path of a key below HKEY_CURRENT_USER ("HKEY_CURRENT_USER\\" and
+// strKey), built in a buffer of the calling thread: valid until its next call.
+const std::string& FullKeyPath(const std::string& strKey);
+
+// ReadValue for a backend that keeps its values in a hive.
+bool ReadHiveValue(const CRegistryHive& hive, const std::string& strKey, const std::string& strName,
+                   unsigned& nType, std::vector<unsigned char>& data);
+
 class CMemoryProfileBackend final : public CProfileBackend {
 public:
     bool ReadValue(const std::string& strKey, const std::string& strName, unsigned& nType,

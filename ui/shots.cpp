@@ -31,12 +31,6 @@
 
 namespace {
 
-class CSilentLayer final : public CMessageLayer {
-public:
-    int Show(const CMessage&) override { return IDOK; }
-    void Beep(unsigned) override {}
-};
-
 // The picker with "sin" chosen, the definition dialog editing an
 // expression, and the variable list's menu, each as its own picture.
 bool ShootDialogs(CMarluDlg& dlg, const QDir& folder, const QString& suffix)
@@ -97,7 +91,7 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     InitImageResources();
-    CSilentLayer messages;
+    CSilentMessageLayer messages;
     SetMessageLayer(&messages);
     CProfile& profile = AfxGetProfile(); // in memory: nothing of the user's is read or written
     profile.SetRegistryKey("Sorvane");
