@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/namehash.h"
 #include "platform/utf.h"
 
 namespace {
@@ -81,30 +82,6 @@ std::uint64_t MakeSlot(std::uint32_t nHash, std::size_t position)
     return (std::uint64_t{nHash} << 32) | (position + 1);
 }
 
-// A hash of the bytes of a folded name, eight at a time, mixed as in
-// MurmurHash3's finaliser.  Hashes live only in memory, so the byte order of
-// the machine does not matter.
-std::uint32_t HashName(std::string_view text)
-{
-    constexpr std::uint64_t MULTIPLIER = 0xff51afd7ed558ccdULL;
-    std::uint64_t hash = 0x9e3779b97f4a7c15ULL ^ text.size();
-    std::size_t i = 0;
-    for (; text.size() - i >= sizeof(std::uint64_t); i += sizeof(std::uint64_t)) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + i, sizeof word);
-        hash = (hash ^ word) * MULTIPLIER;
-        hash ^= hash >> 32;
-    }
-    std::uint64_t tail = 0; // byte by byte: a wide load of bytes just stored one by one stalls
-    for (std::size_t k = 0; i + k < text.size(); ++k)
-        tail |= std::uint64_t{static_cast<unsigned char>(text[i + k])} << (8 * k);
-    hash = (hash ^ tail) * MULTIPLIER;
-    hash ^= hash >> 33;
-    hash *= 0xc4ceb9fe1a85ec53ULL;
-    hash ^= hash >> 33;
-    return static_cast<std::uint32_t>(hash);
-}
-
 // A name looked up, folded (short ASCII names in place), with its hash.
 class CFolded {
 public:
@@ -116,7 +93,7 @@ public:
             FoldNameInto(name, m_long);
             m_text = m_long;
         }
-        m_nHash = HashName(m_text);
+        m_nHash = HashNameBytes(m_text);
     }
     CFolded(const CFolded&) = delete;
     CFolded& operator=(const CFolded&) = delete;
@@ -212,11 +189,9 @@ void AddName(CNameIndex& index, const CFolded& folded, std::size_t position)
     PlaceSlot(index, MakeSlot(folded.Hash(), position));
 }
 
-// Empties slot i, and moves every position above the one it held down by one,
-// as erasing that element from the key's vector does.
-void RemoveSlot(CNameIndex& index, std::size_t i)
+// Empties slot i; the positions of the other names stay.
+void EraseSlot(CNameIndex& index, std::size_t i)
 {
-    std::size_t position = SlotPosition(index.cells[i]);
     std::size_t mask = index.tags.size() - 1;
     // Backward-shift deletion: a later slot of the probe run moves into the
     // hole unless its home lies cyclically in (hole, its place].
@@ -231,6 +206,14 @@ void RemoveSlot(CNameIndex& index, std::size_t i)
     }
     index.tags[i] = EMPTY_TAG;
     index.cells[i] = EMPTY_SLOT;
+}
+
+// Empties slot i, and moves every position above the one it held down by one,
+// as erasing that element from the key's vector does.
+void RemoveSlot(CNameIndex& index, std::size_t i)
+{
+    std::size_t position = SlotPosition(index.cells[i]);
+    EraseSlot(index, i);
     for (std::size_t k = 0; k < index.tags.size(); ++k)
         if (index.tags[k] != EMPTY_TAG && SlotPosition(index.cells[k]) > position) --index.cells[k];
 }
@@ -378,7 +361,7 @@ const CRegistryValue* CRegistryKey::FindValue(std::string_view name) const
 std::size_t CRegistryKey::FindValuePosition(std::string_view folded, std::uint32_t nHash) const
 {
     CValueHint& hint = t_valueHint;
-    if (hint.pKey == this)
+    if (hint.pKey == this && m_nValueHoles == 0) // a hole still holds its name
         for (std::ptrdiff_t offset : HINT_OFFSETS) {
             std::size_t position = hint.nPosition + static_cast<std::size_t>(offset);
             if (position < m_values.size() && FoldsTo(m_values[position].strName, folded)) {
@@ -450,6 +433,39 @@ bool CRegistryKey::DeleteValue(std::string_view name)
     RemoveSlot(m_valueIndex, slot);
     m_values.erase(m_values.begin() + static_cast<std::ptrdiff_t>(position));
     return true;
+}
+
+bool CRegistryKey::MarkValueDeleted(std::string_view name)
+{
+    auto nameAt = [this](std::size_t i) { return std::string_view(m_values[i].strName); };
+    std::size_t slot = FindSlot(m_valueIndex, CFolded(name), nameAt);
+    if (slot == NOT_FOUND) return false;
+    EraseSlot(m_valueIndex, slot);
+    ++m_nValueHoles;
+    return true;
+}
+
+void CRegistryKey::CloseValueHoles()
+{
+    if (m_nValueHoles == 0) return;
+    // The values still indexed are the ones that stay; each moves down over
+    // the holes before it, and its slot learns its new position.
+    constexpr std::size_t HOLE = NOT_FOUND;
+    std::vector<std::size_t> moved(m_values.size(), HOLE);
+    for (std::size_t k = 0; k < m_valueIndex.tags.size(); ++k)
+        if (m_valueIndex.tags[k] != EMPTY_TAG) moved[SlotPosition(m_valueIndex.cells[k])] = 0;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_values.size(); ++i) {
+        if (moved[i] == HOLE) continue;
+        if (kept != i) m_values[kept] = std::move(m_values[i]);
+        moved[i] = kept++;
+    }
+    m_values.erase(m_values.begin() + static_cast<std::ptrdiff_t>(kept), m_values.end());
+    for (std::size_t k = 0; k < m_valueIndex.tags.size(); ++k)
+        if (m_valueIndex.tags[k] != EMPTY_TAG)
+            m_valueIndex.cells[k] = MakeSlot(SlotHash(m_valueIndex.cells[k]),
+                                             moved[SlotPosition(m_valueIndex.cells[k])]);
+    m_nValueHoles = 0;
 }
 
 bool SplitKeyPath(std::string_view path, std::vector<std::string_view>& components)
@@ -671,16 +687,9 @@ std::size_t TextSizeBound(const std::vector<std::unique_ptr<CRegistryKey>>& root
 
 void CRegistryHive::ListWrittenKeys()
 {
-    std::vector<CRegistryKey*> pending;
-    for (const auto& root : m_roots)
-        pending.push_back(root.get());
-    while (!pending.empty()) {
-        CRegistryKey* key = pending.back();
-        pending.pop_back();
-        if (IsWritten(*key)) key->SetListed();
-        for (const auto& child : key->GetSubKeys())
-            pending.push_back(child.get());
-    }
+    ForEachKey([](CRegistryKey& key) {
+        if (IsWritten(key)) key.SetListed();
+    });
 }
 
 std::string CRegistryHive::ToText() const

@@ -105,6 +105,13 @@ public:
     // GetValues().
     std::size_t SetValue(std::string_view name, unsigned nType, std::vector<unsigned char> data);
     bool DeleteValue(std::string_view name);
+    // Deletes like DeleteValue, for a caller that deletes many values of one
+    // key (a file of "name"=- lines): the value is gone at once for
+    // FindValue, SetValue and DeleteValue, but stays in GetValues(), and
+    // positions stay, until CloseValueHoles removes every value deleted so,
+    // in one pass.  Call it before anything else reads GetValues().
+    bool MarkValueDeleted(std::string_view name);
+    void CloseValueHoles();
 
     // A key that had a header of its own in parsed text is written even when
     // it only leads to its subkeys.
@@ -120,8 +127,9 @@ private:
     bool m_bListed = false;
     std::vector<std::unique_ptr<CRegistryKey>> m_subKeys;
     std::vector<CRegistryValue> m_values;
-    CNameIndex m_subKeyIndex; // folded name -> position in m_subKeys
-    CNameIndex m_valueIndex;  // folded name -> position in m_values
+    CNameIndex m_subKeyIndex;      // folded name -> position in m_subKeys
+    CNameIndex m_valueIndex;       // folded name -> position in m_values
+    std::size_t m_nValueHoles = 0; // values marked deleted, still in m_values
 };
 
 // Key paths are full registry paths whose first component is a root key:
@@ -183,6 +191,23 @@ public:
     std::string ToText() const;
 
 private:
+    // Calls fn for every key of the tree, each before its subkeys, without
+    // recursion (the depth of the tree is the file's).
+    template <class F>
+    void ForEachKey(F fn)
+    {
+        std::vector<CRegistryKey*> pending;
+        for (const auto& root : m_roots)
+            pending.push_back(root.get());
+        while (!pending.empty()) {
+            CRegistryKey* key = pending.back();
+            pending.pop_back();
+            fn(*key);
+            for (const auto& child : key->GetSubKeys())
+                pending.push_back(child.get());
+        }
+    }
+
     CRegistryKey* FindRoot(std::string_view name) const;
     CRegistryKey* Walk(std::string_view path) const;
     CRegistryKey* CachedKey(std::string_view path) const;

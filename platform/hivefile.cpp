@@ -20,6 +20,7 @@
 
 #include "platform/msgbox.h"
 #include "platform/resload.h"
+#include "platform/utf.h"
 #include "res/resource.h"
 
 namespace {
@@ -30,6 +31,7 @@ constexpr std::size_t TEMP_RANDOM_LENGTH = 6;
 constexpr off_t MAX_FILE_SIZE = 64L * 1024 * 1024; // far beyond any profile; refuses runaway files
 constexpr int LOCK_WAIT_STEPS = 1000;              // of 10 ms each
 constexpr unsigned DAMAGE_LINES_SHOWN = 3;
+const std::vector<CRegistryValue> NO_VALUES;
 
 HiveFaultHook s_faultHook = nullptr;
 
@@ -227,43 +229,98 @@ bool Lock(int dirFd, const std::string& lockName, const std::string& lockPath, C
     return true;
 }
 
-// Keeps bytes, the damaged file, as "<name>.bad-<UTC time>" beside it, synced
-// before the file is replaced; a copy that fails half-way is removed.
-bool KeepDamagedCopy(int dirFd, const std::string& folder, const std::string& name,
-                     std::string_view bytes, std::string& detail)
-{
-    std::string base = name + ".bad-" + UtcStamp();
-    std::string copyName = base;
-    CFd copy;
-    for (int n = 2; n < 100; ++n) {
-        copy.Reset(Sys(HiveStep::Backup, [&] {
-            return ::openat(dirFd, copyName.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        }));
-        if (copy.Get() >= 0 || errno != EEXIST) break;
-        copyName = base + "-" + std::to_string(n);
-    }
-    bool bCreated = copy.Get() >= 0;
-    if (bCreated && WriteSyncClose(copy, bytes, HiveStep::Backup) &&
-        Sys(HiveStep::Backup, [&] { return ::fsync(dirFd); }) == 0)
-        return true;
-    int error = errno;
-    if (bCreated) ::unlinkat(dirFd, copyName.c_str(), 0);
-    detail = "cannot keep a copy of the damaged file as " + JoinPath(folder, copyName) + ": " +
-             ErrorText(error);
-    return false;
-}
-
 std::string RandomSuffix()
 {
     static constexpr char ALPHABET[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char bytes[TEMP_RANDOM_LENGTH] = {};
-    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return {};
+    ssize_t nRead = ::getrandom(bytes, sizeof bytes, 0);
+    if (nRead != static_cast<ssize_t>(sizeof bytes)) {
+        if (nRead >= 0) errno = EIO; // a short read sets no errno of its own
+        return {};
+    }
     std::string suffix;
     for (unsigned char b : bytes)
         suffix += ALPHABET[b % (sizeof ALPHABET - 1)];
     return suffix;
+}
+
+// Creates a new file "<name>.tmp-XXXXXX" (mode 0600, O_EXCL, a random name)
+// in the folder dirFd, the name that Load clears after a crash; false with
+// errno set when it cannot.  The open is the fault hook's step.
+bool CreateTemporary(int dirFd, const std::string& name, HiveStep step, CFd& fd,
+                     std::string& tempName)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string suffix = RandomSuffix();
+        if (suffix.empty()) return false;
+        tempName = name + std::string(TEMP_INFIX) + suffix;
+        fd.Reset(Sys(step, [&] {
+            return ::openat(dirFd, tempName.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        }));
+        if (fd.Get() >= 0) return true;
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+// Renames from to to in the folder dirFd unless to exists (EEXIST then).  A
+// file system without RENAME_NOREPLACE gets a look for to first instead,
+// which no other flush can race, since the caller holds the lock.
+int RenameNoReplace(int dirFd, const std::string& from, const std::string& to)
+{
+    return Sys(HiveStep::Backup, [&] {
+        int result = ::renameat2(dirFd, from.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE);
+        if (result == 0 || (errno != EINVAL && errno != ENOSYS)) return result;
+        struct stat st {};
+        if (::fstatat(dirFd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            errno = EEXIST;
+            return -1;
+        }
+        if (errno != ENOENT) return -1;
+        return ::renameat(dirFd, from.c_str(), dirFd, to.c_str());
+    });
+}
+
+// Keeps bytes, the damaged file, as "<name>.bad-<UTC time>" beside it (with
+// "-2", "-3", ... when that name is taken), synced before the file is
+// replaced.  The copy is written as a temporary file and renamed, so that no
+// half copy ever has the copy's name; a copy that fails is removed.
+bool KeepDamagedCopy(int dirFd, const std::string& folder, const std::string& name,
+                     std::string_view bytes, std::string& detail)
+{
+    std::string base = name + ".bad-" + UtcStamp();
+    std::string copyName = base;
+    std::string tempName;
+    CFd copy;
+    bool bTemp = CreateTemporary(dirFd, name, HiveStep::Backup, copy, tempName);
+    bool bCopied = bTemp && WriteSyncClose(copy, bytes, HiveStep::Backup);
+    int error = errno;
+    if (bCopied) {
+        for (int n = 2;; ++n) {
+            if (RenameNoReplace(dirFd, tempName, copyName) == 0) {
+                bTemp = false;
+                break;
+            }
+            error = errno;
+            if (error != EEXIST || n == 100) {
+                bCopied = false;
+                break;
+            }
+            copyName = base + "-" + std::to_string(n);
+        }
+    }
+    if (bCopied && Sys(HiveStep::Backup, [&] { return ::fsync(dirFd); }) != 0) {
+        error = errno;
+        bCopied = false;
+        ::unlinkat(dirFd, copyName.c_str(), 0);
+    }
+    if (bTemp) ::unlinkat(dirFd, tempName.c_str(), 0);
+    if (bCopied) return true;
+    detail = "cannot keep a copy of the damaged file as " + JoinPath(folder, copyName) + ": " +
+             ErrorText(error);
+    return false;
 }
 
 std::size_t CountValues(const CRegistryHive& hive)
@@ -280,6 +337,15 @@ std::size_t CountValues(const CRegistryHive& hive)
             pending.push_back(child.get());
     }
     return count;
+}
+
+// Whether a and b hold the same values, names spelt alike, in one order.
+bool SameValues(const std::vector<CRegistryValue>& a, const std::vector<CRegistryValue>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const CRegistryValue& x, const CRegistryValue& y) {
+                          return x.nType == y.nType && x.strName == y.strName && x.data == y.data;
+                      });
 }
 
 std::string DescribeErrors(const std::vector<CHiveError>& errors)
@@ -360,6 +426,17 @@ void CFileProfileBackend::Load()
     } else if (read == FileRead::Missing) {
         m_base = Base::Missing;
     }
+    // A merged key holds what was read; one written since the last flush gets
+    // this process's changes merged in, as its flush would write them.
+    for (CMergedKey& merged : m_merged) {
+        merged.source = CMergedKey::Source::Hive;
+        merged.fileValues = std::vector<CRegistryValue>();
+        if (!merged.bWritten) continue;
+        const CRegistryKey* key = m_hive.FindKey(merged.strPath);
+        merged.fileValues = key != nullptr ? key->GetValues() : NO_VALUES;
+        merged.source = CMergedKey::Source::Kept;
+        SetKeyValues(m_hive, merged.strPath, merged.hook->Merge(merged.fileValues));
+    }
 }
 
 CFileProfileBackend::FileRead CFileProfileBackend::ReadForLoad(std::string& bytes)
@@ -426,9 +503,27 @@ bool CFileProfileBackend::WriteValue(const std::string& strKey, const std::strin
                                      unsigned nType, std::vector<unsigned char> data)
 {
     const std::string& path = FullKeyPath(strKey);
+    CMergedKey* merged = MergedKeyFor(path);
+    if (merged != nullptr) {
+        const CRegistryKey* held = m_hive.FindKey(path);
+        const CRegistryValue* old = held != nullptr ? held->FindValue(strName) : nullptr;
+        // A write that changes nothing leaves the key as the file holds it
+        // (a save of variables that stayed the same).
+        merged->bWritten = true;
+        if (old != nullptr && old->nType == nType && old->data == data) return true;
+        if (merged->source == CMergedKey::Source::Hive) {
+            // The first change since the key was as the file holds it.
+            merged->source = CMergedKey::Source::Unknown;
+            if (m_base != Base::Unknown) {
+                merged->fileValues = held != nullptr ? held->GetValues() : NO_VALUES;
+                merged->source = CMergedKey::Source::Kept;
+            }
+        }
+    }
     std::size_t position = 0;
     CRegistryKey* key = m_hive.SetValue(path, strName, nType, std::move(data), position);
     if (key == nullptr) return false;
+    if (merged != nullptr) return true;
     CWriteLog& log = m_written;
     if (log.paths.empty() || log.paths.back() != path) log.paths.push_back(path);
     if (key->GetValues()[position].strName != strName)
@@ -496,6 +591,11 @@ void CFileProfileBackend::CompactWrites()
             places[i].nPosition != places[i - 1].nPosition)
             bKept[places[i].nWrite] = true;
 
+    KeepWrites(bKept);
+}
+
+void CFileProfileBackend::KeepWrites(const std::vector<bool>& bKept)
+{
     CWriteLog kept;
     std::vector<std::size_t> newPath(m_written.paths.size(), m_written.paths.size());
     auto renamed = m_written.renamed.begin();
@@ -516,16 +616,123 @@ void CFileProfileBackend::CompactWrites()
     m_written = std::move(kept);
 }
 
+bool CFileProfileBackend::DropWritesTo(std::string_view folded)
+{
+    std::vector<bool> bPathDropped(m_written.paths.size());
+    for (std::size_t i = 0; i < m_written.paths.size(); ++i)
+        bPathDropped[i] = FoldsTo(m_written.paths[i], folded);
+    std::vector<bool> bKept(m_written.writes.size());
+    bool bDropped = false;
+    for (std::size_t i = 0; i < m_written.writes.size(); ++i) {
+        bKept[i] = !bPathDropped[m_written.writes[i].nPath];
+        bDropped |= !bKept[i];
+    }
+    if (bDropped) KeepWrites(bKept);
+    return bDropped;
+}
+
+const CFileProfileBackend::CMergedKey*
+CFileProfileBackend::MergedKeyFor(std::string_view path) const
+{
+    for (const CMergedKey& merged : m_merged)
+        if (path == merged.strPath || FoldsTo(path, merged.strFolded)) return &merged;
+    return nullptr;
+}
+
+CFileProfileBackend::CMergedKey* CFileProfileBackend::MergedKeyFor(std::string_view path)
+{
+    return const_cast<CMergedKey*>(std::as_const(*this).MergedKeyFor(path));
+}
+
+bool CFileProfileBackend::SetMergeHook(const std::string& strKey,
+                                       std::shared_ptr<CProfileMergeHook> hook)
+{
+    const std::string& path = FullKeyPath(strKey);
+    CMergedKey* merged = MergedKeyFor(path);
+    if (hook == nullptr) {
+        if (merged == nullptr) return true;
+        if (merged->bWritten) {
+            // Every value of the key, as a write to go on top of the file.
+            if (const CRegistryKey* key = m_hive.FindKey(merged->strPath)) {
+                m_written.paths.push_back(merged->strPath);
+                for (std::size_t i = 0; i < key->GetValues().size(); ++i)
+                    m_written.writes.push_back({m_written.paths.size() - 1, i});
+            }
+        }
+        m_merged.erase(m_merged.begin() + (merged - m_merged.data()));
+        return true;
+    }
+    if (merged != nullptr) {
+        merged->hook = std::move(hook);
+        return true;
+    }
+    CMergedKey added;
+    added.strPath = path;
+    added.strFolded = FoldName(path);
+    added.hook = std::move(hook);
+    // Writes to the key so far are the hook's to merge now; what the file
+    // holds of the key is no longer in m_hive.
+    if (DropWritesTo(added.strFolded)) {
+        added.bWritten = true;
+        added.source = CMergedKey::Source::Unknown;
+    }
+    m_merged.push_back(std::move(added));
+    return true;
+}
+
+std::shared_ptr<CProfileMergeHook>
+CFileProfileBackend::GetMergeHook(const std::string& strKey) const
+{
+    const CMergedKey* merged = MergedKeyFor(FullKeyPath(strKey));
+    return merged != nullptr ? merged->hook : nullptr;
+}
+
+void CFileProfileBackend::MergeKeys(CRegistryHive& result, bool bUnchanged)
+{
+    for (CMergedKey& merged : m_merged) {
+        if (!merged.bWritten) continue;
+        const CRegistryKey* key = result.FindKey(merged.strPath);
+        const std::vector<CRegistryValue>* fileValues =
+            key != nullptr ? &key->GetValues() : &NO_VALUES;
+        // result read from the file holds the file's values: the replayed
+        // writes are never a merged key's.  m_hive holds them only while the
+        // key was not changed since it was as the file holds it.
+        if (bUnchanged && merged.source == CMergedKey::Source::Unknown) {
+            CRegistryHive file;
+            if (m_base == Base::Text) file.ParseText(m_strBaseText);
+            const CRegistryKey* held = file.FindKey(merged.strPath);
+            merged.fileValues = held != nullptr ? held->GetValues() : NO_VALUES;
+            merged.source = CMergedKey::Source::Kept;
+        }
+        if (bUnchanged && merged.source == CMergedKey::Source::Kept)
+            fileValues = &merged.fileValues;
+        std::vector<CRegistryValue> values = merged.hook->Merge(*fileValues);
+        if (key != nullptr && SameValues(values, key->GetValues())) continue;
+        if (bUnchanged && merged.source == CMergedKey::Source::Hive) {
+            // m_hive's key is about to change; a retry of a flush that fails
+            // needs the file's values.
+            merged.fileValues = *fileValues;
+            merged.source = CMergedKey::Source::Kept;
+        }
+        SetKeyValues(result, merged.strPath, std::move(values));
+    }
+}
+
 bool CFileProfileBackend::Flush(std::string& strReason)
 {
-    if (m_written.writes.empty()) return true;
+    bool bMerge = std::any_of(m_merged.begin(), m_merged.end(),
+                              [](const CMergedKey& merged) { return merged.bWritten; });
+    if (m_written.writes.empty() && !bMerge) return true;
     std::string detail;
-    if (FlushOrExplain(detail)) return true;
+    std::string damage;
+    bool bFlushed = FlushOrExplain(detail, damage);
+    if (!damage.empty()) ReportDamage(damage);
+    if (bFlushed) return true;
     strReason = FormatText(LoadString(IDS_PROFILE_NOT_SAVED), {m_strPath, detail});
     return false;
 }
 
-bool CFileProfileBackend::FlushOrExplain(std::string& strDetail)
+bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& strDamage)
 {
     if (m_strName.empty()) {
         strDetail = "the path names no file";
@@ -564,27 +771,23 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail)
     if (!bUnchanged && read == ReadResult::Whole) {
         std::vector<CHiveError> errors = fresh.ParseText(bytes);
         if (!errors.empty()) {
-            ReportDamage(DescribeErrors(errors));
-            if (!KeepDamagedCopy(dir.Get(), m_strFolder, m_strName, bytes, strDetail)) return false;
+            strDamage = DescribeErrors(errors);
+            // A retry over the same damaged file has its copy already.
+            if (bytes != m_strCopiedDamage) {
+                if (!KeepDamagedCopy(dir.Get(), m_strFolder, m_strName, bytes, strDetail))
+                    return false;
+                m_strCopiedDamage = bytes;
+            }
         }
     }
     if (!bUnchanged) landed = ReplayWrites(m_written, m_hive, fresh);
     CRegistryHive& result = bUnchanged ? m_hive : fresh;
+    MergeKeys(result, bUnchanged);
     std::string text = result.ToText();
 
     std::string tempName;
     CFd temp;
-    for (int attempt = 0; attempt < 16 && temp.Get() < 0; ++attempt) {
-        std::string suffix = RandomSuffix();
-        if (suffix.empty()) break;
-        tempName = m_strName + std::string(TEMP_INFIX) + suffix;
-        temp.Reset(Sys(HiveStep::CreateTemp, [&] {
-            return ::openat(dir.Get(), tempName.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        }));
-        if (temp.Get() < 0 && errno != EEXIST) break;
-    }
-    if (temp.Get() < 0) {
+    if (!CreateTemporary(dir.Get(), m_strName, HiveStep::CreateTemp, temp, tempName)) {
         strDetail = "cannot create a temporary file in " + m_strFolder + ": " + ErrorText(errno);
         return false;
     }
@@ -612,6 +815,11 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail)
     }
     m_base = Base::Text;
     m_strBaseText = std::move(text);
+    m_strCopiedDamage = std::string();
+    for (CMergedKey& merged : m_merged) {
+        merged.source = CMergedKey::Source::Hive;
+        merged.fileValues = std::vector<CRegistryValue>();
+    }
     if (Sys(HiveStep::SyncFolder, [&] { return ::fsync(dir.Get()); }) != 0) {
         strDetail = m_strPath +
                     " was replaced, but the folder could not be synced, so the "
@@ -621,5 +829,61 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail)
     }
     m_written = CWriteLog();
     m_nNextCompaction = 0;
+    for (CMergedKey& merged : m_merged)
+        if (std::exchange(merged.bWritten, false)) merged.hook->Flushed();
     return true;
+}
+
+void SetKeyValues(CRegistryHive& hive, std::string_view path, std::vector<CRegistryValue> values)
+{
+    // What the hive would refuse, as CRegistryHive::SetValue does.
+    std::erase_if(values, [](const CRegistryValue& value) {
+        bool bString =
+            value.nType == REG_SZ || value.nType == REG_EXPAND_SZ || value.nType == REG_MULTI_SZ;
+        std::string_view data(reinterpret_cast<const char*>(value.data.data()), value.data.size());
+        return !IsValidUtf8(value.strName) ||
+               value.strName.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos ||
+               (bString && !IsValidUtf8(data));
+    });
+    const CRegistryKey* held = hive.FindKey(path);
+    if (held == nullptr && values.empty()) return;
+    // The key is set in place when it holds the first of values, in their
+    // order, and nothing else: then the rest only go on at its end.
+    bool bInPlace = true;
+    if (held != nullptr) {
+        const std::vector<CRegistryValue>& heldValues = held->GetValues();
+        bInPlace = heldValues.size() <= values.size();
+        for (std::size_t i = 0; bInPlace && i < heldValues.size(); ++i)
+            bInPlace = heldValues[i].strName == values[i].strName ||
+                       held->FindValue(values[i].strName) == &heldValues[i];
+    }
+    CRegistryKey* key = hive.CreateKey(path);
+    if (key == nullptr) return;
+    if (bInPlace) {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            CRegistryValue& value = values[i];
+            if (i < key->GetValues().size() && key->GetValues()[i].nType == value.nType &&
+                key->GetValues()[i].data == value.data)
+                continue;
+            key->SetValue(value.strName, value.nType, std::move(value.data));
+        }
+        return;
+    }
+    // Built again in the order of values; a name the key held keeps the case
+    // it had.  A key with no subkeys is made anew, which moves it to the end
+    // of its parent's subkeys; one with subkeys (none of this program's)
+    // loses its values one at a time.
+    for (CRegistryValue& value : values)
+        if (const CRegistryValue* old = key->FindValue(value.strName)) value.strName = old->strName;
+    bool bListed = key->IsListed();
+    if (key->GetSubKeys().empty() && hive.DeleteKey(path)) {
+        key = hive.CreateKey(path);
+        if (bListed) key->SetListed();
+    } else {
+        while (!key->GetValues().empty())
+            key->DeleteValue(std::string(key->GetValues().back().strName));
+    }
+    key->ReserveValues(values.size());
+    for (CRegistryValue& value : values)
+        key->SetValue(value.strName, value.nType, std::move(value.data));
 }

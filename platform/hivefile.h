@@ -20,9 +20,16 @@
 //      in memory is already that with the writes on top and is taken as it
 //      is;
 //   4. if what it read could not be read whole, keeps a copy of it as
-//      "<file>.bad-<UTC time>" (once per damaged file: the file is whole
-//      after the flush), and reports the damage if Load did not;
-//   5. writes a new temporary file "<file>.tmp-XXXXXX" (mode 0600, created
+//      "<file>.bad-<UTC time>": written and synced as a temporary file, then
+//      renamed to that name, so that a crash leaves a whole copy or none.  A
+//      flush that fails after the copy and is tried again over the same
+//      damaged file makes no second one.  The damage is reported, if Load did
+//      not report it, once the lock is released, so that a message waiting
+//      for the user does not keep other processes from saving;
+//   5. writes each key that has a merge hook (platform/profile.h) and was
+//      written since the last flush as its hook merges the key's values that
+//      the file holds now, rather than putting the writes to it on top;
+//   6. writes a new temporary file "<file>.tmp-XXXXXX" (mode 0600, created
 //      with O_EXCL under a random name), syncs it, renames it over the file
 //      and syncs the folder.
 // A crash at any moment leaves the old file or the new one, whole.  Every
@@ -35,13 +42,17 @@
 //
 // Load removes the temporary files a killed flush left behind (when no other
 // flush holds the lock), takes every entry of the file that can be read, and
-// reports damage once through the message layer.  Nothing but the file, its
+// reports damage once through the message layer.  A key with a merge hook
+// that was written since the last flush then holds what its hook merges of
+// what was read, as the next flush would write it.  Nothing but the file, its
 // lock, its temporaries and its damaged copies is touched, and no symbolic
 // link is followed in the file's folder.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -67,6 +78,8 @@ public:
                     std::vector<unsigned char> data) override;
     // Does nothing and succeeds when nothing was written since the last flush.
     bool Flush(std::string& strReason) override;
+    bool SetMergeHook(const std::string& strKey, std::shared_ptr<CProfileMergeHook> hook) override;
+    std::shared_ptr<CProfileMergeHook> GetMergeHook(const std::string& strKey) const override;
 
     const std::string& GetPath() const { return m_strPath; }
     // What this process sees: the file as last read, with its own writes.
@@ -88,8 +101,37 @@ private:
         std::vector<std::pair<std::size_t, std::string>> renamed; // (write, name), ascending
     };
 
+    // A key with a merge hook.  Its writes change m_hive but are not in
+    // m_written: a flush merges the key as a whole.
+    struct CMergedKey {
+        std::string strPath;   // HKEY_CURRENT_USER\...
+        std::string strFolded; // FoldName(strPath)
+        std::shared_ptr<CProfileMergeHook> hook;
+        bool bWritten = false; // since the last flush that succeeded
+        // Where the file's values of the key are, for a flush over the file
+        // as this process last read or wrote it: in m_hive while the key did
+        // not change since; in fileValues, kept before its first change; or
+        // only in m_strBaseText, when the key changed before its hook came.
+        enum class Source { Hive, Kept, Unknown };
+        Source source = Source::Hive;
+        std::vector<CRegistryValue> fileValues;
+    };
+
     void ReportDamage(const std::string& strReason);
-    bool FlushOrExplain(std::string& strDetail);
+    // The flush under the lock; a damage it found goes to strDamage, to be
+    // reported after the lock is released.
+    bool FlushOrExplain(std::string& strDetail, std::string& strDamage);
+    const CMergedKey* MergedKeyFor(std::string_view path) const;
+    CMergedKey* MergedKeyFor(std::string_view path);
+    // Replaces the values of each merged key written since the last flush in
+    // result by what its hook makes of the file's values (see CMergedKey);
+    // bUnchanged when result is m_hive over the file as it was left.
+    void MergeKeys(CRegistryHive& result, bool bUnchanged);
+    // Removes the logged writes to keys whose path folds to folded; true when
+    // there were any.
+    bool DropWritesTo(std::string_view folded);
+    // Keeps the writes of m_written whose flag is set, in their order.
+    void KeepWrites(const std::vector<bool>& bKept);
     enum class FileRead { Missing, Whole, Failed };
     // Reads the file for Load into bytes, and reports a file that cannot be
     // read; first removes what a killed flush left.
@@ -106,7 +148,8 @@ private:
     std::string m_strFolder; // "." for a path without a slash
     std::string m_strName;
     CRegistryHive m_hive;
-    CWriteLog m_written;               // points into m_hive
+    CWriteLog m_written; // points into m_hive
+    std::vector<CMergedKey> m_merged;
     std::size_t m_nNextCompaction = 0; // how many writes make CompactWrites worth a look
     bool m_bDamageReported = false;
     // What the file held when m_hive was last built from it: m_hive is then
@@ -115,7 +158,16 @@ private:
     enum class Base { Unknown, Missing, Text };
     Base m_base = Base::Unknown;
     std::string m_strBaseText;
+    // The damaged file that a flush kept a copy of, until one replaces it.
+    std::string m_strCopiedDamage;
 };
+
+// Makes the key at path in hive hold values, in their order, and no others;
+// a value the hive would refuse is left out, and a name the key held keeps
+// the case it had.  When the key holds the first of values in their order,
+// those are set in place and the rest added; otherwise the key is built
+// again, which moves it to the end of its parent's subkeys.
+void SetKeyValues(CRegistryHive& hive, std::string_view path, std::vector<CRegistryValue> values);
 
 // The system calls of a flush that a test can make fail.
 enum class HiveStep {

@@ -256,7 +256,7 @@ private:
             if (!RestIsBlank(data, 1))
                 Error(nLine, "there is text after the value");
             else if (CanStore(nLine))
-                m_pKey->DeleteValue(m_strValueName);
+                m_pKey->MarkValueDeleted(m_strValueName); // ParseText closes the holes
         } else if (data.starts_with('"')) {
             std::size_t end = 1;
             if (!ReadQuoted(data, end, m_strText))
@@ -400,5 +400,7 @@ std::vector<CHiveError> CRegistryHive::ParseText(std::string_view bytes)
         if (pos < text.size()) pos += text.substr(pos, 2) == "\r\n" ? 2 : 1;
     }
     parser.Finish();
+    // Deleted values left holes in their keys, removed here once for all.
+    ForEachKey([](CRegistryKey& key) { key.CloseValueHoles(); });
     return errors;
 }

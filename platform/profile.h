@@ -37,6 +37,25 @@
 
 #include "platform/hive.h"
 
+// How one key is written when it is flushed, for a key whose values several
+// processes change at once by the same rule (the store's numbered list of
+// variables): instead of this process's writes going on top of what the file
+// holds, the key gets what Merge makes of the file's values of that moment.
+class CProfileMergeHook {
+public:
+    virtual ~CProfileMergeHook() = default;
+    // The values the key must hold, in their order, given fileValues, its
+    // values as the file holds them now (none when the key is missing).  Runs
+    // in Flush while other processes wait for the file, so it must not wait
+    // for the user; a flush that fails calls it again when it is retried.
+    // Load calls it too, so that this process reads its own changes on top
+    // of a file read again.
+    virtual std::vector<CRegistryValue> Merge(const std::vector<CRegistryValue>& fileValues) = 0;
+    // The flush that last called Merge succeeded: what Merge returned is in
+    // the file and lasting.
+    virtual void Flushed() = 0;
+};
+
 // Where profile values are kept.  Key paths are below HKEY_CURRENT_USER:
 // "Software\Sorvane\Marlu\2.0\Settings".
 class CProfileBackend {
@@ -56,6 +75,23 @@ public:
     // reason that can be shown to the user into strReason; the writes stay
     // pending, so a later Flush tries them again.
     virtual bool Flush(std::string& strReason) = 0;
+    // Has Flush write the key as the hook merges it (see CProfileMergeHook)
+    // whenever it was written since the last flush, writes made before the
+    // hook came included; reads still see every write.  The hook replaces the
+    // key's earlier one.  Null removes it: the key's values as this process
+    // sees them then go on top of the file at the next flush.  Returns false,
+    // and keeps nothing, when the backend needs no merging because only this
+    // process uses it (the memory backend).
+    virtual bool SetMergeHook(const std::string& /*strKey*/,
+                              std::shared_ptr<CProfileMergeHook> /*hook*/)
+    {
+        return false;
+    }
+    // The key's hook; null when it has none.
+    virtual std::shared_ptr<CProfileMergeHook> GetMergeHook(const std::string& /*strKey*/) const
+    {
+        return nullptr;
+    }
 };
 
 // The hive path of a key below HKEY_CURRENT_USER ("HKEY_CURRENT_USER\\" and

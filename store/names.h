@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 // Whether c may stand at position nPosition of a name the user defines: a
@@ -14,3 +15,12 @@ bool IsNameChar(std::size_t nPosition, char c);
 // are ordered by their bytes, so that the order is the same everywhere.
 // Negative, zero or positive, as strcmp.
 int CompareVariableNames(std::string_view a, std::string_view b);
+
+// A key of the first eight bytes of a name for sorting in the variable list's
+// order: names whose keys differ are in the order of their keys; names of
+// the same key need CompareVariableNames.
+std::uint64_t VariableNameSortKey(std::string_view name);
+
+// A hash of a name for the variable table and the reference sets; it lives in
+// memory only.
+std::uint32_t HashVariableName(std::string_view name);

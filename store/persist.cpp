@@ -1,14 +1,32 @@
 // Saving and loading the user's variables in the application profile,
 // section "variables-deafult" (the section name is the program's own, as
 // stored by every version).
+//
+// Several programs may save into one hive file at about the same time, and
+// the numbered entries say nothing about whose variable is whose.  So when
+// the profile's backend is shared with other processes (a hive file), Save
+// hands it a CVariableMerge for the section, which its flush runs under the
+// file's lock against the variables the file holds at that moment.  The merge
+// goes by name and against this process's base, the variables as it last
+// loaded or saved them: a variable it added or changed since is written as it
+// has it, one it deleted since is removed, and every other one stays as the
+// file has it, another process's additions and changes included.  The
+// section is then written again in the stored format, numbered in the list's
+// order, and the entries of the old numbering beyond the new count are
+// removed.  The table is not changed by a flush: the other processes'
+// variables come with the next Load.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/profile.h"
+#include "platform/utf.h"
+#include "store/names.h"
 #include "store/var.h"
 
 namespace {
@@ -17,25 +35,42 @@ const std::string SECTION = "variables-deafult";
 const std::string COUNT_ENTRY = "00-summary";
 constexpr const char* NAME_PREFIX = "name-var-";
 
-std::string Entry(const char* prefix, unsigned n) { return prefix + std::to_string(n); }
+// The numbered entries of one variable, in the order Save writes them.
+enum Field { FIELD_TYPE, FIELD_NAME, FIELD_BASE_IN, FIELD_BASE_OUT, FIELD_VALUE, FIELDS };
+// ORDER FIELDS
+const char* const FIELD_PREFIXES[] = {"type-var-", "name-var-", "base-in-", "base-out-", "var-"};
+static_assert(std::size(FIELD_PREFIXES) == FIELDS);
 
-// The number n of an entry name "name-var-<n>" written with %u (no sign, no
-// leading zero), in any case; false for every other name.
-bool ParseNameEntry(const std::string& entry, unsigned& n)
+std::string Entry(const char* prefix, unsigned n)
 {
-    std::size_t prefix = std::strlen(NAME_PREFIX);
-    if (entry.size() <= prefix || entry.size() > prefix + 10) return false;
-    for (std::size_t i = 0; i < prefix; ++i)
-        if ((entry[i] | 0x20) != NAME_PREFIX[i] && entry[i] != NAME_PREFIX[i]) return false;
-    if (entry[prefix] == '0' && entry.size() > prefix + 1) return false;
+    return prefix + std::to_string(n);
+}
+
+// n from digits written with %u (no sign, no leading zero); false for any
+// other text.
+bool ParseNumber(std::string_view digits, unsigned& n)
+{
+    if (digits.empty() || digits.size() > 10 || (digits[0] == '0' && digits.size() > 1))
+        return false;
     std::uint64_t value = 0;
-    for (std::size_t i = prefix; i < entry.size(); ++i) {
-        if (entry[i] < '0' || entry[i] > '9') return false;
-        value = value * 10 + static_cast<unsigned>(entry[i] - '0');
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<unsigned>(c - '0');
     }
     if (value > UINT32_MAX) return false;
     n = static_cast<unsigned>(value);
     return true;
+}
+
+// The number n of an entry name "name-var-<n>" written with %u, in any case;
+// false for every other name.
+bool ParseNameEntry(const std::string& entry, unsigned& n)
+{
+    std::size_t prefix = std::strlen(NAME_PREFIX);
+    if (entry.size() <= prefix) return false;
+    for (std::size_t i = 0; i < prefix; ++i)
+        if ((entry[i] | 0x20) != NAME_PREFIX[i] && entry[i] != NAME_PREFIX[i]) return false;
+    return ParseNumber(std::string_view(entry).substr(prefix), n);
 }
 
 // The numbers below nCount under which a name is stored, ascending.  The
@@ -65,11 +100,305 @@ double DoubleFromBytes(const std::vector<unsigned char>& data)
     return value;
 }
 
-void BytesFromDouble(double value, unsigned char (&bytes)[8])
+std::vector<unsigned char> BytesFromDouble(double value)
 {
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
+    std::vector<unsigned char> bytes(8);
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
+    return bytes;
+}
+
+std::vector<unsigned char> DwordBytes(unsigned value)
+{
+    return {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+            static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+}
+
+// A REG_DWORD as GetProfileInt reads it: nDefault unless the value is there,
+// of that type and four bytes long.
+unsigned DwordOf(const CRegistryValue* value, unsigned nDefault)
+{
+    if (value == nullptr || value->nType != REG_DWORD || value->data.size() != 4) return nDefault;
+    const std::vector<unsigned char>& d = value->data;
+    return d[0] | (d[1] << 8) | (d[2] << 16) | (static_cast<unsigned>(d[3]) << 24);
+}
+
+// One variable as the section stores it: the values of one number.
+struct CStoredVariable {
+    std::string strName;
+    unsigned nType = 0; // 0 a plain value, 1 an expression; others load as a plain 0
+    unsigned nBaseIn = 10;
+    unsigned nBaseOut = 10;
+    std::vector<unsigned char> data; // the value's bytes (type 0) or the text (type 1)
+
+    bool operator==(const CStoredVariable&) const = default;
+};
+
+bool ListOrder(const CStoredVariable& a, const CStoredVariable& b)
+{
+    return CompareVariableNames(a.strName, b.strName) < 0;
+}
+
+// The variable as Save stores it.
+CStoredVariable StoredForm(const std::string& name, const CVariable& variable)
+{
+    CStoredVariable stored;
+    stored.strName = name;
+    stored.nType = variable.HasExpression() ? 1 : 0;
+    stored.nBaseIn = static_cast<unsigned>(variable.m_nBaseIn);
+    stored.nBaseOut = static_cast<unsigned>(variable.m_nBaseOut);
+    if (stored.nType == 1) {
+        const std::string& text = variable.GetExpression();
+        stored.data.assign(text.begin(), text.end());
+    } else {
+        stored.data = BytesFromDouble(variable.GetValue());
+    }
+    return stored;
+}
+
+// Writes the five values of number n; false when one could not be written.
+bool WriteStored(CProfile& profile, unsigned n, const CStoredVariable& stored)
+{
+    bool bWritten =
+        profile.WriteProfileInt(SECTION, Entry("type-var-", n), static_cast<int>(stored.nType));
+    bWritten &= profile.WriteProfileString(SECTION, Entry("name-var-", n), stored.strName);
+    bWritten &=
+        profile.WriteProfileInt(SECTION, Entry("base-in-", n), static_cast<int>(stored.nBaseIn));
+    bWritten &=
+        profile.WriteProfileInt(SECTION, Entry("base-out-", n), static_cast<int>(stored.nBaseOut));
+    if (stored.nType == 1) {
+        bWritten &= profile.WriteProfileString(SECTION, Entry("var-", n),
+                                               std::string(stored.data.begin(), stored.data.end()));
+    } else {
+        bWritten &= profile.WriteProfileBinary(SECTION, Entry("var-", n), stored.data.data(),
+                                               stored.data.size());
+    }
+    return bWritten;
+}
+
+// The merge of the section into a hive file that other processes save into
+// too (see the top of this file).  The profile's backend holds it, so it goes
+// when the backend does, and the next Save starts with no base.
+class CVariableMerge final : public CProfileMergeHook {
+public:
+    // Sorted by CompareVariableNames, each name once.
+    using CList = std::vector<CStoredVariable>;
+
+    CVariableMerge(const CVariableTable* pTable, std::vector<std::string> reserved)
+        : m_pTable(pTable), m_reserved(std::move(reserved))
+    {
+    }
+
+    const CVariableTable* GetTable() const { return m_pTable; }
+
+    // What Load read, the base of the next Save.
+    void SetLoaded(CList loaded) { m_base = std::make_shared<const CList>(std::move(loaded)); }
+    // What Save wrote, to be merged by the next flush.
+    void SetSaved(CList saved)
+    {
+        m_saved = std::make_shared<const CList>(std::move(saved));
+        m_savedBase = m_base;
+    }
+
+    std::vector<CRegistryValue> Merge(const std::vector<CRegistryValue>& fileValues) override;
+    void Flushed() override
+    {
+        // The saved variables are what this process and the file agree on
+        // now, unless a Load since then set a newer base.
+        if (m_saved != nullptr && m_base == m_savedBase) m_base = m_saved;
+        m_saved.reset();
+        m_savedBase.reset();
+    }
+
+private:
+    struct CSection {
+        CList variables;
+        std::vector<std::size_t> foreign; // the values that are no entry of the list
+    };
+    // The variables of the section's values as Load would read them, and the
+    // values that are not the list's.
+    CSection ReadSection(const std::vector<CRegistryValue>& values) const;
+    static CList MergeByName(const CList& base, const CList& saved, const CList& file);
+    static std::vector<CRegistryValue> WriteSection(const std::vector<CRegistryValue>& fileValues,
+                                                    const std::vector<std::size_t>& foreign,
+                                                    const CList& variables);
+
+    const CVariableTable* m_pTable;      // whose variables these are
+    std::vector<std::string> m_reserved; // the table's own names, never taken from a file
+    std::shared_ptr<const CList> m_base = std::make_shared<const CList>();
+    std::shared_ptr<const CList> m_saved;     // null when nothing is to be merged
+    std::shared_ptr<const CList> m_savedBase; // m_base when m_saved was saved
+};
+
+std::vector<CRegistryValue> CVariableMerge::Merge(const std::vector<CRegistryValue>& fileValues)
+{
+    if (m_saved == nullptr) return fileValues; // nothing of this process's to merge
+    CSection file = ReadSection(fileValues);
+    return WriteSection(fileValues, file.foreign,
+                        MergeByName(*m_savedBase, *m_saved, file.variables));
+}
+
+CVariableMerge::CSection
+CVariableMerge::ReadSection(const std::vector<CRegistryValue>& values) const
+{
+    CSection section;
+    struct CEntry {
+        unsigned n;
+        int nField;
+        std::size_t nPosition;
+        bool operator<(const CEntry& other) const
+        {
+            return n != other.n ? n < other.n : nField < other.nField;
+        }
+    };
+    std::vector<CEntry> entries;
+    entries.reserve(values.size());
+    const CRegistryValue* count = nullptr;
+    std::string folded;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        // Names are matched as the hive matches them, by their folded form.
+        FoldNameInto(values[i].strName, folded);
+        if (FoldsTo(COUNT_ENTRY, folded)) {
+            count = &values[i];
+            continue;
+        }
+        int nField = 0;
+        unsigned n = 0;
+        while (nField < FIELDS) {
+            std::string_view prefix = FIELD_PREFIXES[nField];
+            if (folded.size() > prefix.size() &&
+                FoldsTo(prefix, std::string_view(folded).substr(0, prefix.size())) &&
+                ParseNumber(std::string_view(folded).substr(prefix.size()), n))
+                break;
+            ++nField;
+        }
+        if (nField == FIELDS) {
+            section.foreign.push_back(i);
+        } else {
+            entries.push_back({n, nField, i});
+        }
+    }
+    unsigned nCount = DwordOf(count, 0);
+    std::erase_if(entries, [nCount](const CEntry& entry) { return entry.n >= nCount; });
+    if (!std::is_sorted(entries.begin(), entries.end())) std::sort(entries.begin(), entries.end());
+
+    for (std::size_t start = 0; start < entries.size();) {
+        const CRegistryValue* fields[FIELDS] = {};
+        std::size_t end = start;
+        for (; end < entries.size() && entries[end].n == entries[start].n; ++end)
+            fields[entries[end].nField] = &values[entries[end].nPosition];
+        start = end;
+        // The rules of Load: no name, a reserved name or a plain value that
+        // cannot be read is no variable.
+        const CRegistryValue* name = fields[FIELD_NAME];
+        if (name == nullptr || name->nType != REG_SZ || name->data.empty()) continue;
+        CStoredVariable stored;
+        stored.strName.assign(name->data.begin(), name->data.end());
+        if (std::find(m_reserved.begin(), m_reserved.end(), stored.strName) != m_reserved.end())
+            continue;
+        stored.nType = DwordOf(fields[FIELD_TYPE], 0);
+        stored.nBaseIn = DwordOf(fields[FIELD_BASE_IN], 10);
+        stored.nBaseOut = DwordOf(fields[FIELD_BASE_OUT], 10);
+        const CRegistryValue* value = fields[FIELD_VALUE];
+        if (stored.nType == 0) {
+            if (value == nullptr || value->nType != REG_BINARY || value->data.size() > 8) continue;
+            stored.data = value->data;
+        } else if (stored.nType == 1 && value != nullptr && value->nType == REG_SZ) {
+            stored.data = value->data;
+        }
+        section.variables.push_back(std::move(stored));
+    }
+    // A later number of the same name replaces an earlier one, as in Load.
+    std::stable_sort(section.variables.begin(), section.variables.end(), ListOrder);
+    CList& variables = section.variables;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < variables.size(); ++i) {
+        if (i + 1 < variables.size() && variables[i + 1].strName == variables[i].strName) continue;
+        if (kept != i) variables[kept] = std::move(variables[i]);
+        ++kept;
+    }
+    variables.resize(kept);
+    return section;
+}
+
+CVariableMerge::CList CVariableMerge::MergeByName(const CList& base, const CList& saved,
+                                                  const CList& file)
+{
+    CList merged;
+    merged.reserve(file.size() + saved.size());
+    auto b = base.begin(), s = saved.begin(), f = file.begin();
+    while (b != base.end() || s != saved.end() || f != file.end()) {
+        // The least name at the heads of the three lists.
+        const std::string* name = nullptr;
+        for (const CStoredVariable* head :
+             {b != base.end() ? &*b : nullptr, s != saved.end() ? &*s : nullptr,
+              f != file.end() ? &*f : nullptr})
+            if (head != nullptr &&
+                (name == nullptr || CompareVariableNames(head->strName, *name) < 0))
+                name = &head->strName;
+        bool bInBase = b != base.end() && b->strName == *name;
+        bool bSaved = s != saved.end() && s->strName == *name;
+        bool bInFile = f != file.end() && f->strName == *name;
+        if (bSaved && (!bInBase || !(*s == *b))) {
+            merged.push_back(*s); // added or changed here
+        } else if (bInBase && !bSaved) {
+            // deleted here
+        } else if (bInFile) {
+            merged.push_back(*f); // as the file has it
+        }
+        b += bInBase ? 1 : 0;
+        s += bSaved ? 1 : 0;
+        f += bInFile ? 1 : 0;
+    }
+    return merged;
+}
+
+std::vector<CRegistryValue>
+CVariableMerge::WriteSection(const std::vector<CRegistryValue>& fileValues,
+                             const std::vector<std::size_t>& foreign, const CList& variables)
+{
+    std::vector<CRegistryValue> values;
+    values.reserve(foreign.size() + FIELDS * variables.size() + 1);
+    for (std::size_t i : foreign)
+        values.push_back(fileValues[i]);
+    unsigned n = 0;
+    for (const CStoredVariable& stored : variables) {
+        values.push_back({Entry("type-var-", n), REG_DWORD, DwordBytes(stored.nType)});
+        values.push_back(
+            {Entry("name-var-", n), REG_SZ,
+             std::vector<unsigned char>(stored.strName.begin(), stored.strName.end())});
+        values.push_back({Entry("base-in-", n), REG_DWORD, DwordBytes(stored.nBaseIn)});
+        values.push_back({Entry("base-out-", n), REG_DWORD, DwordBytes(stored.nBaseOut)});
+        if (stored.nType <= 1)
+            values.push_back(
+                {Entry("var-", n), stored.nType == 0 ? REG_BINARY : REG_SZ, stored.data});
+        ++n;
+    }
+    values.push_back({COUNT_ENTRY, REG_DWORD, DwordBytes(n)});
+    return values;
+}
+
+// The section's merge in the profile's backend, made and installed when the
+// backend has none of this table's yet; null when the backend needs none.
+std::shared_ptr<CVariableMerge> AttachMerge(CVariableTable& table)
+{
+    CProfile& profile = AfxGetProfile();
+    std::string key = profile.GetSectionKey(SECTION);
+    if (key.empty()) return nullptr;
+    CProfileBackend& backend = profile.GetBackend();
+    auto merge = std::dynamic_pointer_cast<CVariableMerge>(backend.GetMergeHook(key));
+    if (merge != nullptr && merge->GetTable() == &table) return merge;
+    std::vector<std::string> reserved;
+    for (auto position = table.GetStartPosition(); position;) {
+        std::string name;
+        CVariable* variable = nullptr;
+        table.GetNextAssoc(position, name, variable);
+        if (variable->IsReserved()) reserved.push_back(name);
+    }
+    merge = std::make_shared<CVariableMerge>(&table, std::move(reserved));
+    return backend.SetMergeHook(key, merge) ? merge : nullptr;
 }
 
 } // namespace
@@ -81,25 +410,21 @@ bool CVariableTable::Save()
     // the same file.
     auto variables = GetSortedEntries();
     std::erase_if(variables, [](const auto& entry) { return entry.second->IsReserved(); });
+    // Attached before the writes, so that the flush merges them.
+    std::shared_ptr<CVariableMerge> merge = AttachMerge(*this);
+    CVariableMerge::CList saved;
+    if (merge != nullptr) saved.reserve(variables.size());
 
     bool bWritten = true;
     unsigned n = 0;
     for (const auto& [name, variable] : variables) {
-        bool bExpression = variable->HasExpression();
-        bWritten &= profile.WriteProfileInt(SECTION, Entry("type-var-", n), bExpression ? 1 : 0);
-        bWritten &= profile.WriteProfileString(SECTION, Entry("name-var-", n), name);
-        bWritten &= profile.WriteProfileInt(SECTION, Entry("base-in-", n), variable->m_nBaseIn);
-        bWritten &= profile.WriteProfileInt(SECTION, Entry("base-out-", n), variable->m_nBaseOut);
-        if (bExpression) {
-            bWritten &= profile.WriteProfileString(SECTION, Entry("var-", n), variable->GetExpression());
-        } else {
-            unsigned char bytes[8];
-            BytesFromDouble(variable->GetValue(), bytes);
-            bWritten &= profile.WriteProfileBinary(SECTION, Entry("var-", n), bytes, sizeof bytes);
-        }
+        CStoredVariable stored = StoredForm(name, *variable);
+        bWritten &= WriteStored(profile, n, stored);
+        if (merge != nullptr) saved.push_back(std::move(stored));
         ++n;
     }
     bWritten &= profile.WriteProfileInt(SECTION, COUNT_ENTRY, static_cast<int>(n));
+    if (merge != nullptr) merge->SetSaved(std::move(saved));
     return bWritten;
 }
 
@@ -107,6 +432,7 @@ void CVariableTable::Load()
 {
     const CProfile& profile = AfxGetProfile();
     unsigned nCount = profile.GetProfileInt(SECTION, COUNT_ENTRY, 0);
+    std::vector<std::string> loaded;
     for (unsigned i : StoredNumbers(profile, nCount)) {
         std::string name = profile.GetProfileString(SECTION, Entry("name-var-", i));
         if (name.empty()) continue;
@@ -115,12 +441,15 @@ void CVariableTable::Load()
 
         auto variable = std::make_unique<CVariable>(false);
         unsigned nType = profile.GetProfileInt(SECTION, Entry("type-var-", i), 0);
-        variable->m_nBaseIn = static_cast<int>(profile.GetProfileInt(SECTION, Entry("base-in-", i), 10));
-        variable->m_nBaseOut = static_cast<int>(profile.GetProfileInt(SECTION, Entry("base-out-", i), 10));
+        variable->m_nBaseIn =
+            static_cast<int>(profile.GetProfileInt(SECTION, Entry("base-in-", i), 10));
+        variable->m_nBaseOut =
+            static_cast<int>(profile.GetProfileInt(SECTION, Entry("base-out-", i), 10));
         if (nType == 0) {
             std::vector<unsigned char> data;
             // A value that is missing, or longer than a double, drops the entry.
-            if (!profile.GetProfileBinary(SECTION, Entry("var-", i), data) || data.size() > 8) continue;
+            if (!profile.GetProfileBinary(SECTION, Entry("var-", i), data) || data.size() > 8)
+                continue;
             variable->SetValue(DoubleFromBytes(data));
         } else if (nType == 1) {
             variable->SetExpression(profile.GetProfileString(SECTION, Entry("var-", i)));
@@ -128,8 +457,23 @@ void CVariableTable::Load()
         CVariable* replaced = Lookup(name);
         SetAt(name, variable.release());
         delete replaced; // a later entry of the same name wins
+        loaded.push_back(std::move(name));
     }
     // Expressions that fail are shown once each and left out, the rest load.
     BuildDependenciesTolerant();
     RecomputeAll();
+
+    if (std::shared_ptr<CVariableMerge> merge = AttachMerge(*this)) {
+        // The base: the loaded variables as the table holds them, which is
+        // how Save stores them while they stay unchanged.
+        std::sort(loaded.begin(), loaded.end(), [](const std::string& a, const std::string& b) {
+            return CompareVariableNames(a, b) < 0;
+        });
+        loaded.erase(std::unique(loaded.begin(), loaded.end()), loaded.end());
+        CVariableMerge::CList base;
+        base.reserve(loaded.size());
+        for (const std::string& name : loaded)
+            base.push_back(StoredForm(name, *Lookup(name)));
+        merge->SetLoaded(std::move(base));
+    }
 }

@@ -2,7 +2,10 @@
 #include "store/var.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <functional>
+#include <stdexcept>
 
 #include "platform/msgbox.h"
 #include "res/resource.h"
@@ -11,7 +14,119 @@
 
 CVariableTable theVariables;
 
+namespace {
+
+// A reference set of more names than this keeps a hash index.
+constexpr std::size_t SMALL_SET = 8;
+constexpr std::size_t NOT_FOUND = static_cast<std::size_t>(-1);
+constexpr std::size_t MIN_CELLS = 16;
+
+// Cells of the hash indexes: the 32-bit hash of a name in the high half, its
+// position plus one in the low half; 0 is an empty cell.
+std::uint64_t MakeCell(std::uint32_t nHash, std::size_t position)
+{
+    return (std::uint64_t{nHash} << 32) | (position + 1);
+}
+std::uint32_t CellHash(std::uint64_t cell) { return static_cast<std::uint32_t>(cell >> 32); }
+std::size_t CellPosition(std::uint64_t cell) { return static_cast<std::size_t>(cell & 0xFFFFFFFF) - 1; }
+
+// The smallest power of two of at least MIN_CELLS cells that holds count
+// names at most half full.
+std::size_t CellsFor(std::size_t count)
+{
+    std::size_t size = MIN_CELLS;
+    while (size < 2 * count + 2) size *= 2;
+    return size;
+}
+
+// Puts cell in the first empty cell of its probe run.
+void PlaceCell(std::vector<std::uint64_t>& cells, std::uint64_t cell)
+{
+    std::size_t mask = cells.size() - 1;
+    std::size_t i = CellHash(cell) & mask;
+    while (cells[i] != 0) i = (i + 1) & mask;
+    cells[i] = cell;
+}
+
+} // namespace
+
+CNameSet::CNameSet(std::initializer_list<std::string_view> names)
+{
+    for (std::string_view name : names) Add(name);
+}
+
+void CNameSet::UpdateIndex() const
+{
+    if (m_index.size() < CellsFor(m_names.size())) {
+        m_index.assign(CellsFor(m_names.size()), 0);
+        m_nIndexed = 0;
+    }
+    for (; m_nIndexed < m_names.size(); ++m_nIndexed)
+        PlaceCell(m_index, MakeCell(HashVariableName(m_names[m_nIndexed]), m_nIndexed));
+}
+
+std::size_t CNameSet::Find(std::string_view name) const
+{
+    if (m_names.size() <= SMALL_SET) {
+        for (std::size_t i = 0; i < m_names.size(); ++i)
+            if (m_names[i] == name) return i;
+        return NOT_FOUND;
+    }
+    UpdateIndex();
+    std::uint32_t nHash = HashVariableName(name);
+    std::size_t mask = m_index.size() - 1;
+    for (std::size_t i = nHash & mask;; i = (i + 1) & mask) {
+        std::uint64_t cell = m_index[i];
+        if (cell == 0) return NOT_FOUND;
+        if (CellHash(cell) == nHash && m_names[CellPosition(cell)] == name) return CellPosition(cell);
+    }
+}
+
+bool CNameSet::Add(std::string_view name)
+{
+    if (Find(name) != NOT_FOUND) return false;
+    if (m_names.size() >= 0xFFFFFFFE) throw std::length_error("too many names in one expression");
+    m_names.emplace_back(name);
+    return true;
+}
+
+bool CNameSet::Contains(std::string_view name) const { return Find(name) != NOT_FOUND; }
+
+std::size_t CNameSet::Position(std::string_view name) const
+{
+    std::size_t position = Find(name);
+    return position == NOT_FOUND ? m_names.size() : position;
+}
+
+void CNameSet::Truncate(std::size_t n)
+{
+    if (n >= m_names.size()) return;
+    m_names.resize(n);
+    if (m_nIndexed != 0) std::fill(m_index.begin(), m_index.end(), 0);
+    m_nIndexed = 0;
+}
+
+void CNameSet::clear()
+{
+    m_names.clear();
+    if (m_nIndexed != 0) std::fill(m_index.begin(), m_index.end(), 0);
+    m_nIndexed = 0;
+}
+
+bool operator==(const CNameSet& a, const CNameSet& b)
+{
+    if (a.size() != b.size()) return false;
+    for (const std::string& name : a)
+        if (!b.Contains(name)) return false;
+    return true;
+}
+
 CVariable::CVariable(bool bReserved) : m_bReserved(bReserved) {}
+
+CVariable::~CVariable()
+{
+    if (m_pTable != nullptr) m_pTable->OnDestroyed(this);
+}
 
 int CVariable::GetKind() const
 {
@@ -21,32 +136,38 @@ int CVariable::GetKind() const
 
 void CVariable::SetValue(double value)
 {
+    bool bHadExpression = m_bHasExpression;
     m_dValue = value;
     m_bHasExpression = false;
     m_bAnalysisFailed = false;
     m_strExpression.clear();
     m_references.clear();
+    if (bHadExpression && m_pTable != nullptr) m_pTable->OnExpressionChanged(this);
 }
 
 void CVariable::SetExpression(std::string_view text)
 {
+    bool bHadExpression = m_bHasExpression;
     m_bHasExpression = true;
     m_bAnalysisFailed = false;
     m_strExpression.assign(text);
+    if (!bHadExpression && m_pTable != nullptr) m_pTable->OnExpressionChanged(this);
 }
 
 const std::string& CVariable::GetExpression() const { return m_strExpression; }
 
 void CVariable::AddReference(std::string_view name)
 {
-    if (m_references.find(name) == m_references.end()) m_references.emplace(name);
+    if (m_references.Add(name) && m_pTable != nullptr) m_pTable->OnReferencesChanged(this);
 }
 
 void CVariable::ResetAnalysis()
 {
     m_bVisiting = false;
     m_bEvaluated = false;
+    if (m_references.empty()) return;
     m_references.clear();
+    if (m_pTable != nullptr) m_pTable->OnReferencesChanged(this);
 }
 
 CConstant::CConstant(double value) : CVariable(true) { m_dValue = value; }
@@ -74,60 +195,379 @@ CVariableTable::CVariableTable()
 
 CVariableTable::~CVariableTable()
 {
-    for (auto& entry : m_map) delete entry.second;
+    // An entry that is not attached holds a variable already destroyed, or
+    // one that another entry holds too.
+    for (CEntry& entry : m_entries) {
+        if (!entry.bUsed || !entry.bAttached) continue;
+        entry.pVariable->m_pTable = nullptr;
+        delete entry.pVariable;
+    }
+}
+
+std::uint32_t CVariableTable::FindSlot(std::string_view name, std::uint32_t nHash) const
+{
+    if (m_index.empty()) return NO_SLOT;
+    std::size_t mask = m_index.size() - 1;
+    for (std::size_t i = nHash & mask;; i = (i + 1) & mask) {
+        std::uint64_t cell = m_index[i];
+        if (cell == 0) return NO_SLOT;
+        if (CellHash(cell) != nHash) continue;
+        std::size_t slot = CellPosition(cell);
+        if (m_entries[slot].strName == name) return static_cast<std::uint32_t>(slot);
+    }
+}
+
+void CVariableTable::GrowIndex()
+{
+    std::vector<std::uint64_t> cells(CellsFor(m_nCount + 1), 0);
+    for (std::size_t slot = 0; slot < m_entries.size(); ++slot)
+        if (m_entries[slot].bUsed) PlaceCell(cells, MakeCell(m_entries[slot].nHash, slot));
+    m_index.swap(cells);
+}
+
+void CVariableTable::IndexSlot(std::uint32_t nSlot)
+{
+    if (2 * (m_nCount + 1) + 2 > m_index.size()) GrowIndex();
+    PlaceCell(m_index, MakeCell(m_entries[nSlot].nHash, nSlot));
+}
+
+void CVariableTable::UnindexSlot(std::uint32_t nSlot)
+{
+    std::size_t mask = m_index.size() - 1;
+    std::size_t i = m_entries[nSlot].nHash & mask;
+    while (CellPosition(m_index[i]) != nSlot) i = (i + 1) & mask;
+    // Backward-shift deletion: a later cell of the probe run moves into the
+    // hole unless its home lies cyclically in (hole, its place].
+    for (std::size_t j = (i + 1) & mask; m_index[j] != 0; j = (j + 1) & mask) {
+        std::size_t home = CellHash(m_index[j]) & mask;
+        bool bStays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+        if (!bStays) {
+            m_index[i] = m_index[j];
+            i = j;
+        }
+    }
+    m_index[i] = 0;
+}
+
+std::uint32_t CVariableTable::NewSlot()
+{
+    if (!m_freeSlots.empty()) {
+        std::pop_heap(m_freeSlots.begin(), m_freeSlots.end(), std::greater<>());
+        std::uint32_t nSlot = m_freeSlots.back();
+        m_freeSlots.pop_back();
+        return nSlot;
+    }
+    if (m_entries.size() >= NO_SLOT - 1) throw std::length_error("too many variables");
+    m_entries.emplace_back();
+    return static_cast<std::uint32_t>(m_entries.size() - 1);
+}
+
+void CVariableTable::Attach(std::uint32_t nSlot, CVariable* variable)
+{
+    CEntry& entry = m_entries[nSlot];
+    entry.bAttached = false;
+    if (variable == nullptr) return;
+    // The same variable under a second name follows the second entry only.
+    if (variable->m_pTable == this && variable->m_nEntry != nSlot &&
+        variable->m_nEntry < m_entries.size() && m_entries[variable->m_nEntry].pVariable == variable)
+        Detach(variable->m_nEntry);
+    variable->m_pTable = this;
+    variable->m_nEntry = nSlot;
+    entry.bAttached = true;
+    if (variable->HasExpression()) {
+        OnExpressionChanged(variable);
+    } else if (!variable->m_references.empty() && !entry.bStrayReferences) {
+        entry.bStrayReferences = true;
+        m_stray.push_back(nSlot);
+    }
+}
+
+void CVariableTable::ForgetBindingsTo(const CEntry& entry)
+{
+    if (entry.nRefStamp == m_nRefStamp) m_bBindingsValid = false;
+}
+
+void CVariableTable::NoteLeaving(const CEntry& entry)
+{
+    if (entry.nWalk == NO_SLOT) return;
+    m_bWalkStale = true;
+    m_nFirstLeft = std::min(m_nFirstLeft, entry.nWalk);
+}
+
+// The entry's variable leaves it (replaced, removed, or the entry given to
+// another name of the variable): references that led to it are stale.
+void CVariableTable::Detach(std::uint32_t nSlot)
+{
+    CEntry& entry = m_entries[nSlot];
+    if (entry.bAttached) {
+        entry.pVariable->m_pTable = nullptr;
+        entry.bAttached = false;
+    }
+    if (entry.nWalk != NO_SLOT) MarkRowStale(entry.nWalk); // whoever comes next has its own set
+    NoteLeaving(entry);
+    ForgetBindingsTo(entry);
+}
+
+void CVariableTable::MarkRowStale(std::uint32_t nWalk)
+{
+    if (nWalk >= m_refRows.size() || m_refRows[nWalk].bStale) return;
+    m_refRows[nWalk].bStale = true;
+    m_staleRows.push_back(nWalk);
+}
+
+void CVariableTable::OnExpressionChanged(CVariable* variable)
+{
+    CEntry& entry = m_entries[variable->m_nEntry];
+    if (variable->HasExpression()) {
+        if (entry.nWalk == NO_SLOT) m_joined.push_back(variable->m_nEntry);
+        m_bWalkStale = true;
+    } else {
+        NoteLeaving(entry);
+    }
+    ForgetBindingsTo(entry); // a reference that led to it gets a place, or loses one
+}
+
+void CVariableTable::OnReferencesChanged(CVariable* variable)
+{
+    if (variable->HasExpression()) {
+        // The analysis rebuilds the row of the expression it evaluates.
+        if (!m_bCollecting || variable != m_pCurrent) MarkRowStale(m_entries[variable->m_nEntry].nWalk);
+        return;
+    }
+    CEntry& entry = m_entries[variable->m_nEntry];
+    if (!variable->m_references.empty() && !entry.bStrayReferences) {
+        entry.bStrayReferences = true;
+        m_stray.push_back(variable->m_nEntry);
+    }
+}
+
+void CVariableTable::OnDestroyed(CVariable* variable)
+{
+    // The entry keeps the pointer, as a map would, but no walk follows it.
+    ++m_nMembershipVersion;
+    CEntry& entry = m_entries[variable->m_nEntry];
+    entry.bAttached = false;
+    entry.bStrayReferences = false;
+    if (entry.nWalk != NO_SLOT) MarkRowStale(entry.nWalk);
+    NoteLeaving(entry);
+    ForgetBindingsTo(entry);
 }
 
 CVariable* CVariableTable::Lookup(std::string_view name) const
 {
-    auto it = m_map.find(name);
-    return it == m_map.end() ? nullptr : it->second;
+    std::uint32_t nSlot = FindSlot(name, HashVariableName(name));
+    return nSlot == NO_SLOT ? nullptr : m_entries[nSlot].pVariable;
 }
 
 void CVariableTable::SetAt(std::string_view name, CVariable* variable)
 {
-    auto it = m_map.find(name);
-    if (it != m_map.end())
-        it->second = variable;
-    else
-        m_map.emplace(std::string(name), variable);
+    std::uint32_t nHash = HashVariableName(name);
+    std::uint32_t nSlot = FindSlot(name, nHash);
+    if (nSlot != NO_SLOT) {
+        if (m_entries[nSlot].pVariable == variable && m_entries[nSlot].bAttached) return;
+        ++m_nMembershipVersion;
+        Detach(nSlot);
+        m_entries[nSlot].pVariable = variable;
+        Attach(nSlot, variable);
+        return;
+    }
+    ++m_nMembershipVersion;
+    nSlot = NewSlot();
+    CEntry& entry = m_entries[nSlot];
+    entry.strName.assign(name);
+    entry.nHash = nHash;
+    entry.pVariable = variable;
+    entry.bUsed = true;
+    IndexSlot(nSlot);
+    ++m_nCount;
+    m_bSortedValid = false;
+    // A reference that named no variable may name this one now.
+    if (m_nMissingRefs != 0) m_bBindingsValid = false;
+    Attach(nSlot, variable);
 }
 
 bool CVariableTable::RemoveKey(std::string_view name)
 {
-    auto it = m_map.find(name);
-    if (it == m_map.end()) return false;
-    m_map.erase(it);
+    std::uint32_t nSlot = FindSlot(name, HashVariableName(name));
+    if (nSlot == NO_SLOT) return false;
+    ++m_nMembershipVersion;
+    Detach(nSlot);
+    UnindexSlot(nSlot);
+    CEntry& entry = m_entries[nSlot];
+    entry.strName.clear();
+    entry.pVariable = nullptr;
+    entry.bUsed = false;
+    entry.bStrayReferences = false;
+    --m_nCount;
+    m_bSortedValid = false;
+    m_freeSlots.push_back(nSlot);
+    std::push_heap(m_freeSlots.begin(), m_freeSlots.end(), std::greater<>());
     return true;
 }
 
-CVariableTable::POSITION CVariableTable::GetStartPosition()
+CVariableTable::POSITION CVariableTable::GetStartPosition() const
 {
     POSITION position;
-    position.m_it = m_map.begin();
-    position.m_end = m_map.end();
+    position.m_nEnd = m_entries.size();
+    while (position.m_nSlot < position.m_nEnd && !m_entries[position.m_nSlot].bUsed)
+        ++position.m_nSlot;
     return position;
 }
 
-void CVariableTable::GetNextAssoc(POSITION& position, std::string& name, CVariable*& variable)
+void CVariableTable::GetNextAssoc(POSITION& position, std::string& name, CVariable*& variable) const
 {
-    auto it = position.m_it++;
-    name = it->first;
-    variable = it->second;
+    std::size_t nEnd = std::min(position.m_nEnd, m_entries.size());
+    std::size_t nSlot = position.m_nSlot;
+    while (nSlot < nEnd && !m_entries[nSlot].bUsed) ++nSlot;
+    if (nSlot >= nEnd) { // the table shrank under the iteration
+        name.clear();
+        variable = nullptr;
+        position.m_nSlot = position.m_nEnd;
+        return;
+    }
+    name = m_entries[nSlot].strName;
+    variable = m_entries[nSlot].pVariable;
+    ++nSlot;
+    while (nSlot < nEnd && !m_entries[nSlot].bUsed) ++nSlot;
+    position.m_nSlot = nSlot < nEnd ? nSlot : position.m_nEnd;
 }
 
 std::vector<std::pair<std::string, CVariable*>> CVariableTable::GetSortedEntries() const
 {
-    std::vector<std::pair<std::string, CVariable*>> entries(m_map.begin(), m_map.end());
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return CompareVariableNames(a.first, b.first) < 0; });
+    if (!m_bSortedValid) {
+        // A radix sort of the names' sort keys, a byte at a time from the
+        // last, then the names of one key in their full order.
+        struct CKeyed {
+            std::uint64_t nKey;
+            std::uint32_t nSlot;
+        };
+        std::vector<CKeyed> keyed, spare;
+        keyed.reserve(m_nCount);
+        for (std::size_t slot = 0; slot < m_entries.size(); ++slot)
+            if (m_entries[slot].bUsed)
+                keyed.push_back({VariableNameSortKey(m_entries[slot].strName), static_cast<std::uint32_t>(slot)});
+        spare.resize(keyed.size());
+        for (int shift = 0; shift < 64; shift += 8) {
+            std::array<std::size_t, 257> starts{};
+            for (const CKeyed& k : keyed) ++starts[((k.nKey >> shift) & 0xFF) + 1];
+            if (std::any_of(starts.begin() + 1, starts.end(), [&](std::size_t n) { return n == keyed.size(); }))
+                continue; // every key has the same byte here
+            for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+            for (const CKeyed& k : keyed) spare[starts[(k.nKey >> shift) & 0xFF]++] = k;
+            keyed.swap(spare);
+        }
+        auto byName = [this](const CKeyed& a, const CKeyed& b) {
+            return CompareVariableNames(m_entries[a.nSlot].strName, m_entries[b.nSlot].strName) < 0;
+        };
+        for (auto run = keyed.begin(); run != keyed.end();) {
+            auto end = std::find_if(run, keyed.end(), [&](const CKeyed& k) { return k.nKey != run->nKey; });
+            if (end - run > 1) std::sort(run, end, byName);
+            run = end;
+        }
+        m_sortedSlots.clear();
+        for (const CKeyed& k : keyed) m_sortedSlots.push_back(k.nSlot);
+        m_bSortedValid = true;
+    }
+    std::vector<std::pair<std::string, CVariable*>> entries;
+    entries.reserve(m_sortedSlots.size());
+    for (std::uint32_t slot : m_sortedSlots) entries.emplace_back(m_entries[slot].strName, m_entries[slot].pVariable);
     return entries;
 }
 
 double CVariableTable::GetValue(std::string_view name)
 {
-    if (m_bDefining) NoteReference(name);
+    if (m_bDefining) return GetValueForAnalysis(name);
+    // While an expression is recomputed its text reads its references in
+    // the order they were noted: the next one is tried first.
+    if (m_pHintNames != nullptr && RefsUsable() && m_nHintNext < m_pHintNames->size() &&
+        (*m_pHintNames)[m_nHintNext] == name) {
+        const CRef& ref = m_pHintRefs[m_nHintNext++];
+        if (ref.nWalk != NO_SLOT) return m_walkValues[ref.nWalk];
+        return ref.pVariable != nullptr ? ref.pVariable->GetValue() : 0.0;
+    }
     const CVariable* variable = Lookup(name);
     return variable != nullptr ? variable->GetValue() : 0.0;
+}
+
+// GetValue in definition mode: the name is noted as a reference of
+// m_pCurrent, then read.  During an analysis, where the name led is kept,
+// and the reference the expression read in the same place last time is
+// tried before the hash index.
+double CVariableTable::GetValueForAnalysis(std::string_view name)
+{
+    CVariable* current = m_pCurrent;
+    if (m_bCollecting && m_bUnchanged) {
+        // The set is the old one: a read of its next name leaves it so, a
+        // read of a name it has read already changes nothing.
+        const CNameSet& references = current->m_references;
+        std::size_t nNext = m_nMatched;
+        CRef ref{nullptr, NO_SLOT, NO_SLOT};
+        if (nNext < references.size() && references[nNext] == name) {
+            if (m_bRowExact && nNext < m_nPredicted) {
+                ref = m_pPredicted[nNext];
+            } else {
+                std::uint32_t nSlot = NO_SLOT;
+                if (nNext < m_nPredicted) {
+                    std::uint32_t nPredicted = m_pPredicted[nNext].nSlot;
+                    if (nPredicted < m_entries.size() && m_entries[nPredicted].bUsed &&
+                        m_entries[nPredicted].strName == name)
+                        nSlot = nPredicted;
+                }
+                if (nSlot == NO_SLOT) nSlot = FindSlot(name, HashVariableName(name));
+                ref = MakeRef(nSlot);
+            }
+            m_addedRefs.push_back(ref);
+            ++m_nMatched;
+        } else if (std::size_t nAt = references.Position(name); nAt < nNext) {
+            ref = m_addedRefs[nAt];
+        } else {
+            KeepOldReferences(); // it reads otherwise: a set of its own is made
+            return GetValueForAnalysis(name);
+        }
+        if (ref.nWalk != NO_SLOT) return m_walkValues[ref.nWalk];
+        return ref.pVariable != nullptr ? ref.pVariable->GetValue() : 0.0;
+    }
+    std::size_t nNext = current != nullptr ? current->m_references.size() : 0;
+    // The name the expression read next last time, read again in its turn:
+    // new to the set, and, while nothing changed, where it led then.
+    bool bPredictedName = m_bCollecting && m_bPrefixMatched && nNext < m_pPredictedNames->size() &&
+                          (*m_pPredictedNames)[nNext] == name;
+    CRef ref{nullptr, NO_SLOT, NO_SLOT};
+    bool bFound = false;
+    if (m_bCollecting && nNext < m_nPredicted) {
+        const CRef& predicted = m_pPredicted[nNext];
+        if (m_bRowExact) {
+            bFound = bPredictedName;
+            if (bFound) ref = predicted;
+        } else if (predicted.nSlot < m_entries.size() && m_entries[predicted.nSlot].bUsed &&
+                   m_entries[predicted.nSlot].strName == name) {
+            ref = MakeRef(predicted.nSlot);
+            bFound = true;
+        }
+    }
+    if (!bFound) {
+        std::uint32_t nSlot = FindSlot(name, HashVariableName(name));
+        if (m_bCollecting) {
+            ref = MakeRef(nSlot);
+        } else if (nSlot != NO_SLOT) {
+            ref.pVariable = m_entries[nSlot].pVariable;
+        }
+    }
+    if (current != nullptr) {
+        bool bAdded = true;
+        if (bPredictedName) {
+            current->m_references.AddNew(name);
+        } else {
+            bAdded = current->m_references.Add(name);
+            if (bAdded) m_bPrefixMatched = false;
+        }
+        if (bAdded) {
+            if (current->m_pTable != nullptr) current->m_pTable->OnReferencesChanged(current);
+            if (m_bCollecting) m_addedRefs.push_back(ref);
+        }
+    }
+    if (ref.nWalk != NO_SLOT) return m_walkValues[ref.nWalk];
+    return ref.pVariable != nullptr ? ref.pVariable->GetValue() : 0.0;
 }
 
 void CVariableTable::Assign(std::string_view name, double value)
@@ -147,10 +587,21 @@ void CVariableTable::Assign(std::string_view name, double value)
 
 const char* CVariableTable::AddIdentifier(std::string_view text)
 {
+    // The strings of earlier parses are used again, so that a line of many
+    // names (a sum over a thousand variables, recomputed after every
+    // calculation) allocates nothing once it has been read.
+    if (m_nIdentifiers < m_identifiers.size()) return m_identifiers[m_nIdentifiers++].assign(text).c_str();
+    ++m_nIdentifiers;
     return m_identifiers.emplace_back(text).c_str();
 }
 
-void CVariableTable::ClearIdentifiers() { m_identifiers.clear(); }
+void CVariableTable::ClearIdentifiers()
+{
+    // A line of more names than that is not kept for (4 MB of strings).
+    constexpr std::size_t KEPT_IDENTIFIERS = std::size_t{1} << 17;
+    if (m_identifiers.size() > KEPT_IDENTIFIERS) m_identifiers.resize(KEPT_IDENTIFIERS);
+    m_nIdentifiers = 0;
+}
 
 void CVariableTable::NoteReference(std::string_view name)
 {

@@ -2,11 +2,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 // Kinds returned by GetKind; the variable list uses them as image indexes.
@@ -27,25 +27,64 @@ constexpr int DF_INPUT_BASE = 5;  // by g_nBaseIn
 // between AssignVariable and the analysis lets it pass.
 constexpr int ANALYSIS_ABORT = -1;
 
-// Hash and equality that let the sets and the table be searched with a
-// string_view, so that a lookup by name never allocates.
-struct CNameHash {
-    using is_transparent = void;
-    // Not noexcept on purpose: the standard containers then keep each hash with
-    // its node, and a lookup compares names only on a hash match.
-    std::size_t operator()(std::string_view name) const
-    {
-        return std::hash<std::string_view>{}(name);
-    }
+class CVariableTable;
+
+// The names an expression read: a set (a name added twice is held once) that
+// keeps the order in which the names were first added.  Two sets are equal
+// when they hold the same names, in whatever order.  Small sets are searched
+// in place; a large one (a sum over thousands of variables) keeps a hash
+// index of its names, so that adding a name costs the same at any size.
+class CNameSet {
+public:
+    using const_iterator = std::vector<std::string>::const_iterator;
+
+    CNameSet() = default;
+    CNameSet(std::initializer_list<std::string_view> names);
+
+    // Adds name unless it is there; true when it was added.
+    bool Add(std::string_view name);
+    // Adds a name the caller knows is not there.
+    void AddNew(std::string_view name) { m_names.emplace_back(name); }
+    bool Contains(std::string_view name) const;
+    // The place of name in the order of the set, or size() when it is not there.
+    std::size_t Position(std::string_view name) const;
+    // Keeps the first n names.
+    void Truncate(std::size_t n);
+
+    const_iterator begin() const { return m_names.begin(); }
+    const_iterator end() const { return m_names.end(); }
+    std::size_t size() const { return m_names.size(); }
+    bool empty() const { return m_names.empty(); }
+    const std::string& operator[](std::size_t i) const { return m_names[i]; }
+    const std::string* data() const { return m_names.data(); }
+    void clear();
+
+    friend bool operator==(const CNameSet& a, const CNameSet& b);
+
+private:
+    std::size_t Find(std::string_view name) const;
+    void UpdateIndex() const;
+
+    std::vector<std::string> m_names;
+    // For a large set, made when a search needs it: open addressing over a
+    // power of two cells, at most half full, each the hash of a name and its
+    // position plus one; the first m_nIndexed names are in it.
+    mutable std::vector<std::uint64_t> m_index;
+    mutable std::size_t m_nIndexed = 0;
 };
-using CNameSet = std::unordered_set<std::string, CNameHash, std::equal_to<>>;
 
 // One named variable.  Its name is not stored in it: the name is the key
 // under which the table holds it.
+//
+// While a variable is in a table, it tells the table when it becomes or stops
+// being an expression variable and when its references change, so that the
+// table's walks over the expression variables never visit the plain ones.
+// m_references is therefore changed only through AddReference, ResetAnalysis
+// and SetValue.
 class CVariable {
 public:
     explicit CVariable(bool bReserved);
-    virtual ~CVariable() = default;
+    virtual ~CVariable(); // a variable destroyed while in a table leaves its walks
     CVariable(const CVariable&) = delete;
     CVariable& operator=(const CVariable&) = delete;
 
@@ -80,6 +119,11 @@ public:
     // touches it until it is redefined or assigned.
     bool m_bAnalysisFailed = false;
     CNameSet m_references; // names the expression read when last analysed
+
+private:
+    friend class CVariableTable;
+    CVariableTable* m_pTable = nullptr; // the table whose entry m_nEntry holds it
+    std::uint32_t m_nEntry = 0;
 };
 
 // pi and e: a reserved variable whose value cannot be changed.
@@ -101,19 +145,27 @@ void AppendBinary(std::string& text, long long value, int nPosition);
 
 // The table of all variables, keyed by name (case-sensitive).  It owns the
 // variables it holds.
+//
+// The entries lie in one array of slots, in which a new name takes the lowest
+// free slot; the iteration order, and the order in which the walks over the
+// expressions start, is the order of the slots.  A hash index finds a name's
+// slot.  Beside them the table keeps the slots of the expression variables in
+// slot order, and the slots that each expression's references name, found
+// once per analysis: a calculation then recomputes the expressions without
+// looking at the plain variables or looking a reference up by its name.
+// Both are brought up to date before a walk when the table changed.
 class CVariableTable {
-    using Map = std::unordered_map<std::string, CVariable*, CNameHash, std::equal_to<>>;
-
 public:
     // Iteration state; false once the last entry was returned.  Removing the
     // entry just returned does not disturb an iteration.
     class POSITION {
     public:
-        explicit operator bool() const { return m_it != m_end; }
+        explicit operator bool() const { return m_nSlot < m_nEnd; }
 
     private:
         friend class CVariableTable;
-        Map::iterator m_it, m_end;
+        std::size_t m_nSlot = 0;
+        std::size_t m_nEnd = 0;
     };
 
     CVariableTable(); // creates _result, pi and e
@@ -126,9 +178,13 @@ public:
     void SetAt(std::string_view name, CVariable* variable);
     // Removes the entry; the variable is not destroyed.
     bool RemoveKey(std::string_view name);
-    POSITION GetStartPosition();
-    void GetNextAssoc(POSITION& position, std::string& name, CVariable*& variable);
-    std::size_t GetCount() const { return m_map.size(); }
+    POSITION GetStartPosition() const;
+    void GetNextAssoc(POSITION& position, std::string& name, CVariable*& variable) const;
+    std::size_t GetCount() const { return m_nCount; }
+    // Changes whenever a name joins or leaves the table or its variable is
+    // replaced or destroyed: a list of the entries (names and variables) made
+    // when it had a value is right for as long as it keeps that value.
+    std::uint64_t GetMembershipVersion() const { return m_nMembershipVersion; }
     // Every entry in the variable list's order (CompareVariableNames).
     std::vector<std::pair<std::string, CVariable*>> GetSortedEntries() const;
 
@@ -180,19 +236,171 @@ public:
     CVariable* m_pCurrent = nullptr;
 
 private:
-    struct CTraceFrame {
-        CVariable* pVariable;
-        CNameSet::const_iterator itNext;
-    };
-    void RunAnalysis(bool bTolerant, std::size_t* pnFailed);
-    void TraceFrom(CVariable* root, bool bTolerant, std::size_t* pnFailed);
-    bool EvaluateForAnalysis(CVariable* variable, bool bTolerant);
-    void SnapshotExpressions();
+    friend class CVariable;
 
-    Map m_map;
-    std::deque<std::string> m_identifiers; // a deque never moves its strings
-    std::vector<CTraceFrame> m_trace;       // the chain being traced, root first
-    std::vector<CVariable*> m_expressions;  // walk order of the current pass
+    static constexpr std::uint32_t NO_SLOT = 0xFFFFFFFF;
+
+    struct alignas(64) CEntry { // one cache line each
+        std::string strName;
+        CVariable* pVariable = nullptr;
+        std::uint32_t nHash = 0;
+        std::uint32_t nWalk = NO_SLOT; // its place in m_walk, if it is there
+        // m_nRefStamp when a reference in m_refs was last found to lead here.
+        std::uint64_t nRefStamp = 0;
+        bool bUsed = false; // false for a free slot
+        // Whether pVariable is alive and knows this entry as its own: a
+        // variable destroyed while in the table clears it.
+        bool bAttached = false;
+        // The variable's references, though it has no expression, are not
+        // empty (definition mode noted reads for it): the next analysis
+        // empties them.
+        bool bStrayReferences = false;
+    };
+    // One reference as a walk follows it: the variable the name led to (null
+    // for a name without a variable), its place in m_walk if it has one, and
+    // its slot (NO_SLOT for a name without a variable).
+    struct CRef {
+        CVariable* pVariable;
+        std::uint32_t nWalk;
+        std::uint32_t nSlot;
+    };
+    // Where the references of the expression at one place of m_walk lie in
+    // m_refs; bStale when the place's variable or its set changed since.
+    struct CRefRow {
+        std::uint32_t nStart = 0;
+        std::uint32_t nCount = 0;
+        bool bStale = false;
+    };
+    // One variable on the chain that a walk follows, and the next of its
+    // references to take.
+    struct CTraceFrame {
+        std::uint32_t nWalk;
+        std::uint32_t nNext;
+        CVariable* pVariable;
+    };
+    // The marks of the walks for each place of m_walk, beside the variables'
+    // own (which the walks keep up to date but do not read): a walk tests the
+    // marks of a reference without reaching its variable.
+    static constexpr std::uint8_t MARK_PART = 1; // an expression that takes part
+    static constexpr std::uint8_t MARK_EVALUATED = 2;
+    static constexpr std::uint8_t MARK_VISITING = 4;
+    static constexpr std::uint8_t MARK_REACHED = 8;  // the analysis began to evaluate it
+    static constexpr std::uint8_t MARK_SWAPPED = 16; // its old references are in m_oldReferences
+    // What a failed analysis leaves in the reference sets: those of the
+    // variables it did not reach emptied, or every set as it was before.
+    enum class Failure { Clear, Restore };
+
+    // The hash index.
+    std::uint32_t FindSlot(std::string_view name, std::uint32_t nHash) const;
+    void IndexSlot(std::uint32_t nSlot);
+    void UnindexSlot(std::uint32_t nSlot);
+    void GrowIndex();
+    std::uint32_t NewSlot();
+
+    // What the variables tell the table.
+    void Attach(std::uint32_t nSlot, CVariable* variable);
+    void Detach(std::uint32_t nSlot);
+    void OnExpressionChanged(CVariable* variable);
+    void OnReferencesChanged(CVariable* variable);
+    void OnDestroyed(CVariable* variable);
+    void ForgetBindingsTo(const CEntry& entry);
+    void NoteLeaving(const CEntry& entry);
+
+    // The walks.
+    void PrepareWalk();
+    void PrepareReferences();
+    CRef MakeRef(std::uint32_t nSlot);
+    CRefRow ResolveRow(const CVariable* variable, bool bJustRead);
+    bool RefsUsable() const { return m_bBindingsValid && m_bRowsMatch && m_staleRows.empty(); }
+    void MarkRowStale(std::uint32_t nWalk);
+    CVariable* WalkVariable(std::uint32_t nWalk) const { return m_entries[m_walk[nWalk]].pVariable; }
+    void LoadMarks();
+    void RunAnalysis(bool bTolerant, std::size_t* pnFailed, Failure failure);
+    void TraceFrom(std::uint32_t nRoot, bool bTolerant, std::size_t* pnFailed);
+    bool EvaluateForAnalysis(std::uint32_t nWalk, CVariable* variable, bool bTolerant);
+    double GetValueForAnalysis(std::string_view name);
+    void KeepOldReferences();
+    void PrefetchPredicted(std::uint32_t nWalk) const;
+    void RecomputeFrom(std::uint32_t nRoot);
+    void PrefetchInputs(std::uint32_t nWalk) const;
+    void EvaluateForRecompute(const CTraceFrame& frame, const CRefRow& row);
+
+    std::vector<CEntry> m_entries;          // the slots
+    std::vector<std::uint32_t> m_freeSlots; // a min-heap of the free slots
+    std::uint64_t m_nMembershipVersion = 0;
+    std::size_t m_nCount = 0;               // slots in use
+    std::vector<std::uint64_t> m_index;     // hash << 32 | slot + 1; 0 is empty
+    // The identifiers of the parse in progress are the first m_nIdentifiers;
+    // a deque never moves its strings.
+    std::deque<std::string> m_identifiers;
+    std::size_t m_nIdentifiers = 0;
+
+    // The expression variables' slots in slot order, as of the last
+    // PrepareWalk, and the slots that joined since; m_bWalkStale when
+    // m_walk may hold a slot that left or lack one that joined.  Places
+    // before m_nFirstLeft have not left.
+    std::vector<std::uint32_t> m_walk;
+    std::vector<std::uint32_t> m_joined;
+    bool m_bWalkStale = false;
+    std::uint32_t m_nFirstLeft = NO_SLOT;
+    std::vector<std::uint32_t> m_stray; // slots with bStrayReferences set
+
+    // For each place of m_walk (or the first places, when expressions joined
+    // at the end since), its references in the order of its set.  Two flags
+    // say what still holds: m_bBindingsValid, that every reference leads to
+    // the variable and the place its name has now; m_bRowsMatch, that every
+    // row not in m_staleRows lists its variable's references.  A variable
+    // whose entry carries the current m_nRefStamp may be led to by a
+    // reference.  m_nMissingRefs references name no variable, so that a new
+    // name only matters then.
+    std::vector<CRefRow> m_refRows;
+    std::vector<CRef> m_refs;
+    std::vector<std::uint32_t> m_staleRows;
+    bool m_bBindingsValid = false;
+    bool m_bRowsMatch = false;
+    std::uint64_t m_nRefStamp = 1;
+    std::size_t m_nMissingRefs = 0;
+
+    // The slots in the variable list's order, while m_bSortedValid: names
+    // come and go far less often than the list is shown.
+    mutable std::vector<std::uint32_t> m_sortedSlots;
+    mutable bool m_bSortedValid = false;
+
+    std::vector<CTraceFrame> m_trace; // the chain being walked, root first
+    std::vector<std::uint8_t> m_walkMarks;
+    // During a walk, the value of the expression at each place.
+    std::vector<double> m_walkValues;
+
+    // During an analysis: the references of the analysis before, and the
+    // old sets of the variables whose reads differed from them (kept to be
+    // put back when a trial fails).  Each expression's reads try what it read
+    // last time in the same order first, which needs neither the hash index
+    // nor, while m_bPredictionExact, the entries; while they are the same
+    // (m_bUnchanged) its set is left as it is, m_nMatched names read.
+    // m_addedRefs holds where the names of the set being made led.
+    std::vector<CRefRow> m_prevRows;
+    std::vector<CRef> m_prevRefs;
+    std::vector<CNameSet> m_oldReferences;
+    const CNameSet* m_pPredictedNames = nullptr;
+    const CRef* m_pPredicted = nullptr;
+    std::size_t m_nPredicted = 0;
+    bool m_bPredictionExact = false; // for the rows not stale
+    bool m_bRowExact = false;        // for the expression being analysed
+    // The names added so far are the first ones of m_pPredictedNames.
+    bool m_bPrefixMatched = false;
+    bool m_bUnchanged = false;
+    std::size_t m_nMatched = 0;
+    std::uint32_t m_nCurrentWalk = 0;
+    Failure m_failure = Failure::Clear;
+    std::vector<CRef> m_addedRefs;
+    bool m_bCollecting = false; // m_addedRefs is being filled for m_pCurrent
+
+    // While an expression is recomputed: its references, in the order its
+    // text first read them, and where they led, so that the engine's reads
+    // of its names find their variables without the hash index.
+    const CNameSet* m_pHintNames = nullptr;
+    const CRef* m_pHintRefs = nullptr;
+    std::size_t m_nHintNext = 0;
 };
 
 extern CVariableTable theVariables;

@@ -394,6 +394,38 @@ TEST_F(MainWindowTest, RowsAreSortedWithKindImagesAndADoubleClickTypesTheName)
     EXPECT_EQ(Input(), "2*B ");
 }
 
+// After each calculation the list shows every variable's value as it is now,
+// names that came and went included, and no row is selected, as after a
+// refill, also when only values changed.
+TEST_F(MainWindowTest, TheListFollowsEachCalculation)
+{
+    Open();
+    Calculate("a = 1, b = 2");
+    QTreeView* view = m_pDlg->m_lcVars.GetView();
+    auto valueOf = [&](const QString& name) {
+        for (int row = 0; row < m_pDlg->m_lcVars.GetItemCount(); ++row)
+            if (m_pDlg->m_lcVars.GetItemText(row) == name) return view->model()->index(row, 1).data().toString();
+        return QString("(none)");
+    };
+    view->setCurrentIndex(view->model()->index(1, 0)); // "a"
+    Calculate("a = 5, b += 1");
+    EXPECT_EQ(valueOf("a"), "5");
+    EXPECT_EQ(valueOf("b"), "3");
+    EXPECT_EQ(valueOf("_result"), "3");
+    EXPECT_EQ(m_pDlg->m_lcVars.GetSelectedIndex(), -1);
+
+    ASSERT_TRUE(theVariables.TryDefineExpression("c", "a * 2"));
+    theVariables.DefineExpression("c", "a * 2");
+    Calculate("a = 7");
+    EXPECT_EQ(valueOf("c"), "14");
+    EXPECT_FALSE(view->model()->index(3, 0).data(Qt::DecorationRole).isNull());
+    theVariables.Remove("b");
+    Calculate("d = 1");
+    QStringList names;
+    for (int row = 0; row < m_pDlg->m_lcVars.GetItemCount(); ++row) names << m_pDlg->m_lcVars.GetItemText(row);
+    EXPECT_EQ(names, (QStringList{"_result", "a", "c", "d", "e", "pi"}));
+}
+
 TEST_F(MainWindowTest, TheSystemMenuOffersAboutAfterASeparatorAndNoMaximize)
 {
     Open();

@@ -4,9 +4,8 @@
 // and hold one complete generation of the variables, the one from before the
 // flush or the one it wrote, and the next load must clear what the killed
 // flush left.  Then processes that save variables of their own into one hive
-// at the same time must all succeed and leave one whole file, and should each
-// find their last values in it (a test that waits for the store to merge by
-// name, below).
+// at the same time must all succeed, leave one whole file and each find their
+// last values in it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -27,6 +26,7 @@
 #include <vector>
 
 #include "hive_helpers.h"
+#include "saver_tables.h"
 #include "platform/hivefile.h"
 #include "platform/profile.h"
 #include "platform/resload.h"
@@ -47,8 +47,6 @@ constexpr int KILLS_PER_SHARD = 125;
 constexpr long KILL_DELAY_MAX_US = 5000; // after the saver has loaded the file, at least
 constexpr unsigned KILL_SEED = 20240611;
 constexpr long SAVE_ROUNDS = 300;
-constexpr int ROUND_VARIABLES = 5;
-constexpr int GENERATION_VARIABLES = 40;
 
 const std::vector<std::string> CLEAN_FOLDER = {"registry.reg", "registry.reg.lock"};
 // A line no regedit file holds, after the values of a whole generation.
@@ -57,26 +55,6 @@ const std::string DAMAGED_LINE = "this line is no value\r\n";
 double Seconds(Clock::duration duration)
 {
     return std::chrono::duration<double>(duration).count();
-}
-
-// The variables of generation g, as marlu_hive_saver fills them.
-void FillGeneration(long g)
-{
-    for (int i = 0; i < GENERATION_VARIABLES; ++i) {
-        char name[8];
-        std::snprintf(name, sizeof name, "g%02d", i);
-        theVariables.Assign(name, static_cast<double>(g) + i / 64.0);
-    }
-    std::string text = "g00";
-    for (long i = 0; i < g % 17; ++i)
-        text += " + 1";
-    theVariables.DefineExpression("gtext", text);
-}
-
-// The value of variable j of round r, as marlu_hive_saver sets it.
-double RoundValue(long r, int j)
-{
-    return static_cast<double>(r * 100 + j);
 }
 
 // One run of marlu_hive_saver, with its standard output on a pipe.  A saver
@@ -401,13 +379,19 @@ TEST_F(HiveCrashTest, AFlushKilledBeforeEachOfItsSystemCallsLeavesTheOldFileOrTh
             auto begun = [&](HiveStep s) {
                 return std::find(calls.begin(), calls.end() - 1, s) != calls.end() - 1;
             };
-            EXPECT_EQ(Temporaries().size(), begun(HiveStep::CreateTemp) && !bRenamed ? 1u : 0u);
-            // The copy of a damaged file is made in place: one cut short
-            // holds the start of the file.
+            // The copy of a damaged file is written as a temporary file,
+            // closed, then renamed to its name: it is there, whole, once a
+            // call of its own came after that close.
+            auto copyClosed = std::find(calls.begin(), calls.end() - 1, HiveStep::Close);
+            bool bCopyRenamed = bDamaged && std::find(copyClosed, calls.end() - 1,
+                                                      HiveStep::Backup) != calls.end() - 1;
+            bool bCopyTemporary = begun(HiveStep::Backup) && !bCopyRenamed;
+            EXPECT_EQ(Temporaries().size(), (begun(HiveStep::CreateTemp) && !bRenamed ? 1u : 0u) +
+                                                (bCopyTemporary ? 1u : 0u));
             std::vector<std::string> copies = DamagedCopies();
-            EXPECT_EQ(copies.size(), begun(HiveStep::Backup) ? 1u : 0u);
+            EXPECT_EQ(copies.size(), bCopyRenamed ? 1u : 0u);
             for (const std::string& copy : copies)
-                EXPECT_TRUE(c.strOld.starts_with(ReadFileBytes(m_folder / copy)));
+                EXPECT_EQ(ReadFileBytes(m_folder / copy), c.strOld);
 
             m_messages.Clear();
             LoadAsTheNextStart();
@@ -495,15 +479,16 @@ TEST_P(HiveConcurrencyTest, ProcessesSavingAtOnceAllSucceedAndLeaveOneWholeFile)
     EXPECT_GE(m_nWholeSavers, 1);
 }
 
-// Save writes every variable of the table under numbered entries and the
-// count, and a flush puts all of them on top of what another process saved
-// since this one loaded: the variables of the other process are overwritten
-// by this one's under the same numbers, or left beyond the count.  Until the
-// store merges its variables by name with what the file holds when it is
-// flushed, two programs saving at once lose each other's variables.
-TEST_P(HiveConcurrencyTest, DISABLED_ProcessesSavingTheirOwnVariablesAtOnceKeepTheirLastValues)
+// Save numbers the variables by their place in the list, so the same
+// numbers name other variables in each process; the flush merges them by name
+// into what the file holds at that moment.  No saver loses a value: the file
+// ends with the last values of every one and nothing else, and each saver
+// checked, round after round, that the others' values it loaded never went
+// back.
+TEST_P(HiveConcurrencyTest, ProcessesSavingTheirOwnVariablesAtOnceKeepTheirLastValues)
 {
     EXPECT_EQ(RunSaversAndCountLostValues(GetParam()), 0);
+    EXPECT_EQ(theVariables.GetCount(), 3u + static_cast<unsigned>(GetParam() * ROUND_VARIABLES));
 }
 
 INSTANTIATE_TEST_SUITE_P(Processes, HiveConcurrencyTest, ::testing::Values(2, 3, 4));

@@ -252,7 +252,6 @@ TEST_F(HiveFaultTest, EverySystemCallOfAFlushFailingInTurnKeepsTheOldFileAndSays
         ASSERT_TRUE(AfxGetProfile().Flush());
         const std::string newText = ReadFileBytes(m_path);
         std::vector<int> perStep(static_cast<int>(HiveStep::SyncFolder) + 1, 0);
-        int nSecondCopies = 0; // retries over a damaged file that kept another copy of it
         for (long k = 0;; ++k) {
             SCOPED_TRACE("call " + std::to_string(k));
             ASSERT_LT(k, 100) << "the flush never ends";
@@ -304,15 +303,16 @@ TEST_F(HiveFaultTest, EverySystemCallOfAFlushFailingInTurnKeepsTheOldFileAndSays
             if (!c.bDamaged) {
                 EXPECT_EQ(FolderNames(m_folder), CLEAN_FOLDER);
             }
-            nSecondCopies += DamagedCopies().size() > 1 ? 1 : 0;
+            // A retry over the damaged file that was copied makes no second copy.
+            EXPECT_EQ(DamagedCopies().size(), c.bDamaged ? 1u : 0u);
         }
         CRegistryHive hive;
         EXPECT_TRUE(hive.ParseText(newText).empty());
         std::string counts;
         for (std::size_t s = 0; s < perStep.size(); ++s)
             counts += std::string(s ? ", " : "") + STEP_NAMES[s] + " " + std::to_string(perStep[s]);
-        std::printf("%s: %zu calls failed one at a time (%s); %d retries kept a second copy\n",
-                    c.pszWhy, g_calls.size(), counts.c_str(), nSecondCopies);
+        std::printf("%s: %zu calls failed one at a time (%s)\n", c.pszWhy, g_calls.size(),
+                    counts.c_str());
         EXPECT_EQ(perStep[static_cast<int>(HiveStep::Backup)] > 0, c.bDamaged);
         for (HiveStep step : {HiveStep::Write, HiveStep::Sync, HiveStep::Close, HiveStep::Rename,
                               HiveStep::SyncFolder})

@@ -12,8 +12,10 @@
 //       Waits for the end of its standard input, then for each round r from 0
 //       to ROUNDS - 1 loads FILE again (the file and the variables, as a
 //       fresh start would), sets its own variables p<ID>_0 to p<ID>_4 to
-//       RoundValue(r, j), saves and flushes.  Exits 0 when every flush
-//       succeeded.
+//       RoundValue(r, j), saves and flushes.  The values of the other savers
+//       only grow, so each one it loads must be there and at least the one
+//       it loaded before.  Exits 0 when every flush succeeded and no value
+//       went back.
 //
 // With MARLU_SAVER_KILL_AT=k in the environment, the saver writes
 // "kill <step number>" and stops itself with SIGKILL right before the
@@ -21,13 +23,15 @@
 // the calls.  It then makes one flush only and writes "done" when that
 // flush had fewer calls.
 //
-// Exit status: 0 done, 1 a flush failed (its reason on stderr), 2 usage.
+// Exit status: 0 done, 1 a flush failed (its reason on stderr), 2 usage, 3 a
+// value of another saver went back or is gone (which, on stderr).
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -35,11 +39,9 @@
 #include "platform/profile.h"
 #include "platform/resload.h"
 #include "store/var.h"
+#include "saver_tables.h"
 
 namespace {
-
-constexpr int GENERATION_VARIABLES = 40;
-constexpr int ROUND_VARIABLES = 5;
 
 long s_nKillAt = -1; // the call to stop before; -1 for none
 long s_nCalls = 0;
@@ -64,28 +66,6 @@ int KillBeforeCall(HiveStep step)
         ::raise(SIGKILL);
     }
     return 0;
-}
-
-// Generation g: g00 to g39 hold g + i / 64 (exact in a double), and gtext is
-// defined by an expression whose length changes with g, so that files of
-// neighbouring generations differ in size as well as in bytes.  The crash
-// test builds the same table to know what each generation's file holds.
-void FillGeneration(long g)
-{
-    for (int i = 0; i < GENERATION_VARIABLES; ++i) {
-        char name[8];
-        std::snprintf(name, sizeof name, "g%02d", i);
-        theVariables.Assign(name, static_cast<double>(g) + i / 64.0);
-    }
-    std::string text = "g00";
-    for (long i = 0; i < g % 17; ++i)
-        text += " + 1";
-    theVariables.DefineExpression("gtext", text);
-}
-
-double RoundValue(long r, int j)
-{
-    return static_cast<double>(r * 100 + j);
 }
 
 // Points the application profile at a file backend over path and loads the
@@ -137,12 +117,29 @@ int RunRounds(const std::string& path, const std::string& id, long nRounds)
     while (::read(STDIN_FILENO, &byte, 1) > 0) {
     }
     CFileProfileBackend& file = Open(path);
+    const std::string own = "p" + id + "_";
+    std::map<std::string, double> seen; // the other savers' values last loaded
     for (long r = 0; r < nRounds; ++r) {
         if (r > 0) {
             file.Load();
             theVariables.RemoveAllUserVariables();
             theVariables.Load();
         }
+        for (const auto& [name, variable] : theVariables.GetSortedEntries()) {
+            if (variable->IsReserved() || name.starts_with(own)) continue;
+            auto [it, bNew] = seen.emplace(name, variable->GetValue());
+            if (!bNew && variable->GetValue() < it->second) {
+                std::fprintf(stderr, "round %ld: %s went back from %g to %g\n", r, name.c_str(),
+                             it->second, variable->GetValue());
+                return 3;
+            }
+            it->second = variable->GetValue();
+        }
+        for (const auto& [name, value] : seen)
+            if (theVariables.Lookup(name) == nullptr) {
+                std::fprintf(stderr, "round %ld: %s is gone\n", r, name.c_str());
+                return 3;
+            }
         for (int j = 0; j < ROUND_VARIABLES; ++j)
             theVariables.Assign("p" + id + "_" + std::to_string(j), RoundValue(r, j));
         if (!SaveAndFlush()) return 1;

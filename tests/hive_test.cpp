@@ -2,6 +2,8 @@
 // both file formats and the damage the parser must survive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -752,6 +754,86 @@ TEST(HiveFormatTest, OneValueSetOverAndOverInAFileIsOneValue)
     CRegistryHive hive;
     ASSERT_TRUE(hive.ParseText(file).empty());
     EXPECT_EQ(hive.ToText(), OneKeyFile("\"a\"=dword:00000002\r\n"));
+}
+
+// A file that sets thousands of values and deletes most of them again, with
+// "name"=- lines in every order, in another case, twice, and under a header
+// that opens the key again; checked against a plain list that applies the
+// lines one by one as an import would.  The parser removes deleted values in
+// one pass at the end, so the positions the index keeps must follow.
+TEST(HiveFormatTest, ManyDeletionsLeaveWhatAnImportOneLineAtATimeWould)
+{
+    constexpr int COUNT = 3000;
+    struct CLine {
+        std::string strName; // as written
+        bool bDelete;
+        unsigned nValue;
+    };
+    std::vector<CLine> lines;
+    for (int i = 0; i < COUNT; ++i)
+        lines.push_back({LargeKeyName(i), false, static_cast<unsigned>(i)});
+    for (int i = COUNT - 1; i >= 0; --i) // backwards, every value not a multiple of 3
+        if (i % 3 != 0) lines.push_back({FoldName(LargeKeyName(i)), true, 0});
+    for (int i = 1; i < COUNT; i += 30) {
+        lines.push_back({LargeKeyName(i), true, 0});       // deleted already
+        lines.push_back({LargeKeyName(i), false, 7u * i}); // back, at the end
+        lines.push_back({LargeKeyName(i + 2), false, 5u}); // still there: stays in place
+    }
+    for (int i = 2; i < COUNT; i += 90) {
+        lines.push_back({LargeKeyName(i), false, 1});
+        lines.push_back({LargeKeyName(i), true, 0}); // added and deleted again
+    }
+    // q set again right after its deletion goes to the end, though the
+    // value before it was the last one found.
+    for (const char* name : {"p", "q", "p"})
+        lines.push_back({name, false, 9});
+    lines.push_back({"q", true, 0});
+    lines.push_back({"q", false, 10});
+
+    const std::string header = std::string("[") + KEY + "]\r\n";
+    std::string file = "REGEDIT4\r\n" + header;
+    std::vector<std::pair<std::string, unsigned>> expected; // name as first written, value
+    std::vector<std::string> folded;                        // FoldName of each name
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const CLine& line = lines[n];
+        if (n % 500 == 499) file += "[HKEY_CURRENT_USER\\Other]\r\n\"o\"=-\r\n" + header;
+        std::string quoted = "\"" + line.strName + "\"=";
+        char dword[16];
+        std::snprintf(dword, sizeof dword, "dword:%08x", line.nValue);
+        file += quoted + (line.bDelete ? std::string("-") : std::string(dword)) + "\r\n";
+        auto at = std::find(folded.begin(), folded.end(), FoldName(line.strName)) - folded.begin();
+        bool bThere = at != static_cast<std::ptrdiff_t>(folded.size());
+        if (line.bDelete && bThere) {
+            expected.erase(expected.begin() + at);
+            folded.erase(folded.begin() + at);
+        } else if (!line.bDelete && bThere) {
+            expected[static_cast<std::size_t>(at)].second = line.nValue;
+        } else if (!line.bDelete) {
+            expected.emplace_back(line.strName, line.nValue);
+            folded.push_back(FoldName(line.strName));
+        }
+    }
+
+    CRegistryHive hive;
+    ASSERT_TRUE(hive.ParseText(file).empty());
+    std::string text = "REGEDIT4\r\n\r\n" + header;
+    for (const auto& [name, value] : expected) {
+        char dword[16];
+        std::snprintf(dword, sizeof dword, "dword:%08x", value);
+        text += "\"" + name + "\"=" + dword + "\r\n";
+    }
+    EXPECT_EQ(hive.ToText(), text + "\r\n[HKEY_CURRENT_USER\\Other]\r\n\r\n");
+
+    // The index knows where each value is now, and deleted names are gone.
+    const CRegistryKey* key = hive.FindKey(KEY);
+    ASSERT_NE(key, nullptr);
+    ASSERT_EQ(key->GetValues().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(hive.FindValue(KEY, FoldName(expected[i].first)), &key->GetValues()[i]) << i;
+    EXPECT_EQ(hive.FindValue(KEY, LargeKeyName(5)), nullptr);
+    std::size_t position = 0;
+    ASSERT_NE(hive.SetValue(KEY, expected.back().first, REG_SZ, B("x"), position), nullptr);
+    EXPECT_EQ(position, expected.size() - 1);
 }
 
 } // namespace

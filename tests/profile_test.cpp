@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -577,18 +579,30 @@ TEST_F(FileProfileTest, AFolderThatCannotBeSyncedFailsTheFlushThoughTheFileIsWho
     EXPECT_TRUE(profile->Flush());
 }
 
+// The copy is written as a temporary file and renamed to its name: whatever
+// call of it fails, neither a copy nor a temporary file is left.
 TEST_F(FileProfileTest, ACopyOfADamagedFileThatFailsStopsTheFlush)
 {
-    for (int nPass : {0, 1, 2, 3, 4}) { // open, write, sync, close of the copy, sync of the folder
-        SCOPED_TRACE(nPass);
+    struct Case {
+        const char* pszCall;
+        HiveStep step;
+        int nCallsToPass; // of that step
+    } cases[] = {
+        {"the open of the temporary copy", HiveStep::Backup, 0},
+        {"its write", HiveStep::Backup, 1},
+        {"its sync", HiveStep::Sync, 0},
+        {"its close", HiveStep::Close, 0},
+        {"its rename to the copy's name", HiveStep::Backup, 2},
+        {"the sync of the folder", HiveStep::Backup, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszCall);
         fs::remove_all(m_folder);
         WriteFileBytes(m_path, DAMAGED_FILE);
         auto profile = Open();
         EXPECT_TRUE(profile->WriteProfileInt("Settings", "Base out", 2));
-        g_failingStep = nPass == 2   ? HiveStep::Sync
-                        : nPass == 3 ? HiveStep::Close
-                                     : HiveStep::Backup;
-        g_nCallsToPass = nPass == 4 ? 2 : nPass == 1 ? 1 : 0;
+        g_failingStep = c.step;
+        g_nCallsToPass = c.nCallsToPass;
         SetHiveFaultHook(FailChosenStep);
         std::string reason;
         EXPECT_FALSE(profile->Flush(&reason));
@@ -602,6 +616,112 @@ TEST_F(FileProfileTest, ACopyOfADamagedFileThatFailsStopsTheFlush)
         EXPECT_EQ(FolderNames(m_folder),
                   (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
     }
+}
+
+// A flush that fails after it kept its copy of a damaged file is tried again
+// over the same file: that has its copy.  Another damaged file gets its own.
+TEST_F(FileProfileTest, ADamagedFileIsCopiedOnceHoweverOftenItsFlushIsTried)
+{
+    auto copies = [&] {
+        std::vector<std::string> names;
+        for (const std::string& name : FolderNames(m_folder))
+            if (name.starts_with("registry.reg.bad-")) names.push_back(name);
+        return names;
+    };
+    WriteFileBytes(m_path, DAMAGED_FILE);
+    auto profile = Open();
+    EXPECT_TRUE(profile->WriteProfileInt("Settings", "Base out", 2));
+    for (HiveStep step : {HiveStep::CreateTemp, HiveStep::Rename}) {
+        g_failingStep = step;
+        g_nCallsToPass = 0;
+        SetHiveFaultHook(FailChosenStep);
+        EXPECT_FALSE(profile->Flush());
+        SetHiveFaultHook(nullptr);
+        EXPECT_EQ(ReadFileBytes(m_path), DAMAGED_FILE);
+        ASSERT_EQ(copies().size(), 1u);
+    }
+    EXPECT_TRUE(profile->Flush());
+    ASSERT_EQ(copies().size(), 1u);
+    EXPECT_EQ(ReadFileBytes(m_folder / copies()[0]), DAMAGED_FILE);
+
+    const std::string again = std::string(DAMAGED_FILE) + "more damage\r\n";
+    WriteFileBytes(m_path, again); // by another program
+    EXPECT_TRUE(profile->WriteProfileInt("Settings", "Base out", 16));
+    EXPECT_TRUE(profile->Flush());
+    std::vector<std::string> names = copies();
+    ASSERT_EQ(names.size(), 2u);
+    std::vector<std::string> held = {ReadFileBytes(m_folder / names[0]),
+                                     ReadFileBytes(m_folder / names[1])};
+    std::sort(held.begin(), held.end());
+    EXPECT_EQ(held, (std::vector<std::string>{DAMAGED_FILE, again}));
+    EXPECT_EQ(m_messages.m_messages.size(), 1u); // the damage is told once
+}
+
+// Copies of this second and the next few exist already: the new copy takes
+// the first free name after them and replaces none.
+TEST_F(FileProfileTest, ACopyOfADamagedFileNeverReplacesAnotherCopy)
+{
+    std::vector<std::string> taken;
+    std::time_t now = std::time(nullptr);
+    for (std::time_t t = now - 1; t <= now + 5; ++t) {
+        struct tm utc {};
+        ASSERT_NE(::gmtime_r(&t, &utc), nullptr);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+        taken.push_back(std::string("registry.reg.bad-") + stamp);
+        WriteFileBytes(m_folder / taken.back(), "taken");
+    }
+    WriteFileBytes(m_path, DAMAGED_FILE);
+    auto profile = Open();
+    EXPECT_TRUE(profile->WriteProfileInt("Settings", "Base out", 2));
+    EXPECT_TRUE(profile->Flush());
+    std::vector<std::string> added;
+    for (const std::string& name : FolderNames(m_folder)) {
+        if (!name.starts_with("registry.reg.bad-")) continue;
+        if (std::find(taken.begin(), taken.end(), name) != taken.end())
+            EXPECT_EQ(ReadFileBytes(m_folder / name), "taken") << name;
+        else
+            added.push_back(name);
+    }
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_TRUE(added[0].ends_with("Z-2")) << added[0];
+    EXPECT_EQ(ReadFileBytes(m_folder / added[0]), DAMAGED_FILE);
+}
+
+// A message box waits for the user; the flush that found the damage shows it
+// only once it has released the lock, so that other processes can save.
+TEST_F(FileProfileTest, DamageFoundByAFlushIsReportedAfterItReleasedTheLock)
+{
+    class CLockProbe final : public CMessageLayer {
+    public:
+        explicit CLockProbe(std::string strLock) : m_strLock(std::move(strLock))
+        {
+            m_pPrevious = SetMessageLayer(this);
+        }
+        ~CLockProbe() override { SetMessageLayer(m_pPrevious); }
+        int Show(const CMessage& message) override
+        {
+            int fd = ::open(m_strLock.c_str(), O_RDWR | O_CLOEXEC);
+            m_free.push_back(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0);
+            if (fd >= 0) ::close(fd);
+            return m_pPrevious->Show(message);
+        }
+        void Beep(unsigned) override {}
+
+        std::vector<bool> m_free; // for each message, whether the lock was free
+    private:
+        std::string m_strLock;
+        CMessageLayer* m_pPrevious;
+    };
+
+    WriteFileBytes(m_path, PLAIN_FILE);
+    auto profile = Open();
+    WriteFileBytes(m_path, DAMAGED_FILE); // another program wrote it meanwhile
+    EXPECT_TRUE(profile->WriteProfileInt("Settings", "Base out", 2));
+    CLockProbe probe(Path() + ".lock");
+    EXPECT_TRUE(profile->Flush());
+    EXPECT_EQ(probe.m_free, std::vector<bool>{true});
+    EXPECT_EQ(m_messages.Texts(), (std::vector<std::string>{DamageText(Path())}));
 }
 
 TEST_F(FileProfileTest, AFolderThatCannotExistFailsTheFlush)
@@ -756,6 +876,235 @@ TEST_F(FileProfileTest, TwoProcessesFlushingAtOnceKeepEachOthersValues)
         }
     EXPECT_EQ(FolderNames(m_folder),
               (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
+}
+
+// A hook that records the values it is given, each as "name=first byte",
+// and answers with them and "Merged" set to the number of its call.
+class CRecordingMerge final : public CProfileMergeHook {
+public:
+    std::vector<CRegistryValue> Merge(const std::vector<CRegistryValue>& fileValues) override
+    {
+        std::string given;
+        for (const CRegistryValue& value : fileValues)
+            given += (given.empty() ? "" : " ") + value.strName + "=" +
+                     std::to_string(value.data.empty() ? -1 : value.data[0]);
+        m_given.push_back(given);
+        std::vector<CRegistryValue> merged = fileValues;
+        std::erase_if(merged,
+                      [](const CRegistryValue& value) { return value.strName == "Merged"; });
+        merged.push_back(
+            {"Merged", REG_DWORD, {static_cast<unsigned char>(m_given.size()), 0, 0, 0}});
+        return merged;
+    }
+    void Flushed() override { ++m_nFlushed; }
+
+    std::vector<std::string> m_given;
+    int m_nFlushed = 0;
+};
+
+class MergeHookTest : public FileProfileTest {
+protected:
+    // The file with the key "Merged" in: A and B.
+    void SetUp() override
+    {
+        FileProfileTest::SetUp();
+        WriteFileBytes(m_path, FileWith("\"A\"=dword:00000001\r\n\"B\"=dword:00000002\r\n"));
+        m_profile = Open();
+        EXPECT_TRUE(m_profile->GetBackend().SetMergeHook(KEY, m_merge));
+    }
+    static std::string FileWith(const std::string& values)
+    {
+        return "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\" + std::string(KEY) + "]\r\n" + values +
+               "\r\n";
+    }
+
+    static constexpr const char* KEY = "Software\\Sorvane\\Marlu\\2.0\\Merged";
+    std::shared_ptr<CRecordingMerge> m_merge = std::make_shared<CRecordingMerge>();
+    std::unique_ptr<CProfile> m_profile;
+};
+
+// The hook gets the key's values as the file holds them at the flush, not
+// this process's writes, whether the file changed since this process read
+// it or not; the file gets what the hook returns, and this process reads it.
+TEST_F(MergeHookTest, AFlushWritesTheKeyAsTheHookMergesTheFilesValuesOfThatMoment)
+{
+    CProfileBackend& backend = m_profile->GetBackend();
+    EXPECT_EQ(backend.GetMergeHook(KEY), m_merge);
+    EXPECT_EQ(backend.GetMergeHook("software\\sorvane\\marlu\\2.0\\MERGED"), m_merge);
+    EXPECT_EQ(backend.GetMergeHook("Software\\Sorvane\\Marlu\\2.0\\Settings"), nullptr);
+    EXPECT_TRUE(m_profile->WriteProfileInt("Merged", "B", 7));
+    EXPECT_EQ(m_profile->GetProfileInt("Merged", "B", 0), 7u); // reads see the write
+    EXPECT_TRUE(m_profile->WriteProfileInt("Settings", "Base in", 16));
+    WriteFileBytes(m_path, FileWith("\"A\"=dword:00000005\r\n\"C\"=dword:00000003\r\n"));
+    EXPECT_TRUE(m_profile->Flush());
+    EXPECT_EQ(
+        ReadFileBytes(m_path),
+        FileWith("\"A\"=dword:00000005\r\n\"C\"=dword:00000003\r\n\"Merged\"=dword:00000001\r\n") +
+            "[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\Settings]\r\n"
+            "\"Base in\"=dword:00000010\r\n\r\n");
+    EXPECT_EQ(m_profile->GetProfileInt("Merged", "C", 0), 3u);
+    EXPECT_EQ(m_profile->GetProfileInt("Merged", "B", 0), 0u);
+
+    EXPECT_TRUE(m_profile->Flush()); // nothing written: no merge
+    EXPECT_TRUE(m_profile->WriteProfileInt("Settings", "Base in", 2));
+    EXPECT_TRUE(m_profile->Flush()); // the key not written: no merge
+    EXPECT_TRUE(m_profile->WriteProfileInt("merged", "c", 9));
+    EXPECT_TRUE(m_profile->Flush()); // over the file as this process left it
+    EXPECT_EQ(m_merge->m_given, (std::vector<std::string>{"A=5 C=3", "A=5 C=3 Merged=1"}));
+    EXPECT_EQ(m_merge->m_nFlushed, 2);
+    EXPECT_EQ(Open()->GetProfileInt("Merged", "Merged", 0), 2u);
+}
+
+// A flush that fails leaves the file as it was, and the next one merges
+// again from the file as it is then; Flushed comes only with success.
+TEST_F(MergeHookTest, AFailedFlushLeavesTheFileAndItsRetryMergesAgain)
+{
+    const std::string old = ReadFileBytes(m_path);
+    EXPECT_TRUE(m_profile->WriteProfileInt("Merged", "B", 7));
+    for (HiveStep step : {HiveStep::Rename, HiveStep::Write}) {
+        g_failingStep = step;
+        g_nCallsToPass = 0;
+        SetHiveFaultHook(FailChosenStep);
+        EXPECT_FALSE(m_profile->Flush());
+        SetHiveFaultHook(nullptr);
+        EXPECT_EQ(ReadFileBytes(m_path), old);
+    }
+    EXPECT_EQ(m_merge->m_nFlushed, 0);
+    WriteFileBytes(m_path, FileWith("\"D\"=dword:00000004\r\n"));
+    g_failingStep = HiveStep::SyncFolder; // the file is replaced, but the flush fails
+    SetHiveFaultHook(FailChosenStep);
+    EXPECT_FALSE(m_profile->Flush());
+    SetHiveFaultHook(nullptr);
+    EXPECT_EQ(ReadFileBytes(m_path),
+              FileWith("\"D\"=dword:00000004\r\n\"Merged\"=dword:00000003\r\n"));
+    EXPECT_EQ(m_merge->m_nFlushed, 0);
+    EXPECT_TRUE(m_profile->Flush());
+    EXPECT_EQ(m_merge->m_given,
+              (std::vector<std::string>{"A=1 B=2", "A=1 B=2", "D=4", "D=4 Merged=3"}));
+    EXPECT_EQ(m_merge->m_nFlushed, 1);
+}
+
+// Writes to the key from before its hook came are merged too, and a Load
+// that reads the file again shows this process's writes as merged into it.
+TEST_F(MergeHookTest, EarlierWritesAndASecondLoadAreMerged)
+{
+    CProfileBackend& backend = m_profile->GetBackend();
+    EXPECT_TRUE(backend.SetMergeHook(KEY, nullptr));
+    EXPECT_EQ(backend.GetMergeHook(KEY), nullptr);
+    EXPECT_TRUE(m_profile->WriteProfileInt("Merged", "B", 7));
+    EXPECT_TRUE(backend.SetMergeHook(KEY, m_merge));
+    WriteFileBytes(m_path, FileWith("\"A\"=dword:00000005\r\n"));
+    static_cast<CFileProfileBackend&>(backend).Load();
+    EXPECT_EQ(m_profile->GetProfileInt("Merged", "A", 0), 5u);
+    EXPECT_EQ(m_profile->GetProfileInt("Merged", "Merged", 0), 1u);
+    EXPECT_EQ(m_profile->GetProfileInt("Merged", "B", 0), 0u);
+    EXPECT_TRUE(m_profile->Flush());
+    EXPECT_EQ(ReadFileBytes(m_path),
+              FileWith("\"A\"=dword:00000005\r\n\"Merged\"=dword:00000002\r\n"));
+    EXPECT_EQ(m_merge->m_given, (std::vector<std::string>{"A=5", "A=5"}));
+
+    // The key in memory held the write before the hook came, so a flush over
+    // the file as it was read takes the key's values from the file's text.
+    WriteFileBytes(m_path, FileWith("\"A\"=dword:00000001\r\n\"B\"=dword:00000002\r\n"));
+    auto profile = Open();
+    EXPECT_TRUE(profile->WriteProfileInt("Merged", "B", 8));
+    auto merge = std::make_shared<CRecordingMerge>();
+    EXPECT_TRUE(profile->GetBackend().SetMergeHook(KEY, merge));
+    EXPECT_TRUE(profile->Flush());
+    EXPECT_EQ(merge->m_given, std::vector<std::string>{"A=1 B=2"});
+    EXPECT_EQ(
+        ReadFileBytes(m_path),
+        FileWith("\"A\"=dword:00000001\r\n\"B\"=dword:00000002\r\n\"Merged\"=dword:00000001\r\n"));
+}
+
+// Without its hook the key's values go on top of the file again, as those
+// of every other key.
+TEST_F(MergeHookTest, AKeyWhoseHookIsRemovedIsPutOnTopOfTheFile)
+{
+    EXPECT_TRUE(m_profile->WriteProfileInt("Merged", "B", 7));
+    EXPECT_TRUE(m_profile->GetBackend().SetMergeHook(KEY, nullptr));
+    WriteFileBytes(m_path, FileWith("\"C\"=dword:00000003\r\n"));
+    EXPECT_TRUE(m_profile->Flush());
+    EXPECT_EQ(ReadFileBytes(m_path),
+              FileWith("\"C\"=dword:00000003\r\n\"A\"=dword:00000001\r\n\"B\"=dword:00000007\r\n"));
+    EXPECT_TRUE(m_merge->m_given.empty());
+}
+
+TEST(MemoryProfileBackendTest, NeedsNoMerge)
+{
+    CMemoryProfileBackend backend;
+    EXPECT_FALSE(backend.SetMergeHook("Software\\x", std::make_shared<CRecordingMerge>()));
+    EXPECT_EQ(backend.GetMergeHook("Software\\x"), nullptr);
+}
+
+// The values of a key as text: "name=first byte", in their order.
+std::string ValuesOf(const CRegistryHive& hive, const std::string& path)
+{
+    const CRegistryKey* key = hive.FindKey(path);
+    if (key == nullptr) return "(none)";
+    std::string text;
+    for (const CRegistryValue& value : key->GetValues())
+        text += (text.empty() ? "" : " ") + value.strName + "=" + std::to_string(value.data[0]);
+    return text;
+}
+
+TEST(SetKeyValuesTest, TheKeyHoldsTheValuesInTheirOrderAndNoOthers)
+{
+    const std::string path = "HKEY_CURRENT_USER\\Software\\K";
+    auto dword = [](const char* name, unsigned char n) {
+        return CRegistryValue{name, REG_DWORD, {n, 0, 0, 0}};
+    };
+    struct Case {
+        const char* pszWhy;
+        std::vector<CRegistryValue> held; // empty: no key
+        std::vector<CRegistryValue> values;
+        std::string strHeld;
+    } cases[] = {
+        {"a new key", {}, {dword("a", 1), dword("b", 2)}, "a=1 b=2"},
+        {"set in place, one added",
+         {dword("A", 1), dword("b", 2)},
+         {dword("a", 3), dword("b", 4), dword("c", 5)},
+         "A=3 b=4 c=5"},
+        {"one removed",
+         {dword("a", 1), dword("b", 2), dword("c", 3)},
+         {dword("a", 1), dword("c", 3)},
+         "a=1 c=3"},
+        {"another order",
+         {dword("B", 2), dword("a", 1)},
+         {dword("a", 1), dword("b", 2)},
+         "a=1 B=2"},
+        {"an added one before those held",
+         {dword("b", 2)},
+         {dword("a", 1), dword("b", 2)},
+         "a=1 b=2"},
+        {"all removed", {dword("a", 1)}, {}, ""},
+        {"what no file could hold is left out",
+         {dword("a", 1), dword("bad", 2)},
+         {dword("a", 1), CRegistryValue{"bad", REG_SZ, {0xC0, 0x80}}, dword("line\nbreak", 3)},
+         "a=1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhy);
+        CRegistryHive hive;
+        ASSERT_TRUE(
+            hive.SetValue("HKEY_CURRENT_USER\\Software\\Before", "x", REG_DWORD, {0, 0, 0, 0}));
+        for (const CRegistryValue& value : c.held)
+            ASSERT_TRUE(hive.SetValue(path, value.strName, value.nType, value.data));
+        ASSERT_TRUE(
+            hive.SetValue("HKEY_CURRENT_USER\\Software\\After", "x", REG_DWORD, {0, 0, 0, 0}));
+        SetKeyValues(hive, path, c.values);
+        EXPECT_EQ(ValuesOf(hive, path), c.strHeld);
+        EXPECT_EQ(ValuesOf(hive, "HKEY_CURRENT_USER\\Software\\Before"), "x=0");
+        EXPECT_EQ(ValuesOf(hive, "HKEY_CURRENT_USER\\Software\\After"), "x=0");
+    }
+
+    // A key built again keeps its subkeys.
+    CRegistryHive hive;
+    ASSERT_TRUE(hive.SetValue(path, "b", REG_DWORD, {2, 0, 0, 0}));
+    ASSERT_TRUE(hive.SetValue(path + "\\Sub", "s", REG_DWORD, {9, 0, 0, 0}));
+    SetKeyValues(hive, path, {dword("a", 1), dword("b", 2)});
+    EXPECT_EQ(ValuesOf(hive, path), "a=1 b=2");
+    EXPECT_EQ(ValuesOf(hive, path + "\\Sub"), "s=9");
 }
 
 } // namespace

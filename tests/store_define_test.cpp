@@ -181,6 +181,51 @@ TEST_F(DefineTest, AFailedTrialKeepsTheReferenceSetsAndTheRecomputeOrder)
     EXPECT_EQ(Value("a"), 50.0); // b was recomputed before a
 }
 
+// An analysis that fails part-way has emptied the sets of the expressions it
+// did not reach and filled the failing one as far as its reads went (the
+// walk starts at the lowest slot); a trial that fails leaves every set as it
+// was.  An expression that reads what it read last time keeps its set until
+// it reads otherwise.
+TEST_F(DefineTest, AFailedAnalysisLeavesTheSetsAsFarAsItGot)
+{
+    Calculate("p = 1, q = 2");
+    ASSERT_TRUE(Define("gap", "1"));
+    ASSERT_TRUE(Define("later", "q * 3"));
+    ASSERT_TRUE(Define("same", "p + q + later"));
+    theVariables.Remove("gap");
+    auto* broken = new CVariable(false);
+    broken->SetExpression("p + q + (");
+    theVariables.SetAt("broken", broken); // takes the slot gap left, before the others
+    const std::vector<std::string> kSyntax{"文法が違います"};
+
+    EXPECT_FALSE(theVariables.TryDefineExpression("trial", "1"));
+    EXPECT_EQ(m_messages.Texts(), kSyntax);
+    EXPECT_EQ(theVariables.Lookup("later")->m_references, (CNameSet{"q"}));
+    EXPECT_EQ(theVariables.Lookup("same")->m_references, (CNameSet{"p", "q", "later"}));
+    EXPECT_TRUE(broken->m_references.empty());
+
+    m_messages.Clear();
+    EXPECT_THROW(theVariables.BuildDependencies(), int);
+    EXPECT_EQ(m_messages.Texts(), kSyntax);
+    EXPECT_EQ(broken->m_references, (CNameSet{"p", "q"}));
+    EXPECT_TRUE(theVariables.Lookup("later")->m_references.empty());
+    EXPECT_TRUE(theVariables.Lookup("same")->m_references.empty());
+
+    // The one that failed now reads as far as before and stops: its set too.
+    theVariables.Remove("broken");
+    theVariables.BuildDependencies();
+    CVariable* same = theVariables.Lookup("same");
+    same->SetExpression("p + q + )");
+    m_messages.Clear();
+    EXPECT_THROW(theVariables.BuildDependencies(), int);
+    EXPECT_EQ(same->m_references, (CNameSet{"p", "q"}));
+    same->SetExpression("p + later");
+    theVariables.BuildDependencies();
+    EXPECT_EQ(same->m_references, (CNameSet{"p", "later"}));
+    Calculate("q = 5");
+    EXPECT_EQ(same->GetValue(), 16.0);
+}
+
 TEST_F(DefineTest, RecomputationUsesTheVariablesOwnBasesAndRestoresTheGlobalOnes)
 {
     ASSERT_TRUE(Define("h", "10 + 1"));

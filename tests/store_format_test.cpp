@@ -21,6 +21,13 @@ struct FormatCase {
     const char* expected;
 };
 
+// Named by its fields: GoogleTest would otherwise print the raw bytes, the
+// padding after nFormat included.
+void PrintTo(const FormatCase& row, std::ostream* os)
+{
+    *os << row.value << " in format " << row.nFormat << " -> \"" << row.expected << '"';
+}
+
 class FormatTest : public EngineTest, public ::testing::WithParamInterface<FormatCase> {};
 
 TEST_P(FormatTest, Shows)

@@ -2,12 +2,17 @@
 // and a plain evaluation in topological order written here: the store finds
 // every cycle and no other (message 106, from the trial and from the
 // analysis), and its recomputation evaluates each expression after every
-// expression that it reads.
+// expression that it reads.  Random runs of changes to the table check that
+// what the walks keep between calls (the expressions' places, where each
+// reference leads) follows every way a variable can come, go or change kind.
 #include "support/fixtures.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -246,6 +251,277 @@ TEST_F(StoreGraphTest, CyclesAndRecomputeOrderMatchAPlainWalk)
     // Both kinds of graph were made in numbers.
     EXPECT_GT(nCyclic, GRAPH_COUNT / 10);
     EXPECT_GT(GRAPH_COUNT - nCyclic, GRAPH_COUNT / 2);
+}
+
+// The table as a plain map: a name holds a value, or an expression that adds
+// a constant and the names it reads (a name read twice counts twice).
+struct CModelVariable {
+    bool bExpression = false;
+    double dValue = 0;
+    int nConstant = 0;
+    std::vector<std::string> reads;
+};
+
+class CModel {
+public:
+    std::map<std::string, CModelVariable> m_vars;
+
+    // Whether the expressions, with name defined as candidate, read one
+    // another in a circle.
+    bool HasCycle(const std::string& name, const CModelVariable& candidate) const
+    {
+        std::map<std::string, CModelVariable> vars = m_vars;
+        vars[name] = candidate;
+        std::map<std::string, int> state; // 1 on the path, 2 done
+        std::function<bool(const std::string&)> visit = [&](const std::string& at) {
+            auto it = vars.find(at);
+            if (it == vars.end() || !it->second.bExpression) return false;
+            state[at] = 1;
+            for (const std::string& read : it->second.reads) {
+                if (state[read] == 1) return true;
+                if (state[read] == 0 && visit(read)) return true;
+            }
+            state[at] = 2;
+            return false;
+        };
+        for (const auto& entry : vars)
+            if (state[entry.first] == 0 && visit(entry.first)) return true;
+        return false;
+    }
+
+    // What every variable holds after a recomputation; a missing name reads 0.
+    std::map<std::string, double> Evaluate() const
+    {
+        std::map<std::string, double> values;
+        std::function<double(const std::string&)> value = [&](const std::string& name) {
+            auto done = values.find(name);
+            if (done != values.end()) return done->second;
+            auto it = m_vars.find(name);
+            if (it == m_vars.end()) return 0.0;
+            double result = it->second.dValue;
+            if (it->second.bExpression) {
+                result = it->second.nConstant;
+                for (const std::string& read : it->second.reads)
+                    result += value(read);
+            }
+            values[name] = result;
+            return result;
+        };
+        for (const auto& entry : m_vars)
+            value(entry.first);
+        return values;
+    }
+};
+
+class StoreChangeTest : public EngineTest {
+protected:
+    int Uniform(int low, int high)
+    {
+        return std::uniform_int_distribution<int>(low, high)(m_random);
+    }
+
+    const std::string& AnyName()
+    {
+        return m_names[static_cast<std::size_t>(Uniform(0, static_cast<int>(m_names.size()) - 1))];
+    }
+
+    // A user variable of the model, or an empty text when there is none.
+    std::string AnyVariable(bool bPlainOnly = false)
+    {
+        std::vector<std::string> names;
+        for (const auto& [name, variable] : m_model.m_vars)
+            if (!bPlainOnly || !variable.bExpression) names.push_back(name);
+        if (names.empty()) return {};
+        return names[static_cast<std::size_t>(Uniform(0, static_cast<int>(names.size()) - 1))];
+    }
+
+    CModelVariable AnyExpression(std::string& text)
+    {
+        CModelVariable variable;
+        variable.bExpression = true;
+        variable.nConstant = Uniform(-3, 3);
+        text = std::to_string(variable.nConstant);
+        for (int n = Uniform(0, 3); n > 0; --n) {
+            variable.reads.push_back(AnyName());
+            text += Uniform(0, 3) == 0 ? " + (" + variable.reads.back() + ")"
+                                       : " + " + variable.reads.back();
+        }
+        return variable;
+    }
+
+    // The table as the model says, after the calculation that recomputes it.
+    void Check(const std::string& step)
+    {
+        theVariables.RecomputeAll();
+        std::set<std::string> names{"_result", "pi", "e"};
+        for (const auto& entry : m_model.m_vars)
+            names.insert(entry.first);
+        std::set<std::string> listed;
+        for (auto position = theVariables.GetStartPosition(); position;) {
+            std::string name;
+            CVariable* variable = nullptr;
+            theVariables.GetNextAssoc(position, name, variable);
+            EXPECT_TRUE(listed.insert(name).second) << name << " twice after " << step;
+        }
+        ASSERT_EQ(listed, names) << step;
+        ASSERT_EQ(theVariables.GetCount(), names.size()) << step;
+        std::map<std::string, double> values = m_model.Evaluate();
+        for (const auto& [name, model] : m_model.m_vars) {
+            const CVariable* variable = theVariables.Lookup(name);
+            ASSERT_NE(variable, nullptr) << name << " after " << step;
+            ASSERT_EQ(variable->GetValue(), values[name]) << name << " after " << step;
+            ASSERT_EQ(variable->GetKind(),
+                      model.bExpression ? VARKIND_EXPRESSION : VARKIND_VARIABLE)
+                << name << " after " << step;
+            if (!model.bExpression) continue;
+            CNameSet reads;
+            for (const std::string& read : model.reads)
+                reads.Add(read);
+            ASSERT_EQ(variable->m_references, reads) << name << " after " << step;
+        }
+        ASSERT_EQ(m_messages.Texts(), m_expected) << step;
+        m_messages.Clear();
+        m_expected.clear();
+    }
+
+    std::mt19937 m_random{1906};
+    CModel m_model;
+    std::vector<std::string> m_expected; // the messages the step shows
+    const std::vector<std::string> m_names{
+        "a",  "b",  "c", "d", "f", "g", "h", "i", "a_name_longer_than_sixteen_bytes",
+        "x1", "x2", "x3"};
+};
+
+TEST_F(StoreChangeTest, RandomChangesKeepTheWalksInStepWithTheTable)
+{
+    for (int run = 0; run < 300; ++run) {
+        RemoveUserVariablesForTest();
+        m_model.m_vars.clear();
+        for (int step = 0; step < 60; ++step) {
+            std::string text;
+            std::string where =
+                "run " + std::to_string(run) + " step " + std::to_string(step) + ": ";
+            switch (Uniform(0, 10)) {
+            case 0:
+            case 1: { // a calculation that assigns
+                const std::string& name = AnyName();
+                double value = Uniform(-20, 20);
+                theVariables.Assign(name, value);
+                m_model.m_vars[name] = CModelVariable{false, value, 0, {}};
+                where += "assign " + name;
+                break;
+            }
+            case 2:
+            case 3: { // the definition dialog, confirmed when the trial passes
+                const std::string& name = AnyName();
+                CModelVariable candidate = AnyExpression(text);
+                bool bCyclic = m_model.HasCycle(name, candidate);
+                EXPECT_EQ(theVariables.TryDefineExpression(name, text), !bCyclic) << where << text;
+                if (bCyclic) {
+                    m_expected = {CYCLIC};
+                } else {
+                    theVariables.DefineExpression(name, text);
+                    if (auto it = m_model.m_vars.find(name); it != m_model.m_vars.end())
+                        candidate.dValue = it->second.dValue;
+                    m_model.m_vars[name] = candidate;
+                }
+                where += "define " + name + " as " + text;
+                break;
+            }
+            case 4: { // a trial cancelled, or refused for its text
+                const std::string& name = AnyName();
+                CModelVariable candidate = AnyExpression(text);
+                bool bGarbled = Uniform(0, 1) == 0;
+                if (bGarbled) text += " +";
+                bool bCyclic = m_model.HasCycle(name, candidate);
+                EXPECT_EQ(theVariables.TryDefineExpression(name, text), !bCyclic && !bGarbled)
+                    << where << text;
+                // The trial's text fails the first time the walk reaches it.
+                if (bGarbled)
+                    m_expected = {"文法が違います"};
+                else if (bCyclic)
+                    m_expected = {CYCLIC};
+                where += "try " + name + " as " + text;
+                break;
+            }
+            case 5: { // Delete
+                std::string name = AnyVariable();
+                if (name.empty()) continue;
+                theVariables.Remove(name);
+                m_model.m_vars.erase(name);
+                where += "remove " + name;
+                break;
+            }
+            case 6: { // destroyed before its entry is removed
+                std::string name = AnyVariable();
+                if (name.empty()) continue;
+                delete theVariables.Lookup(name);
+                EXPECT_TRUE(theVariables.RemoveKey(name)) << where;
+                m_model.m_vars.erase(name);
+                where += "destroy and remove " + name;
+                break;
+            }
+            case 7: { // a plain variable replaced by another object
+                std::string name = AnyVariable(true);
+                if (name.empty()) continue;
+                CVariable* old = theVariables.Lookup(name);
+                auto* replacement = new CVariable(false);
+                double value = Uniform(-20, 20);
+                replacement->SetValue(value);
+                theVariables.SetAt(name, replacement);
+                delete old;
+                m_model.m_vars[name].dValue = value;
+                where += "replace " + name;
+                break;
+            }
+            case 8: { // an expression put in as loading does, then analysed
+                const std::string& name = AnyName();
+                if (m_model.m_vars.count(name) != 0) continue;
+                CModelVariable candidate = AnyExpression(text);
+                auto* variable = new CVariable(false);
+                variable->SetExpression(text);
+                theVariables.SetAt(name, variable);
+                bool bCyclic = m_model.HasCycle(name, candidate);
+                bool bThrown = false;
+                try {
+                    theVariables.BuildDependencies();
+                } catch (int) {
+                    bThrown = true;
+                }
+                EXPECT_EQ(bThrown, bCyclic) << where << text;
+                if (bCyclic) {
+                    m_expected = {CYCLIC};
+                    theVariables.Remove(name);
+                    theVariables.BuildDependencies();
+                } else {
+                    m_model.m_vars[name] = candidate;
+                }
+                where += "load " + name + " as " + text;
+                break;
+            }
+            case 9: { // a plain variable in the table given an expression directly
+                std::string name = AnyVariable(true);
+                if (name.empty()) continue;
+                CModelVariable candidate = AnyExpression(text);
+                if (m_model.HasCycle(name, candidate)) continue;
+                theVariables.Lookup(name)->SetExpression(text);
+                theVariables.BuildDependencies();
+                candidate.dValue = m_model.m_vars[name].dValue;
+                m_model.m_vars[name] = candidate;
+                where += "set the expression of " + name + " to " + text;
+                break;
+            }
+            default:
+                if (Uniform(0, 3) != 0) continue;
+                theVariables.RemoveAllUserVariables();
+                m_model.m_vars.clear();
+                where += "delete all";
+                break;
+            }
+            Check(where);
+            if (HasFatalFailure()) return;
+        }
+    }
 }
 
 } // namespace

@@ -1,10 +1,19 @@
 // Saving and loading variables through the application profile, on an
-// in-memory hive.
+// in-memory hive; then programs that save into one hive file at once, whose
+// flushes merge the variables by name.
 #include "support/fixtures.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
+#include "hive_helpers.h"
+#include "platform/hivefile.h"
 #include "platform/profile.h"
 
 namespace {
@@ -35,7 +44,8 @@ protected:
     {
         unsigned nType = REG_NONE;
         std::vector<unsigned char> data;
-        if (!m_pBackend->ReadValue("Software\\Sorvane\\Marlu\\2.0\\" + kSection, entry, nType, data))
+        if (!m_pBackend->ReadValue("Software\\Sorvane\\Marlu\\2.0\\" + kSection, entry, nType,
+                                   data))
             return REG_NONE;
         return nType;
     }
@@ -51,7 +61,10 @@ protected:
         Profile().WriteProfileString(kSection, "name-var-" + std::to_string(n), name);
         Profile().WriteProfileString(kSection, "var-" + std::to_string(n), text);
     }
-    static void StoreCount(unsigned n) { Profile().WriteProfileInt(kSection, "00-summary", static_cast<int>(n)); }
+    static void StoreCount(unsigned n)
+    {
+        Profile().WriteProfileInt(kSection, "00-summary", static_cast<int>(n));
+    }
     // Loads into a table emptied of user variables, as at start.
     static void Reload()
     {
@@ -137,11 +150,12 @@ TEST_F(PersistTest, EntriesWithoutANameOrValueAreSkipped)
     StorePlain(0, "a", 1);
     StorePlain(1, "b", 2);
     StorePlain(2, "c", 3);
-    StorePlain(3, "", 4);   // empty name
+    StorePlain(3, "", 4); // empty name
     StorePlain(4, "d", 5);
     Profile().WriteProfileString(kSection, "name-var-5", "nodata"); // type 0 without "var-5"
     Reload();
-    for (const char* name : {"a", "b", "c", "d"}) EXPECT_TRUE(Has(name)) << name;
+    for (const char* name : {"a", "b", "c", "d"})
+        EXPECT_TRUE(Has(name)) << name;
     EXPECT_FALSE(Has("nodata"));
     EXPECT_EQ(Value("d"), 5.0);
     EXPECT_EQ(theVariables.GetCount(), 7u);
@@ -194,7 +208,8 @@ TEST_F(PersistTest, OtherTypesLoadAsPlainZeroAndTheWrongRegistryTypeGivesDefault
     Profile().WriteProfileInt(kSection, "type-var-1", 1);
     Profile().WriteProfileString(kSection, "name-var-1", "blank"); // no text: an empty expression
     StorePlain(2, "typed", 4);
-    Profile().WriteProfileString(kSection, "type-var-2", "1"); // a string where a DWORD belongs: type 0
+    Profile().WriteProfileString(kSection, "type-var-2",
+                                 "1"); // a string where a DWORD belongs: type 0
     Reload();
     EXPECT_EQ(Value("seven"), 0.0);
     EXPECT_EQ(Kind("seven"), VARKIND_VARIABLE);
@@ -202,7 +217,8 @@ TEST_F(PersistTest, OtherTypesLoadAsPlainZeroAndTheWrongRegistryTypeGivesDefault
     EXPECT_EQ(theVariables.Lookup("blank")->GetExpression(), "");
     EXPECT_EQ(Value("typed"), 4.0);
 
-    Profile().WriteProfileString(kSection, "00-summary", "3"); // a count of the wrong type reads as 0
+    Profile().WriteProfileString(kSection, "00-summary",
+                                 "3"); // a count of the wrong type reads as 0
     Reload();
     EXPECT_EQ(theVariables.GetCount(), 3u);
 }
@@ -249,13 +265,15 @@ TEST_F(PersistTest, FailingStoredExpressionsLoadShowOneMessageEachAndAreSavedBac
     StoreExpression(4, "fine", "base * 3");
     StorePlain(5, "base", 2);
     Reload();
-    for (const char* name : {"a", "b", "set", "bad", "fine", "base"}) EXPECT_TRUE(Has(name)) << name;
+    for (const char* name : {"a", "b", "set", "bad", "fine", "base"})
+        EXPECT_TRUE(Has(name)) << name;
     EXPECT_EQ(Value("fine"), 6.0);
     EXPECT_FALSE(Has("q"));
     auto texts = m_messages.Texts();
     std::sort(texts.begin(), texts.end());
-    EXPECT_EQ(texts, (std::vector<std::string>{"Cannot execute assignment within expression definition",
-                                               "Expression is cyclic", "文法が違います"}));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"Cannot execute assignment within expression definition",
+                                        "Expression is cyclic", "文法が違います"}));
     theVariables.Save();
     Reload();
     EXPECT_EQ(theVariables.Lookup("bad")->GetExpression(), "2 +");
@@ -269,11 +287,351 @@ TEST_F(PersistTest, AChainOfAHundredThousandExpressionsLoads)
     StoreCount(kLength + 1);
     StorePlain(0, "start", 1);
     for (unsigned i = 1; i <= kLength; ++i)
-        StoreExpression(i, "v" + std::to_string(i), i == 1 ? "start" : "v" + std::to_string(i - 1) + " + 1");
+        StoreExpression(i, "v" + std::to_string(i),
+                        i == 1 ? "start" : "v" + std::to_string(i - 1) + " + 1");
     Reload();
     EXPECT_EQ(theVariables.GetValue("v100000"), kLength);
     EXPECT_TRUE(m_messages.m_messages.empty());
     RemoveUserVariablesForTest();
+}
+
+// Programs that save into one hive file: this test's process and other
+// ones, forked, each starting as the program does (the file loaded, then the
+// variables) and ending with the store's Save and a flush.
+class MergeTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        CProfile& profile = AfxGetProfile();
+        profile.SetRegistryKey("Sorvane");
+        profile.SetProfileName("Marlu\\2.0");
+        m_path = m_temp.Path() / "marlu32" / "registry.reg";
+    }
+    void TearDown() override
+    {
+        SetHiveFaultHook(nullptr);
+        AfxGetProfile().SetBackend(nullptr);
+        EngineTest::TearDown();
+    }
+
+    // Loads the file and the variables, as the program does at its start.
+    void Open() const
+    {
+        RemoveUserVariablesForTest();
+        auto backend = std::make_unique<CFileProfileBackend>(m_path.string());
+        backend->Load();
+        AfxGetProfile().SetBackend(std::move(backend));
+        theVariables.Load();
+    }
+    static bool SaveAndFlush()
+    {
+        bool bWritten = theVariables.Save();
+        return AfxGetProfile().Flush() && bWritten;
+    }
+    // Runs a script of lines separated by ";": "x = 1" is calculated, "y := x
+    // * 2" defines an expression, "-x" deletes x.  False when a calculation
+    // failed.
+    static bool Run(const std::string& script)
+    {
+        bool bRan = true;
+        std::size_t start = 0;
+        while (start < script.size()) {
+            std::size_t end = std::min(script.find(';', start), script.size());
+            std::string line = script.substr(start, end - start);
+            start = end + 1;
+            line.erase(0, line.find_first_not_of(' '));
+            if (line.empty()) continue;
+            if (line[0] == '-') {
+                theVariables.Remove(line.substr(1));
+            } else if (std::size_t define = line.find(":="); define != std::string::npos) {
+                std::string name = line.substr(0, line.find(' '));
+                theVariables.DefineExpression(name, line.substr(define + 3));
+            } else {
+                bRan &= Eval(line).has_value();
+            }
+        }
+        return bRan;
+    }
+    // The user variables of a fresh start, in the list's order: "x=1",
+    // "y:=x * 2 (=2)", with " in 16 out 2" for bases other than 10.
+    std::string Stored() const
+    {
+        Open();
+        std::string text;
+        for (const auto& [name, variable] : theVariables.GetSortedEntries()) {
+            if (variable->IsReserved()) continue;
+            if (!text.empty()) text += ", ";
+            text += name;
+            if (variable->HasExpression())
+                text +=
+                    ":=" + variable->GetExpression() + " (=" + variable->Format(DF_DECIMAL) + ")";
+            else
+                text += "=" + variable->Format(DF_DECIMAL);
+            if (variable->m_nBaseIn != 10 || variable->m_nBaseOut != 10)
+                text += " in " + std::to_string(variable->m_nBaseIn) + " out " +
+                        std::to_string(variable->m_nBaseOut);
+        }
+        return text;
+    }
+    // The file as the variables of script, saved by a program that started
+    // without one.
+    void WriteStart(const std::string& script) const
+    {
+        std::filesystem::remove_all(m_path.parent_path());
+        Open();
+        EXPECT_TRUE(Run(script));
+        EXPECT_TRUE(SaveAndFlush());
+    }
+
+    // Another program: it starts (loads) when made, then waits; Finish runs
+    // its body, saves, flushes and ends, and expects all of it to succeed.
+    class COtherProgram {
+    public:
+        COtherProgram(const MergeTest& test, std::function<bool()> body)
+        {
+            int ready[2], go[2];
+            if (::pipe(ready) != 0 || ::pipe(go) != 0) {
+                ADD_FAILURE() << "pipe: " << std::strerror(errno);
+                return;
+            }
+            std::fflush(nullptr);
+            m_pid = ::fork();
+            if (m_pid < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
+            if (m_pid == 0) {
+                ::close(ready[0]);
+                ::close(go[1]);
+                test.Open();
+                char byte = 0;
+                if (::write(ready[1], &byte, 1) != 1) ::_exit(3);
+                while (::read(go[0], &byte, 1) > 0) {
+                }
+                ::_exit(body() && SaveAndFlush() ? 0 : 1);
+            }
+            ::close(ready[1]);
+            ::close(go[0]);
+            m_goFd = go[1];
+            char byte = 0;
+            EXPECT_EQ(::read(ready[0], &byte, 1), 1) << "the other program did not start";
+            ::close(ready[0]);
+        }
+        ~COtherProgram() { Finish(); }
+        COtherProgram(const COtherProgram&) = delete;
+        COtherProgram& operator=(const COtherProgram&) = delete;
+
+        void Finish()
+        {
+            if (m_pid <= 0) return;
+            ::close(m_goFd);
+            int status = 0;
+            EXPECT_EQ(::waitpid(m_pid, &status, 0), m_pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+            m_pid = -1;
+        }
+
+    private:
+        pid_t m_pid = -1;
+        int m_goFd = -1;
+    };
+
+    CTempFolder m_temp;
+    std::filesystem::path m_path;
+};
+
+// Both programs start from the file the first script saved; the other one
+// changes and saves its variables before this one saves (or after it, when
+// bOtherLast), and the later flush wins where both changed a variable.
+TEST_F(MergeTest, ChangesOfTwoProgramsThatLoadedTheSameFileAreMergedByName)
+{
+    struct Case {
+        const char* pszWhy;
+        const char* pszStart;
+        const char* pszOther;
+        const char* pszMine;
+        bool bOtherLast;
+        const char* pszStored;
+    } cases[] = {
+        {"the other adds one", "a = 1", "c = 3", "x = 10", false, "a=1, c=3, x=10"},
+        {"the other changes one", "a = 1; b = 2", "b = 5", "x = 10", false, "a=1, b=5, x=10"},
+        {"the other deletes one", "a = 1; b = 2", "-b", "x = 10", false, "a=1, x=10"},
+        {"this deletes one the other keeps unchanged", "a = 1; b = 2", "c = 3", "-b", false,
+         "a=1, c=3"},
+        {"both change one, this one later", "a = 1", "a = 7", "a = 9", false, "a=9"},
+        {"both change one, the other later", "a = 1", "a = 7", "a = 9", true, "a=7"},
+        {"both add one", "", "x = 1", "x = 2", false, "x=2"},
+        {"this changes one the other deleted", "a = 1; b = 2", "-b", "b = 4", false, "a=1, b=4"},
+        {"this deletes one the other changed", "a = 1; b = 2", "b = 5", "-b", false, "a=1"},
+        {"this changes nothing", "a = 1", "a = 7; c = 3", "", false, "a=7, c=3"},
+        {"the other deletes them all, then this adds one", "a = 1; b = 2", "-a; -b", "x = 1", true,
+         "x=1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhy);
+        WriteStart(c.pszStart);
+        Open();
+        {
+            COtherProgram other(*this, [&] { return Run(c.pszOther); });
+            if (!c.bOtherLast) other.Finish();
+            EXPECT_TRUE(Run(c.pszMine));
+            EXPECT_TRUE(SaveAndFlush());
+        }
+        EXPECT_EQ(Stored(), c.pszStored);
+    }
+    EXPECT_TRUE(m_messages.m_messages.empty());
+}
+
+// A flush leaves the table as it is: the other program's variables come with
+// the next Load, and until then further saves keep them in the file.
+TEST_F(MergeTest, SavesAfterAFlushKeepWhatOthersAddedThoughTheTableLacksIt)
+{
+    WriteStart("a = 1; b = 2");
+    Open();
+    COtherProgram(*this, [] { return Run("c = 3; -a"); }).Finish();
+    EXPECT_TRUE(Run("x = 10"));
+    EXPECT_TRUE(SaveAndFlush());
+    EXPECT_EQ(theVariables.Lookup("c"), nullptr);
+    EXPECT_NE(theVariables.Lookup("a"), nullptr);
+    EXPECT_TRUE(Run("x = 11; -b"));
+    EXPECT_TRUE(SaveAndFlush());
+    EXPECT_TRUE(SaveAndFlush()); // nothing to write
+    EXPECT_EQ(Stored(), "c=3, x=11");
+}
+
+// A flush that fails leaves the file as it was and its changes pending; the
+// retry merges them into the file as another program left it meanwhile.
+TEST_F(MergeTest, ARetriedFlushMergesIntoTheFileAsItIsThen)
+{
+    WriteStart("a = 1; b = 2");
+    const std::string old = ReadFileBytes(m_path);
+    Open();
+    EXPECT_TRUE(Run("x = 10; -b"));
+    EXPECT_TRUE(theVariables.Save());
+    SetHiveFaultHook([](HiveStep step) { return step == HiveStep::Rename ? EIO : 0; });
+    std::string reason;
+    EXPECT_FALSE(AfxGetProfile().Flush(&reason));
+    EXPECT_EQ(reason, "The settings could not be saved to " + m_path.string() +
+                          ": cannot replace " + m_path.string() + ": Input/output error");
+    SetHiveFaultHook(nullptr);
+    EXPECT_EQ(ReadFileBytes(m_path), old);
+
+    COtherProgram(*this, [] { return Run("c = 3; a = 5"); }).Finish();
+    EXPECT_TRUE(AfxGetProfile().Flush(&reason)) << reason;
+    EXPECT_EQ(Stored(), "a=5, c=3, x=10");
+}
+
+// Expression variables keep their text and bases through a merge, whichever
+// program saved them, and get their values from the merged variables.
+TEST_F(MergeTest, ExpressionsAndBasesOfBothProgramsSurviveTheMerge)
+{
+    WriteStart("a = 2; twice := a * 2");
+    Open();
+    COtherProgram(*this, [] {
+        bool bRan = Run("h := 10 + a");
+        theVariables.Lookup("h")->m_nBaseIn = 16;
+        theVariables.Lookup("h")->m_nBaseOut = 2;
+        return bRan;
+    }).Finish();
+    EXPECT_TRUE(Run("a = 3; sum := a + twice"));
+    theVariables.Lookup("sum")->m_nBaseOut = 16;
+    EXPECT_TRUE(SaveAndFlush());
+    EXPECT_EQ(Stored(), "a=3, h:=10 + a (=19) in 16 out 2, sum:=a + twice (=9) in 10 out 16, "
+                        "twice:=a * 2 (=6)");
+    EXPECT_EQ(theVariables.Lookup("h")->GetKind(), VARKIND_EXPRESSION);
+}
+
+// Another program left the section damaged: a line that is no value, an
+// entry without a value, a reserved name, entries beyond the count and a
+// value that is no entry of the list.  The flush keeps a copy, merges what
+// Load would read, keeps the foreign value and writes the list again.
+TEST_F(MergeTest, ASectionAnotherProgramDamagedIsMergedAsLoadReadsIt)
+{
+    WriteStart("a = 1");
+    Open();
+    const std::string key = "[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult]";
+    const std::string damaged = "REGEDIT4\r\n\r\n" + key +
+                                "\r\n"
+                                "\"note\"=\"kept\"\r\n"
+                                "\"Name-Var-0\"=\"b\"\r\n"
+                                "\"var-0\"=hex:00,00,00,00,00,00,00,40\r\n"
+                                "this line is no value\r\n"
+                                "\"name-var-1\"=\"novalue\"\r\n"
+                                "\"name-var-2\"=\"pi\"\r\n"
+                                "\"var-2\"=hex:00,00,00,00,00,00,00,40\r\n"
+                                "\"type-var-3\"=dword:00000001\r\n"
+                                "\"name-var-3\"=\"e3\"\r\n"
+                                "\"var-3\"=\"b + 1\"\r\n"
+                                "\"base-in-3\"=dword:00000010\r\n"
+                                "\"name-var-9\"=\"ghost\"\r\n"
+                                "\"var-9\"=hex:00,00,00,00,00,00,00,40\r\n"
+                                "\"00-SUMMARY\"=dword:00000004\r\n"
+                                "\r\n";
+    WriteFileBytes(m_path, damaged);
+    EXPECT_TRUE(Run("x = 10"));
+    EXPECT_TRUE(SaveAndFlush());
+
+    ASSERT_EQ(m_messages.Texts(),
+              (std::vector<std::string>{"The settings file " + m_path.string() +
+                                        " could not be read whole (line 7: the line is not a key, "
+                                        "a value or a comment). The settings that could be read "
+                                        "are used; before the file is written again, a copy of it "
+                                        "is kept beside it."}));
+    std::vector<std::string> copies;
+    for (const std::string& name : FolderNames(m_path.parent_path()))
+        if (name.starts_with("registry.reg.bad-")) copies.push_back(name);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(ReadFileBytes(m_path.parent_path() / copies[0]), damaged);
+    // The list in the order Save writes it, after the value that is not the
+    // list's; names the file held keep their case.  a is gone: the other
+    // program deleted it and this one left it unchanged.
+    EXPECT_EQ(ReadFileBytes(m_path), "REGEDIT4\r\n\r\n" + key +
+                                         "\r\n"
+                                         "\"note\"=\"kept\"\r\n"
+                                         "\"type-var-0\"=dword:00000000\r\n"
+                                         "\"Name-Var-0\"=\"b\"\r\n"
+                                         "\"base-in-0\"=dword:0000000a\r\n"
+                                         "\"base-out-0\"=dword:0000000a\r\n"
+                                         "\"var-0\"=hex:00,00,00,00,00,00,00,40\r\n"
+                                         "\"type-var-1\"=dword:00000001\r\n"
+                                         "\"name-var-1\"=\"e3\"\r\n"
+                                         "\"base-in-1\"=dword:00000010\r\n"
+                                         "\"base-out-1\"=dword:0000000a\r\n"
+                                         "\"var-1\"=\"b + 1\"\r\n"
+                                         "\"type-var-2\"=dword:00000000\r\n"
+                                         "\"name-var-2\"=\"x\"\r\n"
+                                         "\"base-in-2\"=dword:0000000a\r\n"
+                                         "\"base-out-2\"=dword:0000000a\r\n"
+                                         "\"var-2\"=hex:00,00,00,00,00,00,24,40\r\n"
+                                         "\"00-SUMMARY\"=dword:00000003\r\n"
+                                         "\r\n");
+    m_messages.Clear();
+    EXPECT_EQ(Stored(), "b=2, e3:=b + 1 (=3) in 16 out 10, x=10");
+    EXPECT_TRUE(m_messages.m_messages.empty());
+}
+
+// A file of an earlier save, with numbers left beyond its count, loads the
+// same after a merge into it, and the merge writes what Save writes.
+TEST_F(MergeTest, AMergedSectionIsTheStoredFormatAndOldFilesLoadTheSame)
+{
+    WriteStart("a = 1; b = 2; c = 3; sq := a * a");
+    Open();
+    EXPECT_TRUE(Run("-b; -c"));
+    EXPECT_TRUE(SaveAndFlush()); // the old format: "c" and "sq" are left beyond the count
+    auto backend = std::make_unique<CMemoryProfileBackend>();
+    CMemoryProfileBackend* memory = backend.get();
+    Open();
+    const std::string before = Stored();
+    EXPECT_EQ(before, "a=1, sq:=a * a (=1)");
+    Open();
+    EXPECT_TRUE(Run("a = 4"));
+    EXPECT_TRUE(SaveAndFlush());
+
+    // What the program saves into an empty hive in memory.
+    RemoveUserVariablesForTest();
+    AfxGetProfile().SetBackend(std::move(backend));
+    EXPECT_TRUE(Run("a = 4; sq := a * a"));
+    EXPECT_TRUE(theVariables.Save());
+    EXPECT_EQ(ReadFileBytes(m_path), memory->GetHive().ToText());
+    EXPECT_EQ(Stored(), "a=4, sq:=a * a (=16)");
 }
 
 } // namespace

@@ -1,9 +1,13 @@
-// The variable table: reserved variables, assignment, constants, lookup and
-// the identifier pool.
+// The variable table: reserved variables, assignment, constants, lookup,
+// iteration and the list's order, and the identifier pool.
 #include "support/fixtures.h"
+
+#include <algorithm>
+#include <random>
 
 #include "res/resource.h"
 #include "store/hooks.h"
+#include "store/names.h"
 
 namespace {
 
@@ -115,6 +119,42 @@ TEST_F(TableTest, SetAtReplacesWithoutDestroyingAndRemoveKeyDetaches)
     delete second;
 }
 
+// The membership version moves with every change of names or of the objects
+// behind them, and stays while only values change (a calculation that
+// assigns and recomputes), which a list of the entries shows without being
+// made anew.
+TEST_F(TableTest, MembershipVersionMovesWithNamesAndObjectsOnly)
+{
+    auto version = [] { return theVariables.GetMembershipVersion(); };
+    std::uint64_t before = version();
+    theVariables.Assign("a", 1);
+    EXPECT_NE(version(), before) << "a new name";
+    ASSERT_TRUE(theVariables.TryDefineExpression("c", "a * 2"));
+    theVariables.DefineExpression("c", "a * 2");
+    before = version();
+    theVariables.Assign("a", 2);
+    theVariables.RecomputeAll();
+    EXPECT_EQ(theVariables.Lookup("c")->GetValue(), 4.0);
+    EXPECT_EQ(version(), before) << "values, recomputed ones included";
+    theVariables.Remove("c");
+    auto* replacement = new CVariable(false);
+    CVariable* old = theVariables.Lookup("a");
+    theVariables.SetAt("a", replacement);
+    EXPECT_NE(version(), before) << "another object under the name";
+    delete old;
+    before = version();
+    delete replacement; // destroyed while the table still holds it
+    EXPECT_NE(version(), before) << "a destroyed variable";
+    theVariables.RemoveKey("a");
+    before = version();
+    theVariables.Assign("b", 1);
+    theVariables.Remove("b");
+    EXPECT_NE(version(), before) << "a removed name";
+    before = version();
+    theVariables.RemoveAllUserVariables();
+    EXPECT_NE(version(), before) << "all removed";
+}
+
 TEST_F(TableTest, RemovingTheEntryJustReturnedKeepsTheIterationWhole)
 {
     for (const char* name : {"a", "b", "c", "d", "f", "g"}) Eval(std::string(name) + " = 1");
@@ -178,6 +218,94 @@ TEST_F(TableTest, EngineErrorsBeepAndShowTheInformationBox)
     EXPECT_EQ(m_messages.m_messages[0].nType, MB_OK | MB_ICONINFORMATION);
     EXPECT_EQ(m_messages.m_messages[0].nID, 0u);
     EXPECT_EQ(m_messages.m_beeps, (std::vector<unsigned>{MB_ICONINFORMATION, MB_ICONINFORMATION}));
+}
+
+// The list's order comes from a sort of the names' first eight bytes and a
+// full comparison where those are alike; it must be CompareVariableNames's
+// order whatever the names, and follow names that come and go.
+TEST_F(TableTest, SortedEntriesAreInTheListsOrderAsNamesComeAndGo)
+{
+    std::mt19937 random(4711);
+    const std::string alphabet = "_09aAzZ.-~\xc3\xa4\x01";
+    auto anyName = [&] {
+        std::string name = std::uniform_int_distribution<int>(0, 3)(random) == 0 ? "longcommonprefix" : "";
+        for (int n = std::uniform_int_distribution<int>(1, 10)(random); n > 0; --n)
+            name += alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+        return name;
+    };
+    std::vector<std::string> names{"_result", "pi", "e"};
+    for (int round = 0; round < 40; ++round) {
+        for (int n = 0; n < 50; ++n) {
+            std::string name = anyName();
+            if (theVariables.Lookup(name) == nullptr) names.push_back(name);
+            theVariables.Assign(name, n);
+        }
+        for (int n = 0; n < 20 && names.size() > 3; ++n) {
+            std::size_t at = std::uniform_int_distribution<std::size_t>(3, names.size() - 1)(random);
+            theVariables.Remove(names[at]);
+            names.erase(names.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        std::vector<std::string> expected = names;
+        std::sort(expected.begin(), expected.end(),
+                  [](const std::string& a, const std::string& b) { return CompareVariableNames(a, b) < 0; });
+        std::vector<std::string> listed;
+        for (const auto& [name, variable] : theVariables.GetSortedEntries()) {
+            EXPECT_EQ(variable, theVariables.Lookup(name)) << name;
+            listed.push_back(name);
+        }
+        ASSERT_EQ(listed, expected) << "round " << round;
+    }
+}
+
+// Iteration goes through the slots: a new name takes the lowest one a
+// removal freed, and the walks over the expressions start in the same order.
+TEST_F(TableTest, ANewNameTakesTheLowestFreeSlot)
+{
+    for (const char* name : {"a", "b", "c", "d"}) Eval(std::string(name) + " = 1");
+    theVariables.Remove("c");
+    theVariables.Remove("a");
+    Eval("x = 2");
+    Eval("y = 3");
+    Eval("z = 4");
+    std::vector<std::string> order;
+    for (auto position = theVariables.GetStartPosition(); position;) {
+        std::string name;
+        CVariable* variable = nullptr;
+        theVariables.GetNextAssoc(position, name, variable);
+        order.push_back(name);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"_result", "pi", "e", "x", "b", "y", "d", "z"}));
+}
+
+// A variable in the table that becomes an expression, or stops being one,
+// without the table being asked (its own SetExpression or SetValue), is
+// recomputed exactly while it is one; so is a variable destroyed before its
+// entry is removed never again.
+TEST_F(TableTest, RecomputationFollowsVariablesThatChangeKindOnTheirOwn)
+{
+    Eval("x = 2");
+    Eval("v = 0");
+    CVariable* v = theVariables.Lookup("v");
+    v->SetExpression("x * 10");
+    theVariables.BuildDependencies();
+    theVariables.RecomputeAll();
+    EXPECT_EQ(v->GetValue(), 20.0);
+    v->SetValue(5.0);
+    Eval("x = 3");
+    theVariables.RecomputeAll();
+    EXPECT_EQ(v->GetValue(), 5.0);
+    v->SetExpression("x + 1");
+    theVariables.RecomputeAll(); // no analysis: the expression reads, in no order, what it reads
+    EXPECT_EQ(v->GetValue(), 4.0);
+
+    auto* gone = new CVariable(false);
+    gone->SetExpression("x = 100"); // an assignment, were it ever evaluated
+    theVariables.SetAt("gone", gone);
+    delete gone;
+    EXPECT_TRUE(theVariables.RemoveKey("gone"));
+    theVariables.RecomputeAll();
+    EXPECT_EQ(Value("x"), 3.0);
+    EXPECT_TRUE(m_messages.m_messages.empty());
 }
 
 } // namespace

@@ -26,9 +26,17 @@ CVariableListModel::CVariableListModel(QObject* pParent) : QAbstractTableModel(p
 
 void CVariableListModel::Rebuild(CVariableTable& table, int nFormat)
 {
+    int nClamped = std::clamp(nFormat, 0, 3);
+    if (&table == m_pTable && table.GetMembershipVersion() == m_nMembership && nClamped == m_nFormat) {
+        // The same rows in the same order; values and kinds are read afresh.
+        if (!m_rows.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        return;
+    }
     beginResetModel();
-    m_nFormat = std::clamp(nFormat, 0, 3);
+    m_nFormat = nClamped;
     m_rows = table.GetSortedEntries();
+    m_pTable = &table;
+    m_nMembership = table.GetMembershipVersion();
     endResetModel();
 }
 
@@ -37,6 +45,7 @@ void CVariableListModel::RemoveRow(int nRow)
     if (nRow < 0 || nRow >= rowCount()) return;
     beginRemoveRows(QModelIndex(), nRow, nRow);
     m_rows.erase(m_rows.begin() + nRow);
+    m_pTable = nullptr; // the next rebuild reads the table again
     endRemoveRows();
 }
 

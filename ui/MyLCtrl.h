@@ -4,6 +4,7 @@
 // chosen for column 1.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,7 +23,9 @@ public:
     explicit CVariableListModel(QObject* pParent = nullptr);
 
     // Rebuilds every row from the table; nFormat is the display format of
-    // column 1 (0 to 3).
+    // column 1 (0 to 3).  While the table holds the same names and variables
+    // as at the last rebuild, the rows stay and only their values are shown
+    // anew.
     void Rebuild(CVariableTable& table, int nFormat);
     // Removes one row (the table keeps its own state).
     void RemoveRow(int nRow);
@@ -38,6 +41,8 @@ public:
 
 private:
     std::vector<std::pair<std::string, CVariable*>> m_rows; // in the list's order
+    const CVariableTable* m_pTable = nullptr; // that the rows were made from,
+    std::uint64_t m_nMembership = 0;          // at this membership version
     int m_nFormat = 0;
     QList<QPixmap> m_images; // indexed by kind
 };
