@@ -61,7 +61,9 @@ bool CCliSession::Calculate(std::string_view text)
 {
     const double* value = EvaluateExpression(text.data(), text.size());
     if (value == nullptr) return false;
-    CVariable* result = theVariables.Lookup("_result");
+    // _result is made with the table and never removed: found once.
+    if (m_pResult == nullptr) m_pResult = theVariables.Lookup("_result");
+    CVariable* result = m_pResult;
     result->SetValue(*value);
     theVariables.RecomputeAll();
     m_strLine.clear();

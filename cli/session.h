@@ -28,6 +28,7 @@ private:
     bool m_bEcho;
     std::FILE* m_pOut;
     std::string m_strLine; // output buffer, reused
+    class CVariable* m_pResult = nullptr; // _result of theVariables
 };
 
 extern const char* const g_pszCliCommandHelp;

@@ -10,6 +10,10 @@
 // may hold NUL bytes: a NUL before the end is a stray character, not the end.
 double* EvaluateExpression(const char* text);
 double* EvaluateExpression(const char* text, std::size_t length);
+// The same through the parser for every line.  EvaluateExpression hands a
+// line of pure arithmetic to a direct evaluator instead (engine/arith.h),
+// which gives the same value; this is the path for everything else.
+double* ParseAndEvaluate(const char* text, std::size_t length);
 
 // Engine state (one set per process; evaluations never nest).
 extern const char* g_pszInput;     // read position
@@ -33,6 +37,8 @@ double PostDecrement(const char* name);
 
 // sign(x): 1, 0 or -1; NaN gives NaN.
 double Sign(double value);
-// _jn(n, x), as the C library's jn computes it, without its walk of |n| steps
-// where the value underflows to zero.
+// _jn(n, x) and _yn(n, x): the C library's jn and yn where they are quick; from
+// order 100000 on, the exact limit or asymptotic expansions of their own,
+// where the C library would walk |n| steps (engine/actions.cpp).
 double BesselJn(std::int32_t n, double x);
+double BesselYn(std::int32_t n, double x);

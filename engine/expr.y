@@ -89,7 +89,7 @@ expr
     | F_LDEXP '(' expr ',' expr ')' { $$ = std::ldexp($3, ToInt32($5)); }
     | F_Y0 '(' expr ')'         { $$ = y0($3); }
     | F_Y1 '(' expr ')'         { $$ = y1($3); }
-    | F_YN '(' expr ',' expr ')' { $$ = yn(ToInt32($3), $5); }
+    | F_YN '(' expr ',' expr ')' { $$ = BesselYn(ToInt32($3), $5); }
     | F_RAD '(' expr ')'        { $$ = $3 * 0.017453292519943295; }
     | F_DEG '(' expr ')'        { $$ = $3 * 57.29577951308232; }
     | F_SIGN '(' expr ')'       { $$ = Sign($3); }

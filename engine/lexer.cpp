@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/arith.h"
 #include "engine/expr.h"
 #include "engine/functab.h"
 #include "engine/numlit.h"
@@ -56,17 +57,26 @@ constexpr bool IsSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// For each byte, the first row of the function table whose name starts with
-// it, or FUNCTION_COUNT: most tokens skip the table walk entirely.
-constexpr std::array<unsigned char, 256> MakeFirstRows()
+// For each byte, the rows of the function table whose names start with it,
+// in the table's order: most tokens skip the table, a name looks at no more
+// than the few rows of its first letter.
+constexpr int MAX_CANDIDATES = 6;
+struct CCandidates {
+    unsigned char nCount = 0;
+    unsigned char rows[MAX_CANDIDATES] = {};
+};
+
+constexpr std::array<CCandidates, 256> MakeCandidates()
 {
-    std::array<unsigned char, 256> rows{};
-    rows.fill(FUNCTION_COUNT);
-    for (int i = FUNCTION_COUNT - 1; i >= 0; --i)
-        rows[static_cast<unsigned char>(g_functionTable[i].pszName[0])] = static_cast<unsigned char>(i);
-    return rows;
+    std::array<CCandidates, 256> candidates{};
+    for (int i = 0; i < FUNCTION_COUNT; ++i) {
+        CCandidates& entry = candidates[static_cast<unsigned char>(g_functionTable[i].pszName[0])];
+        if (entry.nCount == MAX_CANDIDATES) throw "too many function names with one first letter";
+        entry.rows[entry.nCount++] = static_cast<unsigned char>(i);
+    }
+    return candidates;
 }
-constexpr std::array<unsigned char, 256> s_firstRows = MakeFirstRows();
+constexpr std::array<CCandidates, 256> s_candidates = MakeCandidates();
 
 // What a byte starts, looked up once per token instead of tested class by class.
 enum CharClass : unsigned char { CC_OTHER, CC_NAME, CC_DIGIT, CC_OPERATOR, CC_SPACE, CC_NUL };
@@ -144,7 +154,7 @@ int ReadNumber()
     }
     if (radix == 0) {
         double value = 0.0;
-        const char* next = ReadDecimalLiteral(p, g_pszInputEnd, value);
+        const char* next = ReadDecimalLiteralQuick(p, g_pszInputEnd, value);
         if (next == p) yyerror(MSG_BAD_FLOAT);
         g_pszInput = next;
         yylval.d = value;
@@ -191,13 +201,15 @@ int ReadOperator(char c)
 
 int LookupFunctionName(int c)
 {
-    auto first = static_cast<unsigned char>(c);
+    const CCandidates& candidates = s_candidates[static_cast<unsigned char>(c)];
     std::size_t available = static_cast<std::size_t>(g_pszInputEnd - g_pszInput);
-    for (int i = s_firstRows[first]; i < FUNCTION_COUNT; ++i) {
-        const FunctionEntry& row = g_functionTable[i];
-        if (static_cast<unsigned char>(row.pszName[0]) != first) continue;
+    for (int k = 0; k < candidates.nCount; ++k) {
+        const FunctionEntry& row = g_functionTable[candidates.rows[k]];
         auto rest = static_cast<std::size_t>(row.nLength - 1);
-        if (rest <= available && std::memcmp(g_pszInput, row.pszName + 1, rest) == 0) {
+        if (rest > available) continue;
+        std::size_t i = 0;
+        while (i < rest && g_pszInput[i] == row.pszName[i + 1]) ++i;
+        if (i == rest) {
             g_pszInput += rest;
             return row.nToken;
         }
@@ -247,6 +259,18 @@ double* EvaluateExpression(const char* text)
 }
 
 double* EvaluateExpression(const char* text, std::size_t length)
+{
+    double value;
+    if (text != nullptr && TryEvaluateArithmetic(text, text + length, value)) {
+        g_bSucceeded = true;
+        g_dLastValue = value;
+        g_dResult = value;
+        return &g_dResult;
+    }
+    return ParseAndEvaluate(text, length);
+}
+
+double* ParseAndEvaluate(const char* text, std::size_t length)
 {
     g_dResult = 0.0;
     g_bSucceeded = true;

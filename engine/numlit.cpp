@@ -50,10 +50,9 @@ double OutOfRangeValue(const char* begin, const char* dot, const char* expBegin,
 
 } // namespace
 
-// The exact powers of ten of a double.
-constexpr double s_exactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+const double g_exactPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 const char* ReadDecimalLiteral(const char* p, const char* end, double& value)
 {
@@ -93,7 +92,7 @@ const char* ReadDecimalLiteral(const char* p, const char* end, double& value)
     const char* literalEnd = p;
 
     if (expBegin == literalEnd && nDigits <= 15 && nFraction <= 22) {
-        value = static_cast<double>(mantissa) / s_exactPowers[nFraction];
+        value = static_cast<double>(mantissa) / g_exactPowers[nFraction];
         return literalEnd;
     }
     std::from_chars_result result;

@@ -1,8 +1,8 @@
 // The number-literal readers against the C library.  The first byte chooses
 // the reader and the radix; the rest is the text.  ReadDecimalLiteral must
 // read exactly the prefix that strtod reads of it (with "d" as "e") and give
-// the same double; ReadIntegerRun must read what strtoll reads, clamped to
-// 32 bits.  The process runs in the "C" locale, as a fuzzer starts.
+// the same double, and so must the inline ReadDecimalLiteralQuick;
+// ReadIntegerRun must read what strtoll reads, clamped to 32 bits.  The process runs in the "C" locale, as a fuzzer starts.
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -33,6 +33,9 @@ void CheckDecimal(const char* p, const char* end)
     if (cstop != literal.c_str() + literal.size()) FuzzFail("strtod reads the literal differently");
     if (std::memcmp(&expected, &value, sizeof value) != 0)
         FuzzFail("the value differs from strtod");
+    double quick = -1.0;
+    if (ReadDecimalLiteralQuick(p, end, quick) != stop || std::memcmp(&quick, &value, sizeof value) != 0)
+        FuzzFail("the inline reader differs from ReadDecimalLiteral");
 }
 
 void CheckInteger(const char* p, const char* end, int radix)

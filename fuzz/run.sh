@@ -9,11 +9,11 @@ set -uo pipefail
 build=${1:?usage: run.sh BUILD SECONDS}
 seconds=${2:?usage: run.sh BUILD SECONDS}
 here=$(cd "$(dirname "$0")" && pwd)
-targets=(fuzz_expr fuzz_numlit fuzz_hive_text fuzz_profile fuzz_cli)
+targets=(fuzz_expr fuzz_numlit fuzz_hive_text fuzz_profile fuzz_cli fuzz_bessel fuzz_arith)
 
 dict_for() {
   case $1 in
-    fuzz_expr|fuzz_cli) echo "$here/expr.dict" ;;
+    fuzz_expr|fuzz_cli|fuzz_arith) echo "$here/expr.dict" ;;
     fuzz_hive_text|fuzz_profile) echo "$here/hive.dict" ;;
     *) echo "" ;;
   esac

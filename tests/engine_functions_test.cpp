@@ -1,13 +1,17 @@
 // The built-in function table and what each function computes.
 #include "support/fixtures.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/expr.h"
 #include "engine/functab.h"
 #include "store/hooks.h"
 
@@ -284,6 +288,135 @@ TEST_F(FunctionTest, CommaOperatorInsideCalls)
         {"mod(a = 10, a = 4) + a", 6},
     });
     EXPECT_EQ(Value("a"), 4.0);
+}
+
+// The Bessel functions of integer order against the C library.  Below an
+// order of 100000, and where the C library answers at once (NaN, infinities,
+// zero, |x| >= 2^302, |x| < 2^-30, and for Y an x below 50000, where its
+// recurrence overflows within that many steps), the result is the C
+// library's, bit for bit.
+TEST(BesselTest, TheCLibrarysBitsWhereItIsQuick)
+{
+    const std::int32_t orders[] = {0, 1, 2, 3, 33, 34, 400, 99999, -1, -2, -3, -34, -99999};
+    const double xs[] = {0.0, -0.0, 1e-300, 0x1p-30, 0.5, 1.0, 2.5, 10.0, 150.0, 99998.5, 1e6,
+                         3e9, 0x1p302, 1e300, -1.0, -2.5, -1e6, -1e300, INF, -INF, NaN};
+    for (std::int32_t n : orders) {
+        for (double x : xs) {
+            SCOPED_TRACE(std::to_string(n) + ", " + std::to_string(x));
+            double j = BesselJn(n, x), y = BesselYn(n, x);
+            double cj = jn(n, x), cy = yn(n, x);
+            EXPECT_EQ(std::memcmp(&j, &cj, sizeof j), 0) << j << " " << cj;
+            EXPECT_EQ(std::memcmp(&y, &cy, sizeof y), 0) << y << " " << cy;
+        }
+    }
+    const std::int32_t hugeOrders[] = {100000, 2000001, INT32_MAX, -100001, -INT32_MAX};
+    const double quickXs[] = {0.0, -0.0, 0x1p-31, -1e-300, 0x1p302, 1e300, -1e300, INF, -INF, NaN};
+    const double quickYs[] = {1.0, 49999.5, 0.5, -1.0, 0x1p303};
+    for (std::int32_t n : hugeOrders) {
+        for (double x : quickXs) {
+            SCOPED_TRACE(std::to_string(n) + ", " + std::to_string(x));
+            double j = BesselJn(n, x), cj = jn(n, x);
+            EXPECT_EQ(std::memcmp(&j, &cj, sizeof j), 0) << j << " " << cj;
+            double y = BesselYn(n, x), cy = yn(n, x);
+            EXPECT_EQ(std::memcmp(&y, &cy, sizeof y), 0) << y << " " << cy;
+        }
+        for (double x : quickYs) {
+            SCOPED_TRACE(std::to_string(n) + ", " + std::to_string(x));
+            double y = BesselYn(n, x), cy = yn(n, x);
+            EXPECT_EQ(std::memcmp(&y, &cy, sizeof y), 0) << y << " " << cy;
+        }
+    }
+}
+
+// From an order of 100000 on, the value agrees with the C library's to 1e-12
+// of the larger of the value and the envelope sqrt(2 / (π sqrt(x² - n²))),
+// over the three forms: below the turning point x = n, around it (within
+// 32 n^(1/3)) and above it; 0 and -inf where the C library underflows or
+// overflows.  Orders stay small enough for the C library's |n| steps.
+TEST(BesselTest, LargeOrdersAgreeWithTheCLibrary)
+{
+    const std::int32_t orders[] = {100000, 100001, 300007, -100003};
+    const double taus[] = {-45, -32, -31.9, -20, -5, -0.1, 0, 0.3, 7, 20, 31.9, 32, 45};
+    const double factors[] = {0.3, 0.9, 0.99, 1.5, 2, 10, 1e4, 1e9, 1e60};
+    for (std::int32_t n : orders) {
+        double order = std::fabs(static_cast<double>(n));
+        double unit = std::cbrt(order);
+        std::vector<double> xs;
+        for (double tau : taus) xs.push_back(order + tau * unit + 0.375);
+        for (double factor : factors) xs.push_back(order * factor);
+        xs.push_back(-(order + 3 * unit));
+        for (double x : xs) {
+            SCOPED_TRACE(std::to_string(n) + ", " + std::to_string(x));
+            double distance = std::sqrt(std::fabs(x * x - order * order));
+            double envelope = std::fabs(x) > order - 5 * unit
+                                  ? std::sqrt(2 / (3.141592653589793 * std::max(distance, unit)))
+                                  : 0.0;
+            double cj = jn(n, x), j = BesselJn(n, x);
+            if (cj == 0.0) EXPECT_EQ(j, 0.0);
+            else EXPECT_LE(std::fabs(j - cj), 1e-12 * std::max(std::fabs(cj), envelope)) << j;
+            if (x < 0) continue;
+            double cy = yn(n, x), y = BesselYn(n, x);
+            if (std::isinf(cy)) EXPECT_EQ(y, cy);
+            else EXPECT_LE(std::fabs(y - cy), 1e-12 * std::max(std::fabs(cy), envelope)) << y;
+        }
+    }
+}
+
+// Orders up to 2^31, where the C library takes seconds: the Wronskian
+// J_(n+1) Y_n - J_n Y_(n+1) = 2 / (π x) and the recurrence
+// J_(n-1) + J_(n+1) = (2n / x) J_n tie each form to its neighbours, across
+// the turning point and far above it.
+TEST(BesselTest, HugeOrdersKeepTheWronskianAndTheRecurrence)
+{
+    const std::int32_t orders[] = {2147483000, 1000000000, 123456789};
+    const double taus[] = {-40, -33, -31, -10, 0, 10, 31, 33, 40};
+    for (std::int32_t n : orders) {
+        double order = n;
+        double unit = std::cbrt(order);
+        std::vector<double> xs;
+        for (double tau : taus) xs.push_back(order + tau * unit + 0.5);
+        xs.push_back(1.5 * order);
+        xs.push_back(1e15);
+        xs.push_back(1e200);
+        for (double x : xs) {
+            SCOPED_TRACE(std::to_string(n) + ", " + std::to_string(x));
+            double wronskian =
+                BesselJn(n + 1, x) * BesselYn(n, x) - BesselJn(n, x) * BesselYn(n + 1, x);
+            EXPECT_NEAR(wronskian * (3.141592653589793 * x / 2), 1.0, 1e-12);
+            double below = BesselJn(n - 1, x), above = BesselJn(n + 1, x);
+            EXPECT_NEAR(below + above, 2 * order / x * BesselJn(n, x),
+                        1e-12 * (std::fabs(below) + std::fabs(above)));
+        }
+    }
+}
+
+// The limits where the value is past the range of doubles, also at orders
+// whose C library result takes seconds; -2^31 is the even order 2^31.
+TEST(BesselTest, HugeOrdersUnderflowAndOverflow)
+{
+    const struct {
+        std::int32_t n;
+        double x;
+        double j;
+        double y;
+    } cases[] = {
+        {INT32_MAX, 1.0, 0.0, -INF},        {INT32_MAX, 2e9, 0.0, -INF},
+        {-INT32_MAX, 2e9, -0.0, INF},       {INT32_MIN, 1.0, 0.0, -INF},
+        {INT32_MIN, 1e9, 0.0, -INF},        {INT32_MIN, 2.1e9, 0.0, -INF},
+        {-2000000001, 1e-10, -0.0, INF},    {1000000, 9.9e5, 0.0, -INF},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::to_string(row.n) + ", " + std::to_string(row.x));
+        EXPECT_EQ(BesselJn(row.n, row.x), row.j);
+        EXPECT_EQ(std::signbit(BesselJn(row.n, row.x)), std::signbit(row.j));
+        EXPECT_EQ(BesselYn(row.n, row.x), row.y);
+    }
+    EXPECT_EQ(BesselJn(INT32_MIN, -1.0), 0.0);
+    EXPECT_FALSE(std::signbit(BesselJn(INT32_MIN, -1.0)));
+    // Order 2^31 agrees with its neighbours' recurrence near its turning point.
+    double x = 2147483648.0 + 100.25;
+    EXPECT_NEAR(BesselJn(INT32_MIN, x) + BesselJn(2147483647 - 1, x),
+                2 * 2147483647.0 / x * BesselJn(INT32_MAX, x), 1e-15);
 }
 
 } // namespace

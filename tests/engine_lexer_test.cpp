@@ -3,7 +3,10 @@
 // empty lines and the identifier pool.
 #include "support/fixtures.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <cstddef>
 #include <limits>
 #include <string>
@@ -17,6 +20,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <malloc.h>
 #endif
 
+#include "engine/numlit.h"
 #include "store/hooks.h"
 
 namespace {
@@ -141,6 +145,47 @@ TEST_F(LexerTest, LiteralsInEachBaseAndPrefix)
         g_nBaseIn = row.nBaseIn;
         EXPECT_EQ(Eval(row.text), row.value);
         EXPECT_TRUE(m_messages.Texts().empty());
+    }
+}
+
+// The inline reader of decimal literals against the full one, which the
+// lexer's tests and the fuzzer check against strtod: the same end and the same
+// double for every literal, followed by text of every length (the inline
+// reader takes its quick way only with eighteen bytes to look at), each in
+// a buffer of its own size, so that the sanitizers see a read past its end.
+TEST(DecimalLiteralReaderTest, InlineReaderAgreesWithTheFullOne)
+{
+    std::vector<std::string> literals = {"0", "7", "12", "1.", "1.5", "0.1", "4235.859", "1234567",
+                                         "12345678", "123456789", "1.2345678", "1.23456789",
+                                         "12345678.1234567", "123456789012345", "1234567890123456",
+                                         "9007199254740993", "1e5", "1E-5", "1d3", "1D+3", "2e",
+                                         "2e+", "0.000000000000000000001", "00000000000000001",
+                                         "1.2.3", "7_", "5x", "9 "};
+    std::mt19937 random(20261222);
+    std::uniform_int_distribution<int> digits(0, 9), lengths(0, 18), kinds(0, 5);
+    for (int i = 0; i < 100000; ++i) {
+        std::string literal;
+        for (int n = lengths(random) + 1; n > 0; --n) literal += static_cast<char>('0' + digits(random));
+        if (kinds(random) < 3) {
+            literal += '.';
+            for (int n = lengths(random); n > 0; --n) literal += static_cast<char>('0' + digits(random));
+        }
+        if (kinds(random) == 0) literal += "e-" + std::to_string(digits(random));
+        literals.push_back(literal);
+    }
+    const std::string tails[] = {"", " ", "+1", ") * (2.5 - 1)", " / 3 + 4096.25 - (7 * 8)", "e", ".5"};
+    for (const std::string& literal : literals) {
+        for (const std::string& tail : tails) {
+            std::string joined = literal + tail;
+            std::vector<char> text(joined.begin(), joined.end()); // no terminator to read past the end into
+            const char* begin = text.data();
+            const char* end = begin + text.size();
+            double quick = -1.0, full = -2.0;
+            const char* quickEnd = ReadDecimalLiteralQuick(begin, end, quick);
+            const char* fullEnd = ReadDecimalLiteral(begin, end, full);
+            ASSERT_EQ(quickEnd - begin, fullEnd - begin) << joined;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(quick), std::bit_cast<std::uint64_t>(full)) << joined;
+        }
     }
 }
 

@@ -132,7 +132,13 @@ TEST_P(FlatChainTest, MillionTermsEvaluate)
 {
     constexpr std::size_t TERMS = 1000000;
     const ChainCase& row = GetParam();
-    ExpectValue(row.first + Repeat(row.rest, TERMS - 1), row.value);
+    std::string text = row.first + Repeat(row.rest, TERMS - 1);
+    ExpectValue(text, row.value);
+    // The pure arithmetic ones are evaluated without the parser; it takes them too.
+    RemoveUserVariablesForTest();
+    const double* parsed = ParseAndEvaluate(text.data(), text.size());
+    ASSERT_NE(parsed, nullptr);
+    EXPECT_EQ(*parsed, row.value);
 }
 
 INSTANTIATE_TEST_SUITE_P(
