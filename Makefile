@@ -2,11 +2,12 @@
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
 BUILD_FUZZ ?= build-fuzz
+BUILD_VG   ?= build-vg
 FUZZ_SECONDS ?= 60
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build run test test-asan bench screenshots package fuzz clean
+.PHONY: all deps build run test test-asan test-valgrind bench screenshots package fuzz clean
 
 all: build
 
@@ -35,8 +36,27 @@ test-asan: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
 
-# The fuzz targets, built with clang and libFuzzer, each run for FUZZ_SECONDS;
-# fails when any of them finds a crash.
+# The engine and store unit tests under valgrind's memcheck, in VG_SHARDS
+# shards side by side; any memcheck error, a leak included, fails
+# (tests/CMakeLists.txt); there are no suppressions.  A Debug build: without the
+# optimiser every read the source makes is one memcheck sees, and each report
+# names its line.  Left out, since under valgrind each takes many minutes and
+# the sanitizer run (make test-asan) covers them: the hostile-input tests
+# (HostileTest, FlatChainTest: million-deep nesting, million-term chains,
+# 10 MB lines), the chains of a hundred thousand expressions (DefineTest,
+# PersistTest) and the random expression graphs (StoreGraphTest, seconds even
+# without valgrind).
+VG_FILTER ?= -HostileTest.*:*FlatChainTest.*:*.AChainOfAHundredThousand*:StoreGraphTest.*
+VG_SHARDS ?= $(JOBS)
+test-valgrind: deps
+	cmake -S . -B $(BUILD_VG) -DCMAKE_BUILD_TYPE=Debug -DMARLU_BUILD_GUI=OFF -DMARLU_BUILD_BENCH=OFF \
+	  -DMARLU_MEMCHECK=ON "-DMARLU_MEMCHECK_FILTER=$(VG_FILTER)" -DMARLU_MEMCHECK_SHARDS=$(VG_SHARDS)
+	cmake --build $(BUILD_VG) -j $(JOBS) --target marlu_unit_tests
+	ctest --test-dir $(BUILD_VG) -L memcheck --output-on-failure -j $(JOBS)
+
+# The fuzz targets, built with clang and libFuzzer, each run for FUZZ_SECONDS
+# (all at once); fails when any of them finds a crash, a leak, a time-out or a
+# broken invariant.  CI runs each for 60 seconds.
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S fuzz -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD_FUZZ) -j $(JOBS)
@@ -55,4 +75,4 @@ package: build
 	cmake --build $(BUILD) --target package
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_VG) $(BUILD_FUZZ)
