@@ -2,7 +2,11 @@
 // the way marlu32-cli does, converts the first number of each line with the
 // lexer's own reader and prints it with the same formatter.  Nothing is
 // parsed or evaluated, so no calculator can be faster than this.
+//
+//   marlu_floor            the formatter of the program (std::to_chars)
+//   marlu_floor --printf   printf("%.15g") instead, the classic C loop
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -11,8 +15,9 @@
 #include "engine/numlit.h"
 #include "store/var.h"
 
-int main()
+int main(int argc, char** argv)
 {
+    bool bPrintf = argc > 1 && std::strcmp(argv[1], "--printf") == 0;
     std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     volatile std::sig_atomic_t stop = 0;
     CLineReader reader(STDIN_FILENO, &stop);
@@ -23,7 +28,11 @@ int main()
         double number = 0.0;
         std::size_t start = 0;
         while (start < line.size() && !(line[start] >= '0' && line[start] <= '9')) ++start;
-        ReadDecimalLiteral(line.data() + start, line.data() + line.size(), number);
+        ReadDecimalLiteralQuick(line.data() + start, line.data() + line.size(), number);
+        if (bPrintf) {
+            std::printf("%.15g\n", number);
+            continue;
+        }
         value.m_dValue = number;
         output = value.Format(DF_DECIMAL);
         output += '\n';

@@ -44,24 +44,34 @@ void BM_OpenWindow(benchmark::State& state)
     }
 }
 
-void BM_Calculate(benchmark::State& state)
+// One Calculate that assigns a variable the list already shows (the common
+// case: the rows stay, their values are shown anew), or that makes a new one
+// each time (the rows are made and sorted again).
+void Calculate(benchmark::State& state, bool bNewName)
 {
     StoreVariables(static_cast<int>(state.range(0)));
     theVariables.Load();
     CMarluDlg dlg;
     dlg.show();
+    dlg.m_edInput->setText("x = 0");
+    dlg.OnCommand(IDOK);
     QApplication::processEvents();
     int i = 0;
     for (auto _ : state) {
-        dlg.m_edInput->setText(QString("x = %1").arg(++i));
+        ++i;
+        dlg.m_edInput->setText(bNewName ? QString("x%1 = %1").arg(i) : QString("x = %1").arg(i));
         dlg.OnCommand(IDOK);
         QApplication::processEvents(); // the list's repaint
     }
     theVariables.RemoveAllUserVariables();
 }
 
+void BM_Calculate(benchmark::State& state) { Calculate(state, false); }
+void BM_CalculateNewName(benchmark::State& state) { Calculate(state, true); }
+
 BENCHMARK(BM_OpenWindow)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Calculate)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalculateNewName)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

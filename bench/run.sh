@@ -7,13 +7,24 @@ set -euo pipefail
 build=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-runs=5
+runs=7
 
 row() { printf '%-58s %12s %-5s %8s\n' "$1" "$2" "$3" "${4:-}"; }
 
-# The median wall time in microseconds of RUNS runs of a command reading a file.
+# The median wall time in microseconds of RUNS runs of a command reading a
+# file: hyperfine's (which takes off the time of the shell it starts the
+# command with) where it is installed, else the same measured here.
 median_us() {
   local input=$1; shift
+  if command -v hyperfine >/dev/null; then
+    local command
+    printf -v command '%q ' "$@"
+    hyperfine --style none --warmup 1 --runs "$runs" --export-json "$work/run.json" \
+      "$command <$(printf '%q' "$input") >/dev/null 2>&1" >/dev/null 2>&1
+    grep -o '"median": *[0-9.eE+-]*' "$work/run.json" | head -1 |
+      awk '{ printf "%d\n", $2 * 1000000 }'
+    return
+  fi
   local times=()
   for ((i = 0; i < runs; i++)); do
     local start end
@@ -29,18 +40,21 @@ median_us() {
 "$build/bench/marlu_gen_lines" mixed 200000 >"$work/mixed.txt"
 
 row figure value unit ratio
-floor=$(median_us "$work/arith.txt" "$build/bench/marlu_floor")
-row "floor: read, convert one number, print (per line)" "$(awk -v t="$floor" 'BEGIN{printf "%.3f", t/200000}')" us floor
+per_line() { awk -v t="$1" 'BEGIN{printf "%.3f", t/200000}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", a/b}'; }
 for corpus in arith mixed; do
+  floor=$(median_us "$work/$corpus.txt" "$build/bench/marlu_floor")
+  printf_floor=$(median_us "$work/$corpus.txt" "$build/bench/marlu_floor" --printf)
   cli=$(median_us "$work/$corpus.txt" "$build/cli/marlu32-cli" --no-profile)
-  row "marlu32-cli, 200,000 $corpus lines (per line)" "$(awk -v t="$cli" 'BEGIN{printf "%.3f", t/200000}')" us \
-    "$(awk -v a="$cli" -v b="$floor" 'BEGIN{printf "%.2f", a/b}')"
+  row "floor: read, convert one number, print; $corpus (per line)" "$(per_line "$floor")" us floor
+  row "  the same printing with printf(\"%.15g\")" "$(per_line "$printf_floor")" us "$(ratio "$printf_floor" "$floor")"
+  row "marlu32-cli, 200,000 $corpus lines (per line)" "$(per_line "$cli")" us "$(ratio "$cli" "$floor")"
+  row "  marlu32-cli against the printf floor" "" "" "$(ratio "$cli" "$printf_floor")"
+  if [ "$corpus" = arith ] && command -v bc >/dev/null; then
+    bc=$(median_us "$work/arith.txt" bc -l)
+    row "bc -l, the same arithmetic lines (per line)" "$(per_line "$bc")" us "$(ratio "$bc" "$floor")"
+  fi
 done
-if command -v bc >/dev/null; then
-  bc=$(median_us "$work/arith.txt" bc -l)
-  row "bc -l, the same arithmetic lines (per line)" "$(awk -v t="$bc" 'BEGIN{printf "%.3f", t/200000}')" us \
-    "$(awk -v a="$bc" -v b="$floor" 'BEGIN{printf "%.2f", a/b}')"
-fi
 
 # Google Benchmark programs: one row per benchmark, in its own unit.
 gbench() {
