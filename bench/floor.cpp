@@ -34,7 +34,8 @@ int main(int argc, char** argv)
             continue;
         }
         value.m_dValue = number;
-        output = value.Format(DF_DECIMAL);
+        output.clear();
+        value.AppendFormat(output, DF_DECIMAL);
         output += '\n';
         std::fwrite(output.data(), 1, output.size(), stdout);
     }

@@ -71,7 +71,7 @@ bool CCliSession::Calculate(std::string_view text)
         m_strLine.append(text);
         m_strLine.append(" → ");
     }
-    m_strLine.append(result->Format(DF_OUTPUT_BASE));
+    result->AppendFormat(m_strLine, DF_OUTPUT_BASE);
     m_strLine.push_back('\n');
     Print(m_strLine);
     return true;

@@ -66,7 +66,7 @@ inline const char* AppendDigits(const char* p, const char* end, std::uint64_t& m
 // exponent are an integer over an exact power of ten, and one division of two
 // exact doubles rounds as correctly as a full conversion.  Every other literal
 // goes to ReadDecimalLiteral.
-inline const char* ReadDecimalLiteralQuick(const char* p, const char* end, double& value)
+[[gnu::always_inline]] inline const char* ReadDecimalLiteralQuick(const char* p, const char* end, double& value)
 {
     if constexpr (std::endian::native == std::endian::little) {
         // With eighteen bytes to read (eight digits, the point, eight digits

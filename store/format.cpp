@@ -27,21 +27,21 @@ void AppendMagnitude(std::string& text, unsigned long long magnitude, int nPosit
     text += (magnitude & 1) ? '1' : '0';
 }
 
-std::string FormatDecimal(double value)
+void AppendDecimal(std::string& text, double value)
 {
     char buffer[64];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
-    return std::string(buffer, result.ptr);
+    text.append(buffer, result.ptr);
 }
 
-std::string FormatHex(double value)
+void AppendHex(std::string& text, double value)
 {
     char buffer[64] = {'0', 'x'};
     auto pattern = static_cast<unsigned long long>(ToInt64(value));
     auto result = std::to_chars(buffer + 2, buffer + sizeof buffer, pattern, 16);
     for (char* p = buffer + 2; p != result.ptr; ++p)
         if (*p >= 'a' && *p <= 'f') *p = static_cast<char>(*p - 'a' + 'A');
-    return std::string(buffer, result.ptr);
+    text.append(buffer, result.ptr);
 }
 
 // The fixed form that a base selects for DF_OUTPUT_BASE and DF_INPUT_BASE;
@@ -70,18 +70,21 @@ void AppendBinary(std::string& text, long long value, int nPosition)
 
 std::string CVariable::Format(int nFormat) const
 {
+    std::string text;
+    AppendFormat(text, nFormat);
+    return text;
+}
+
+void CVariable::AppendFormat(std::string& text, int nFormat) const
+{
     if (nFormat == DF_OUTPUT_BASE) nFormat = FormatForBase(g_nBaseOut);
     else if (nFormat == DF_INPUT_BASE) nFormat = FormatForBase(g_nBaseIn);
 
     switch (nFormat) {
-    case DF_DECIMAL: return FormatDecimal(m_dValue);
-    case DF_HEX: return FormatHex(m_dValue);
-    case DF_BINARY: {
-        std::string text;
-        AppendBinary(text, ToInt64(m_dValue), 1);
-        return text;
-    }
-    case DF_EXPRESSION: return GetExpression();
-    default: return {};
+    case DF_DECIMAL: AppendDecimal(text, m_dValue); break;
+    case DF_HEX: AppendHex(text, m_dValue); break;
+    case DF_BINARY: AppendBinary(text, ToInt64(m_dValue), 1); break;
+    case DF_EXPRESSION: text += GetExpression(); break;
+    default: break;
     }
 }

@@ -101,6 +101,9 @@ public:
 
     // The value (or expression) as text in display format nFormat (DF_...).
     std::string Format(int nFormat) const;
+    // The same appended to text, which saves a string a call where text
+    // keeps its capacity from one call to the next.
+    void AppendFormat(std::string& text, int nFormat) const;
 
     void AddReference(std::string_view name);
     void ResetAnalysis();
