@@ -25,14 +25,15 @@ const std::vector<std::string>& Corpus(bool bMixed)
     return chosen;
 }
 
-void BM_EvaluateExpression(benchmark::State& state)
+template <double* (*Evaluate)(const char*, std::size_t)>
+void BM_Evaluate(benchmark::State& state)
 {
     SetMessageLayer(&s_silent);
     const auto& lines = Corpus(state.range(0) != 0);
     std::size_t bytes = 0, i = 0;
     for (auto _ : state) {
         const std::string& line = lines[i];
-        benchmark::DoNotOptimize(EvaluateExpression(line.data(), line.size()));
+        benchmark::DoNotOptimize(Evaluate(line.data(), line.size()));
         bytes += line.size();
         if (++i == lines.size()) i = 0;
     }
@@ -42,7 +43,12 @@ void BM_EvaluateExpression(benchmark::State& state)
     SetMessageLayer(nullptr);
 }
 
-BENCHMARK(BM_EvaluateExpression)->Arg(0)->Arg(1)->ArgName("mixed");
+double* EvaluateLine(const char* text, std::size_t length) { return EvaluateExpression(text, length); }
+
+// EvaluateExpression as the program calls it, and every line through the
+// parser, which shows what the direct evaluator of pure arithmetic saves.
+BENCHMARK(BM_Evaluate<EvaluateLine>)->Name("BM_EvaluateExpression")->Arg(0)->Arg(1)->ArgName("mixed");
+BENCHMARK(BM_Evaluate<ParseAndEvaluate>)->Name("BM_ParseAndEvaluate")->Arg(0)->Arg(1)->ArgName("mixed");
 
 } // namespace
 

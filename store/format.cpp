@@ -31,7 +31,7 @@ void AppendDecimal(std::string& text, double value)
 {
     char buffer[64];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
-    text.append(buffer, result.ptr);
+    text.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
 }
 
 void AppendHex(std::string& text, double value)
@@ -41,7 +41,7 @@ void AppendHex(std::string& text, double value)
     auto result = std::to_chars(buffer + 2, buffer + sizeof buffer, pattern, 16);
     for (char* p = buffer + 2; p != result.ptr; ++p)
         if (*p >= 'a' && *p <= 'f') *p = static_cast<char>(*p - 'a' + 'A');
-    text.append(buffer, result.ptr);
+    text.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
 }
 
 // The fixed form that a base selects for DF_OUTPUT_BASE and DF_INPUT_BASE;
