@@ -602,6 +602,19 @@ std::vector<std::string> CRegistryHive::GetValueNames(std::string_view path) con
     return names;
 }
 
+std::size_t CRegistryHive::GetValueCount(std::string_view path) const
+{
+    const CRegistryKey* key = Walk(path);
+    return key != nullptr ? key->GetValues().size() : 0;
+}
+
+void CRegistryHive::ReserveValues(std::string_view path, std::size_t nValues)
+{
+    CRegistryKey* key = Walk(path);
+    if (key != nullptr && nValues > key->GetValues().size())
+        key->ReserveValues(nValues - key->GetValues().size());
+}
+
 bool CRegistryHive::SetValue(std::string_view path, std::string_view name, unsigned nType,
                              std::vector<unsigned char> data)
 {

@@ -159,6 +159,11 @@ public:
     const CRegistryValue* FindValue(std::string_view path, std::string_view name) const;
     // The names of the key's values in their order; empty for a missing key.
     std::vector<std::string> GetValueNames(std::string_view path) const;
+    // The number of the key's values; 0 for a missing key.
+    std::size_t GetValueCount(std::string_view path) const;
+    // Makes room in the key, if it exists, for nValues values in all (a
+    // hint, as CRegistryKey::ReserveValues is); creates nothing.
+    void ReserveValues(std::string_view path, std::size_t nValues);
     // Sets a value, creating its key.  Refused when the path is refused, the
     // name holds CR, LF, NUL or invalid UTF-8 (no text file could hold it),
     // or the data of a string type is not valid UTF-8.

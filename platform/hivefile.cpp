@@ -499,6 +499,16 @@ std::vector<std::string> CFileProfileBackend::GetValueNames(const std::string& s
     return m_hive.GetValueNames(FullKeyPath(strKey));
 }
 
+std::size_t CFileProfileBackend::GetValueCount(const std::string& strKey) const
+{
+    return m_hive.GetValueCount(FullKeyPath(strKey));
+}
+
+void CFileProfileBackend::ReserveValues(const std::string& strKey, std::size_t nValues)
+{
+    m_hive.ReserveValues(FullKeyPath(strKey), nValues);
+}
+
 bool CFileProfileBackend::WriteValue(const std::string& strKey, const std::string& strName,
                                      unsigned nType, std::vector<unsigned char> data)
 {

@@ -74,6 +74,8 @@ public:
     bool ReadValue(const std::string& strKey, const std::string& strName, unsigned& nType,
                    std::vector<unsigned char>& data) const override;
     std::vector<std::string> GetValueNames(const std::string& strKey) const override;
+    std::size_t GetValueCount(const std::string& strKey) const override;
+    void ReserveValues(const std::string& strKey, std::size_t nValues) override;
     bool WriteValue(const std::string& strKey, const std::string& strName, unsigned nType,
                     std::vector<unsigned char> data) override;
     // Does nothing and succeeds when nothing was written since the last flush.

@@ -30,6 +30,11 @@ std::vector<std::string> CMemoryProfileBackend::GetValueNames(const std::string&
     return m_hive.GetValueNames(FullKeyPath(strKey));
 }
 
+std::size_t CMemoryProfileBackend::GetValueCount(const std::string& strKey) const
+{
+    return m_hive.GetValueCount(FullKeyPath(strKey));
+}
+
 bool CMemoryProfileBackend::ReadValue(const std::string& strKey, const std::string& strName,
                                       unsigned& nType, std::vector<unsigned char>& data) const
 {
@@ -40,6 +45,11 @@ bool CMemoryProfileBackend::WriteValue(const std::string& strKey, const std::str
                                        unsigned nType, std::vector<unsigned char> data)
 {
     return m_hive.SetValue(FullKeyPath(strKey), strName, nType, std::move(data));
+}
+
+void CMemoryProfileBackend::ReserveValues(const std::string& strKey, std::size_t nValues)
+{
+    m_hive.ReserveValues(FullKeyPath(strKey), nValues);
 }
 
 CProfile::CProfile() : m_backend(std::make_unique<CMemoryProfileBackend>()) {}
@@ -129,6 +139,18 @@ std::vector<std::string> CProfile::GetProfileEntryNames(const std::string& strSe
     const std::string& key = SectionKey(strSection);
     if (key.empty()) return {};
     return m_backend->GetValueNames(key);
+}
+
+std::size_t CProfile::GetProfileEntryCount(const std::string& strSection) const
+{
+    const std::string& key = SectionKey(strSection);
+    return key.empty() ? 0 : m_backend->GetValueCount(key);
+}
+
+void CProfile::ReserveEntries(const std::string& strSection, std::size_t nEntries)
+{
+    const std::string& key = SectionKey(strSection);
+    if (!key.empty()) m_backend->ReserveValues(key, nEntries);
 }
 
 bool CProfile::WriteProfileInt(const std::string& strSection, const std::string& strEntry,

@@ -67,10 +67,19 @@ public:
     // The names of the values of a key in their stored order (RegEnumValue
     // order); empty when the key does not exist.
     virtual std::vector<std::string> GetValueNames(const std::string& strKey) const = 0;
+    // How many values the key holds (GetValueNames(strKey).size()), without
+    // copying their names.
+    virtual std::size_t GetValueCount(const std::string& strKey) const
+    {
+        return GetValueNames(strKey).size();
+    }
     // Creates the key as needed and sets the value; false when the key path
     // or the value cannot be stored (see CRegistryHive::SetValue).
     virtual bool WriteValue(const std::string& strKey, const std::string& strName, unsigned nType,
                             std::vector<unsigned char> data) = 0;
+    // A hint that the key, if it exists, is about to hold nValues values:
+    // makes room for them, so that writing them one by one moves nothing.
+    virtual void ReserveValues(const std::string& /*strKey*/, std::size_t /*nValues*/) {}
     // Makes every write so far lasting.  On failure returns false and puts a
     // reason that can be shown to the user into strReason; the writes stay
     // pending, so a later Flush tries them again.
@@ -107,8 +116,10 @@ public:
     bool ReadValue(const std::string& strKey, const std::string& strName, unsigned& nType,
                    std::vector<unsigned char>& data) const override;
     std::vector<std::string> GetValueNames(const std::string& strKey) const override;
+    std::size_t GetValueCount(const std::string& strKey) const override;
     bool WriteValue(const std::string& strKey, const std::string& strName, unsigned nType,
                     std::vector<unsigned char> data) override;
+    void ReserveValues(const std::string& strKey, std::size_t nValues) override;
     bool Flush(std::string&) override { return true; }
 
     // The values, with key paths that begin with HKEY_CURRENT_USER.
@@ -157,6 +168,11 @@ public:
     // order; empty for a missing section.  Lets a reader visit what is there
     // instead of probing numbered names up to a stored count.
     std::vector<std::string> GetProfileEntryNames(const std::string& strSection) const;
+    // How many entries GetProfileEntryNames would list.
+    std::size_t GetProfileEntryCount(const std::string& strSection) const;
+    // A hint for a writer about to write nEntries entries into a section
+    // that exists: the backend makes room for them (nothing is created).
+    void ReserveEntries(const std::string& strSection, std::size_t nEntries);
 
     // Each returns false when the value could not be written: no registry key
     // or profile name, a section path the registry refuses (an empty part,

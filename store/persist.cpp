@@ -41,9 +41,22 @@ enum Field { FIELD_TYPE, FIELD_NAME, FIELD_BASE_IN, FIELD_BASE_OUT, FIELD_VALUE,
 const char* const FIELD_PREFIXES[] = {"type-var-", "name-var-", "base-in-", "base-out-", "var-"};
 static_assert(std::size(FIELD_PREFIXES) == FIELDS);
 
+// prefix and the digits of n, built in place: the store makes five of these
+// names for each variable it reads or writes.
 std::string Entry(const char* prefix, unsigned n)
 {
-    return prefix + std::to_string(n);
+    char digits[10];
+    std::size_t nDigits = 0;
+    do {
+        digits[nDigits++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    std::size_t nPrefix = std::strlen(prefix);
+    std::string entry(nPrefix + nDigits, '\0');
+    std::memcpy(entry.data(), prefix, nPrefix);
+    for (std::size_t i = 0; i < nDigits; ++i)
+        entry[nPrefix + i] = digits[nDigits - 1 - i];
+    return entry;
 }
 
 // n from digits written with %u (no sign, no leading zero); false for any
@@ -73,9 +86,10 @@ bool ParseNameEntry(const std::string& entry, unsigned& n)
     return ParseNumber(std::string_view(entry).substr(prefix), n);
 }
 
-// The numbers below nCount under which a name is stored, ascending.  The
-// loop runs over what the section holds, so a damaged count (a negative one
-// reads as four billion) costs nothing.
+// The numbers below nCount under which a name is stored, ascending, for a
+// count larger than the section could hold (a damaged one: a negative count
+// reads as four billion).  The loop runs over what the section holds, so
+// such a count costs nothing.
 std::vector<unsigned> StoredNumbers(const CProfile& profile, unsigned nCount)
 {
     std::vector<unsigned> numbers;
@@ -87,6 +101,73 @@ std::vector<unsigned> StoredNumbers(const CProfile& profile, unsigned nCount)
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
     return numbers;
 }
+
+// Whether the numbers below nCount are worth probing one by one: a count no
+// larger than the number of the section's values costs no more than a walk
+// over them.  The probe finds what StoredNumbers finds: a value name matches
+// "name-var-<n>" in the hive's folding exactly when it is that text in some
+// mix of ASCII case (no other character folds to ASCII), which is what
+// ParseNameEntry takes, and a number is written without leading zeros in
+// both; a number under which no name is stored reads as an empty name.
+bool IsPlausibleCount(const CProfile& profile, unsigned nCount)
+{
+    return nCount <= profile.GetProfileEntryCount(SECTION);
+}
+
+// A set of the variables one Load loaded, to pick them out of the table's
+// sorted entries: open addressing over a power of two cells, at most half
+// full.
+class CVariableSet {
+public:
+    explicit CVariableSet(std::size_t nExpected)
+    {
+        m_nBits = 4;
+        while ((std::size_t{1} << m_nBits) < 2 * nExpected)
+            ++m_nBits;
+        m_cells.assign(std::size_t{1} << m_nBits, nullptr);
+    }
+
+    void Insert(const CVariable* variable)
+    {
+        if (variable == nullptr) return;
+        std::size_t i = Home(variable);
+        while (m_cells[i] != nullptr && m_cells[i] != variable)
+            i = (i + 1) & (m_cells.size() - 1);
+        if (m_cells[i] != nullptr) return;
+        m_cells[i] = variable;
+        if (2 * ++m_nCount > m_cells.size()) Grow();
+    }
+
+    bool Contains(const CVariable* variable) const
+    {
+        for (std::size_t i = Home(variable); m_cells[i] != nullptr;
+             i = (i + 1) & (m_cells.size() - 1))
+            if (m_cells[i] == variable) return true;
+        return false;
+    }
+
+    std::size_t size() const { return m_nCount; }
+
+private:
+    std::size_t Home(const CVariable* variable) const
+    {
+        auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(variable));
+        return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ULL) >> (64 - m_nBits));
+    }
+
+    void Grow()
+    {
+        std::vector<const CVariable*> old(std::size_t{1} << ++m_nBits, nullptr);
+        old.swap(m_cells);
+        m_nCount = 0;
+        for (const CVariable* variable : old)
+            if (variable != nullptr) Insert(variable);
+    }
+
+    std::vector<const CVariable*> m_cells;
+    unsigned m_nBits; // m_cells holds 2^m_nBits cells
+    std::size_t m_nCount = 0;
+};
 
 // The double whose little-endian bytes start with data (at most 8 bytes; a
 // shorter block fills the low-order bytes of a 0.0).
@@ -420,6 +501,8 @@ bool CVariableTable::Save()
     for (const auto& [name, variable] : variables) {
         CStoredVariable stored = StoredForm(name, *variable);
         bWritten &= WriteStored(profile, n, stored);
+        // The first variable's values made the section: room for the rest.
+        if (n == 0) profile.ReserveEntries(SECTION, FIELDS * variables.size() + 1);
         if (merge != nullptr) saved.push_back(std::move(stored));
         ++n;
     }
@@ -433,11 +516,11 @@ void CVariableTable::Load()
     const CProfile& profile = AfxGetProfile();
     unsigned nCount = profile.GetProfileInt(SECTION, COUNT_ENTRY, 0);
     std::vector<std::string> loaded;
-    for (unsigned i : StoredNumbers(profile, nCount)) {
+    auto load = [&](unsigned i) {
         std::string name = profile.GetProfileString(SECTION, Entry("name-var-", i));
-        if (name.empty()) continue;
+        if (name.empty()) return;
         // _result, pi and e are the store's own; a stored one is ignored.
-        if (const CVariable* existing = Lookup(name); existing && existing->IsReserved()) continue;
+        if (const CVariable* existing = Lookup(name); existing && existing->IsReserved()) return;
 
         auto variable = std::make_unique<CVariable>(false);
         unsigned nType = profile.GetProfileInt(SECTION, Entry("type-var-", i), 0);
@@ -449,7 +532,7 @@ void CVariableTable::Load()
             std::vector<unsigned char> data;
             // A value that is missing, or longer than a double, drops the entry.
             if (!profile.GetProfileBinary(SECTION, Entry("var-", i), data) || data.size() > 8)
-                continue;
+                return;
             variable->SetValue(DoubleFromBytes(data));
         } else if (nType == 1) {
             variable->SetExpression(profile.GetProfileString(SECTION, Entry("var-", i)));
@@ -458,6 +541,13 @@ void CVariableTable::Load()
         SetAt(name, variable.release());
         delete replaced; // a later entry of the same name wins
         loaded.push_back(std::move(name));
+    };
+    if (IsPlausibleCount(profile, nCount)) {
+        for (unsigned i = 0; i < nCount; ++i)
+            load(i);
+    } else {
+        for (unsigned i : StoredNumbers(profile, nCount))
+            load(i);
     }
     // Expressions that fail are shown once each and left out, the rest load.
     BuildDependenciesTolerant();
@@ -465,15 +555,15 @@ void CVariableTable::Load()
 
     if (std::shared_ptr<CVariableMerge> merge = AttachMerge(*this)) {
         // The base: the loaded variables as the table holds them, which is
-        // how Save stores them while they stay unchanged.
-        std::sort(loaded.begin(), loaded.end(), [](const std::string& a, const std::string& b) {
-            return CompareVariableNames(a, b) < 0;
-        });
-        loaded.erase(std::unique(loaded.begin(), loaded.end()), loaded.end());
-        CVariableMerge::CList base;
-        base.reserve(loaded.size());
+        // how Save stores them while they stay unchanged, in the list's
+        // order, which the table's sorted entries have already.
+        CVariableSet variables(loaded.size());
         for (const std::string& name : loaded)
-            base.push_back(StoredForm(name, *Lookup(name)));
+            variables.Insert(Lookup(name));
+        CVariableMerge::CList base;
+        base.reserve(variables.size());
+        for (const auto& [name, variable] : GetSortedEntries())
+            if (variables.Contains(variable)) base.push_back(StoredForm(name, *variable));
         merge->SetLoaded(std::move(base));
     }
 }

@@ -170,6 +170,23 @@ TEST_F(ProfileTest, EntryNamesListASectionInItsStoredOrder)
     EXPECT_TRUE(CProfile().GetProfileEntryNames("variables-deafult").empty());
 }
 
+TEST_F(ProfileTest, TheEntryCountIsThatOfTheNamesAndAReserveCreatesNothing)
+{
+    m_profile.ReserveEntries("variables-deafult", 1000); // no such section: nothing is made
+    EXPECT_TRUE(Hive().IsEmpty());
+    EXPECT_EQ(m_profile.GetProfileEntryCount("variables-deafult"), 0u);
+    EXPECT_TRUE(m_profile.WriteProfileInt("variables-deafult", "type-var-0", 0));
+    EXPECT_TRUE(m_profile.WriteProfileString("variables-deafult", "Name-Var-0", "x"));
+    EXPECT_TRUE(m_profile.WriteProfileString("variables-deafult", "NAME-VAR-0", "y"));
+    EXPECT_TRUE(m_profile.WriteProfileInt("variables-deafult\\Inner", "hidden", 1));
+    m_profile.ReserveEntries("VARIABLES-DEAFULT", 1000);
+    EXPECT_EQ(m_profile.GetProfileEntryCount("VARIABLES-DEAFULT"), 2u);
+    EXPECT_EQ(m_profile.GetProfileEntryCount("variables-deafult"),
+              m_profile.GetProfileEntryNames("variables-deafult").size());
+    EXPECT_EQ(m_profile.GetProfileString("variables-deafult", "name-var-0"), "y");
+    EXPECT_EQ(CProfile().GetProfileEntryCount("variables-deafult"), 0u);
+}
+
 TEST_F(ProfileTest, SectionsNestBelowTheProfileNameAndAnEmptyEntryIsTheDefaultValue)
 {
     EXPECT_EQ(m_profile.GetSectionKey("Settings"), "Software\\Sorvane\\Marlu\\2.0\\Settings");

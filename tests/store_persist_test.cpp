@@ -181,6 +181,109 @@ TEST_F(PersistTest, ANegativeCountLoadsWhatIsThere)
     EXPECT_EQ(Value("h"), 8.0);
 }
 
+// A count no larger than the section's values is probed number by number,
+// a larger one (damaged) by the names the section holds; both load the same.
+// Each case is loaded as it is, where the count exceeds what the section
+// holds, and again with foreign values added that make the count one the
+// section could hold.
+TEST_F(PersistTest, ACountIsProbedOrGuardedWithTheSameVariablesLoaded)
+{
+    struct CEntry {
+        std::string strName;
+        unsigned nType;
+        std::string strData; // a dword's decimal value for REG_DWORD
+    };
+    struct CCase {
+        const char* pszWhat;
+        unsigned nCount;
+        std::vector<CEntry> entries;
+        std::vector<std::pair<std::string, double>> expected; // the user variables, all of them
+    };
+    auto plain = [](double value) {
+        std::string bytes(sizeof value, '\0');
+        std::memcpy(bytes.data(), &value, sizeof value);
+        return bytes;
+    };
+    const std::vector<CCase> cases = {
+        {"names in any case, and a number with a leading zero",
+         12,
+         {{"NAME-VAR-0", REG_SZ, "a"},
+          {"Var-0", REG_BINARY, plain(1)},
+          {"name-VAR-1", REG_SZ, "b"},
+          {"VAR-1", REG_BINARY, plain(2)},
+          {"name-var-02", REG_SZ, "c"},
+          {"var-2", REG_BINARY, plain(3)}},
+         {{"a", 1}, {"b", 2}}},
+        {"gaps, and numbers at and beyond the count",
+         9,
+         {{"name-var-0", REG_SZ, "a"},
+          {"var-0", REG_BINARY, plain(1)},
+          {"name-var-8", REG_SZ, "h"},
+          {"var-8", REG_BINARY, plain(8)},
+          {"name-var-9", REG_SZ, "i"},
+          {"var-9", REG_BINARY, plain(9)}},
+         {{"a", 1}, {"h", 8}}},
+        {"a name stored twice: the later number wins",
+         9,
+         {{"name-var-3", REG_SZ, "x"},
+          {"var-3", REG_BINARY, plain(2)},
+          {"name-var-1", REG_SZ, "x"},
+          {"var-1", REG_BINARY, plain(1)},
+          {"name-var-5", REG_SZ, "x"},
+          {"type-var-5", REG_DWORD, "1"},
+          {"var-5", REG_SZ, "4 + 3"}},
+         {{"x", 7}}},
+        {"names of the wrong type or empty, reserved names, a missing value",
+         11,
+         {{"name-var-0", REG_BINARY, "z"},
+          {"var-0", REG_BINARY, plain(1)},
+          {"name-var-1", REG_SZ, ""},
+          {"var-1", REG_BINARY, plain(2)},
+          {"name-var-2", REG_SZ, "pi"},
+          {"var-2", REG_BINARY, plain(4)},
+          {"name-var-3", REG_SZ, "nodata"},
+          {"name-var-4", REG_SZ, "kept"},
+          {"var-4", REG_BINARY, plain(5)}},
+         {{"kept", 5}}},
+        {"a negative count",
+         0xFFFFFFFF,
+         {{"name-var-0", REG_SZ, "a"},
+          {"var-0", REG_BINARY, plain(1)},
+          {"name-var-4000000000", REG_SZ, "far"},
+          {"var-4000000000", REG_BINARY, plain(4)},
+          {"name-var-4294967295", REG_SZ, "beyond"},
+          {"var-4294967295", REG_BINARY, plain(5)}},
+         {{"a", 1}, {"far", 4}}},
+    };
+    for (const CCase& c : cases)
+        for (bool bPadded : {false, true}) {
+            SCOPED_TRACE(std::string(c.pszWhat) + (bPadded ? ", probed" : ", guarded"));
+            AfxGetProfile().SetBackend(std::make_unique<CMemoryProfileBackend>());
+            StoreCount(c.nCount);
+            for (const CEntry& entry : c.entries) {
+                if (entry.nType == REG_DWORD)
+                    Profile().WriteProfileInt(kSection, entry.strName, std::stoi(entry.strData));
+                else if (entry.nType == REG_SZ)
+                    Profile().WriteProfileString(kSection, entry.strName, entry.strData);
+                else
+                    Profile().WriteProfileBinary(kSection, entry.strName, entry.strData.data(),
+                                                 entry.strData.size());
+            }
+            ASSERT_GT(c.nCount, Profile().GetProfileEntryCount(kSection)); // the guarded case
+            if (bPadded) {
+                if (c.nCount > 1000) continue; // no section holds four billion values
+                for (unsigned i = 0; i < c.nCount; ++i)
+                    Profile().WriteProfileInt(kSection, "pad-" + std::to_string(i), 0);
+            }
+            Reload();
+            std::vector<std::pair<std::string, double>> loaded;
+            for (const auto& [name, variable] : theVariables.GetSortedEntries())
+                if (!variable->IsReserved()) loaded.emplace_back(name, variable->GetValue());
+            EXPECT_EQ(loaded, c.expected);
+            EXPECT_EQ(Value("pi"), 3.141592653589793);
+        }
+}
+
 TEST_F(PersistTest, BinaryValuesLongerThanADoubleAreSkippedShorterOnesFillTheLowBytes)
 {
     StoreCount(3);
