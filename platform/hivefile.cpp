@@ -339,15 +339,6 @@ std::size_t CountValues(const CRegistryHive& hive)
     return count;
 }
 
-// Whether a and b hold the same values, names spelt alike, in one order.
-bool SameValues(const std::vector<CRegistryValue>& a, const std::vector<CRegistryValue>& b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const CRegistryValue& x, const CRegistryValue& y) {
-                          return x.nType == y.nType && x.strName == y.strName && x.data == y.data;
-                      });
-}
-
 std::string DescribeErrors(const std::vector<CHiveError>& errors)
 {
     std::string text;
@@ -716,8 +707,11 @@ void CFileProfileBackend::MergeKeys(CRegistryHive& result, bool bUnchanged)
         }
         if (bUnchanged && merged.source == CMergedKey::Source::Kept)
             fileValues = &merged.fileValues;
-        std::vector<CRegistryValue> values = merged.hook->Merge(*fileValues);
-        if (key != nullptr && SameValues(values, key->GetValues())) continue;
+        std::vector<CRegistryValue> values;
+        if (key == nullptr)
+            values = merged.hook->Merge(*fileValues);
+        else if (!merged.hook->MergeChanges(*fileValues, key->GetValues(), values))
+            continue;
         if (bUnchanged && merged.source == CMergedKey::Source::Hive) {
             // m_hive's key is about to change; a retry of a flush that fails
             // needs the file's values.

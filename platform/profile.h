@@ -30,6 +30,7 @@
 // profile functions only.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -51,6 +52,22 @@ public:
     // Load calls it too, so that this process reads its own changes on top
     // of a file read again.
     virtual std::vector<CRegistryValue> Merge(const std::vector<CRegistryValue>& fileValues) = 0;
+    // Merge for a flush that keeps the key as it is when the merge would
+    // give exactly the values it holds, current: returns false then, and
+    // values may be left as they were; otherwise true, with values set to
+    // what Merge returns.  A hook may tell the two apart without building
+    // the values; this one builds them and compares.
+    virtual bool MergeChanges(const std::vector<CRegistryValue>& fileValues,
+                              const std::vector<CRegistryValue>& current,
+                              std::vector<CRegistryValue>& values)
+    {
+        values = Merge(fileValues);
+        return !std::equal(values.begin(), values.end(), current.begin(), current.end(),
+                           [](const CRegistryValue& a, const CRegistryValue& b) {
+                               return a.nType == b.nType && a.strName == b.strName &&
+                                      a.data == b.data;
+                           });
+    }
     // The flush that last called Merge succeeded: what Merge returned is in
     // the file and lasting.
     virtual void Flushed() = 0;

@@ -41,9 +41,13 @@ enum Field { FIELD_TYPE, FIELD_NAME, FIELD_BASE_IN, FIELD_BASE_OUT, FIELD_VALUE,
 const char* const FIELD_PREFIXES[] = {"type-var-", "name-var-", "base-in-", "base-out-", "var-"};
 static_assert(std::size(FIELD_PREFIXES) == FIELDS);
 
-// prefix and the digits of n, built in place: the store makes five of these
-// names for each variable it reads or writes.
-std::string Entry(const char* prefix, unsigned n)
+// The longest entry name: "base-out-" and ten digits.
+constexpr std::size_t ENTRY_MAX = 24;
+
+// prefix and the digits of n written into buffer (ENTRY_MAX characters),
+// without an allocation: the store makes five of these names for each
+// variable it reads or writes, and compares as many in a flush.
+std::string_view EntryInto(char* buffer, const char* prefix, unsigned n)
 {
     char digits[10];
     std::size_t nDigits = 0;
@@ -52,11 +56,16 @@ std::string Entry(const char* prefix, unsigned n)
         n /= 10;
     } while (n != 0);
     std::size_t nPrefix = std::strlen(prefix);
-    std::string entry(nPrefix + nDigits, '\0');
-    std::memcpy(entry.data(), prefix, nPrefix);
+    std::memcpy(buffer, prefix, nPrefix);
     for (std::size_t i = 0; i < nDigits; ++i)
-        entry[nPrefix + i] = digits[nDigits - 1 - i];
-    return entry;
+        buffer[nPrefix + i] = digits[nDigits - 1 - i];
+    return std::string_view(buffer, nPrefix + nDigits);
+}
+
+std::string Entry(const char* prefix, unsigned n)
+{
+    char buffer[ENTRY_MAX];
+    return std::string(EntryInto(buffer, prefix, n));
 }
 
 // n from digits written with %u (no sign, no leading zero); false for any
@@ -191,12 +200,6 @@ std::vector<unsigned char> BytesFromDouble(double value)
     return bytes;
 }
 
-std::vector<unsigned char> DwordBytes(unsigned value)
-{
-    return {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-            static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
-}
-
 // A REG_DWORD as GetProfileInt reads it: nDefault unless the value is there,
 // of that type and four bytes long.
 unsigned DwordOf(const CRegistryValue* value, unsigned nDefault)
@@ -284,6 +287,9 @@ public:
     }
 
     std::vector<CRegistryValue> Merge(const std::vector<CRegistryValue>& fileValues) override;
+    bool MergeChanges(const std::vector<CRegistryValue>& fileValues,
+                      const std::vector<CRegistryValue>& current,
+                      std::vector<CRegistryValue>& values) override;
     void Flushed() override
     {
         // The saved variables are what this process and the file agree on
@@ -301,10 +307,19 @@ private:
     // The variables of the section's values as Load would read them, and the
     // values that are not the list's.
     CSection ReadSection(const std::vector<CRegistryValue>& values) const;
-    static CList MergeByName(const CList& base, const CList& saved, const CList& file);
+    // The merged list, as places in the three lists.
+    using CMerged = std::vector<const CStoredVariable*>;
+    static CMerged MergeByName(const CList& base, const CList& saved, const CList& file);
+    // Calls visit(name, type, data, size) for each value of the section as
+    // WriteSection writes it, in its order, while visit returns true; false
+    // when it stopped early.
+    template <class Visit>
+    static bool VisitSection(const std::vector<CRegistryValue>& fileValues,
+                             const std::vector<std::size_t>& foreign, const CMerged& variables,
+                             Visit visit);
     static std::vector<CRegistryValue> WriteSection(const std::vector<CRegistryValue>& fileValues,
                                                     const std::vector<std::size_t>& foreign,
-                                                    const CList& variables);
+                                                    const CMerged& variables);
 
     const CVariableTable* m_pTable;      // whose variables these are
     std::vector<std::string> m_reserved; // the table's own names, never taken from a file
@@ -319,6 +334,40 @@ std::vector<CRegistryValue> CVariableMerge::Merge(const std::vector<CRegistryVal
     CSection file = ReadSection(fileValues);
     return WriteSection(fileValues, file.foreign,
                         MergeByName(*m_savedBase, *m_saved, file.variables));
+}
+
+bool CVariableMerge::MergeChanges(const std::vector<CRegistryValue>& fileValues,
+                                  const std::vector<CRegistryValue>& current,
+                                  std::vector<CRegistryValue>& values)
+{
+    auto same = [](const CRegistryValue& value, std::string_view name, unsigned nType,
+                   const unsigned char* data, std::size_t nBytes) {
+        return value.nType == nType && value.strName == name && value.data.size() == nBytes &&
+               (nBytes == 0 || std::memcmp(value.data.data(), data, nBytes) == 0);
+    };
+    if (m_saved == nullptr) {
+        if (std::equal(fileValues.begin(), fileValues.end(), current.begin(), current.end(),
+                       [&](const CRegistryValue& a, const CRegistryValue& b) {
+                           return same(b, a.strName, a.nType, a.data.data(), a.data.size());
+                       }))
+            return false;
+        values = fileValues;
+        return true;
+    }
+    CSection file = ReadSection(fileValues);
+    CMerged merged = MergeByName(*m_savedBase, *m_saved, file.variables);
+    // Compared as they would be written, without building them: a save of
+    // variables that the file holds as they are changes nothing.
+    std::size_t i = 0;
+    bool bSame = VisitSection(fileValues, file.foreign, merged,
+                              [&](std::string_view name, unsigned nType, const unsigned char* data,
+                                  std::size_t nBytes) {
+                                  return i < current.size() &&
+                                         same(current[i++], name, nType, data, nBytes);
+                              });
+    if (bSame && i == current.size()) return false;
+    values = WriteSection(fileValues, file.foreign, merged);
+    return true;
 }
 
 CVariableMerge::CSection
@@ -392,7 +441,9 @@ CVariableMerge::ReadSection(const std::vector<CRegistryValue>& values) const
         section.variables.push_back(std::move(stored));
     }
     // A later number of the same name replaces an earlier one, as in Load.
-    std::stable_sort(section.variables.begin(), section.variables.end(), ListOrder);
+    // A section as Save writes it is in the list's order already.
+    if (!std::is_sorted(section.variables.begin(), section.variables.end(), ListOrder))
+        std::stable_sort(section.variables.begin(), section.variables.end(), ListOrder);
     CList& variables = section.variables;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < variables.size(); ++i) {
@@ -404,10 +455,10 @@ CVariableMerge::ReadSection(const std::vector<CRegistryValue>& values) const
     return section;
 }
 
-CVariableMerge::CList CVariableMerge::MergeByName(const CList& base, const CList& saved,
-                                                  const CList& file)
+CVariableMerge::CMerged CVariableMerge::MergeByName(const CList& base, const CList& saved,
+                                                    const CList& file)
 {
-    CList merged;
+    CMerged merged;
     merged.reserve(file.size() + saved.size());
     auto b = base.begin(), s = saved.begin(), f = file.begin();
     while (b != base.end() || s != saved.end() || f != file.end()) {
@@ -423,11 +474,11 @@ CVariableMerge::CList CVariableMerge::MergeByName(const CList& base, const CList
         bool bSaved = s != saved.end() && s->strName == *name;
         bool bInFile = f != file.end() && f->strName == *name;
         if (bSaved && (!bInBase || !(*s == *b))) {
-            merged.push_back(*s); // added or changed here
+            merged.push_back(&*s); // added or changed here
         } else if (bInBase && !bSaved) {
             // deleted here
         } else if (bInFile) {
-            merged.push_back(*f); // as the file has it
+            merged.push_back(&*f); // as the file has it
         }
         b += bInBase ? 1 : 0;
         s += bSaved ? 1 : 0;
@@ -436,28 +487,55 @@ CVariableMerge::CList CVariableMerge::MergeByName(const CList& base, const CList
     return merged;
 }
 
+template <class Visit>
+bool CVariableMerge::VisitSection(const std::vector<CRegistryValue>& fileValues,
+                                  const std::vector<std::size_t>& foreign,
+                                  const CMerged& variables, Visit visit)
+{
+    for (std::size_t i : foreign) {
+        const CRegistryValue& value = fileValues[i];
+        if (!visit(std::string_view(value.strName), value.nType, value.data.data(),
+                   value.data.size()))
+            return false;
+    }
+    char name[ENTRY_MAX];
+    unsigned char dword[4];
+    auto dwordOf = [&dword](unsigned value) {
+        for (int k = 0; k < 4; ++k)
+            dword[k] = static_cast<unsigned char>(value >> (8 * k));
+        return dword;
+    };
+    unsigned n = 0;
+    for (const CStoredVariable* stored : variables) {
+        if (!visit(EntryInto(name, "type-var-", n), REG_DWORD, dwordOf(stored->nType), 4) ||
+            !visit(EntryInto(name, "name-var-", n), REG_SZ,
+                   reinterpret_cast<const unsigned char*>(stored->strName.data()),
+                   stored->strName.size()) ||
+            !visit(EntryInto(name, "base-in-", n), REG_DWORD, dwordOf(stored->nBaseIn), 4) ||
+            !visit(EntryInto(name, "base-out-", n), REG_DWORD, dwordOf(stored->nBaseOut), 4))
+            return false;
+        if (stored->nType <= 1 &&
+            !visit(EntryInto(name, "var-", n), stored->nType == 0 ? REG_BINARY : REG_SZ,
+                   stored->data.data(), stored->data.size()))
+            return false;
+        ++n;
+    }
+    return visit(std::string_view(COUNT_ENTRY), REG_DWORD, dwordOf(n), 4);
+}
+
 std::vector<CRegistryValue>
 CVariableMerge::WriteSection(const std::vector<CRegistryValue>& fileValues,
-                             const std::vector<std::size_t>& foreign, const CList& variables)
+                             const std::vector<std::size_t>& foreign, const CMerged& variables)
 {
     std::vector<CRegistryValue> values;
     values.reserve(foreign.size() + FIELDS * variables.size() + 1);
-    for (std::size_t i : foreign)
-        values.push_back(fileValues[i]);
-    unsigned n = 0;
-    for (const CStoredVariable& stored : variables) {
-        values.push_back({Entry("type-var-", n), REG_DWORD, DwordBytes(stored.nType)});
-        values.push_back(
-            {Entry("name-var-", n), REG_SZ,
-             std::vector<unsigned char>(stored.strName.begin(), stored.strName.end())});
-        values.push_back({Entry("base-in-", n), REG_DWORD, DwordBytes(stored.nBaseIn)});
-        values.push_back({Entry("base-out-", n), REG_DWORD, DwordBytes(stored.nBaseOut)});
-        if (stored.nType <= 1)
-            values.push_back(
-                {Entry("var-", n), stored.nType == 0 ? REG_BINARY : REG_SZ, stored.data});
-        ++n;
-    }
-    values.push_back({COUNT_ENTRY, REG_DWORD, DwordBytes(n)});
+    VisitSection(fileValues, foreign, variables,
+                 [&values](std::string_view name, unsigned nType, const unsigned char* data,
+                           std::size_t nBytes) {
+                     values.push_back({std::string(name), nType,
+                                       std::vector<unsigned char>(data, data + nBytes)});
+                     return true;
+                 });
     return values;
 }
 

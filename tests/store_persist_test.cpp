@@ -600,6 +600,55 @@ TEST_F(MergeTest, SavesAfterAFlushKeepWhatOthersAddedThoughTheTableLacksIt)
     EXPECT_EQ(Stored(), "c=3, x=11");
 }
 
+// A save that changes no variable still writes the section in the stored
+// format when the file holds it otherwise: a value in any other place, an
+// entry beyond the count, a count that is wrong.  A save over the section
+// as it was written leaves the file as it is.
+TEST_F(MergeTest, ASaveOfUnchangedVariablesPutsTheSectionIntoTheStoredFormat)
+{
+    const std::string header =
+        "[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult]\r\n";
+    struct CCase {
+        const char* pszWhat;
+        std::string strFrom, strTo; // the edit of the file as the first save wrote it
+    };
+    const CCase cases[] = {
+        {"nothing", "", ""},
+        {"a value among the numbered ones", "\"base-in-1\"", "\"note\"=\"x\"\r\n\"base-in-1\""},
+        {"entries beyond the count", "\"00-summary\"",
+         "\"name-var-2\"=\"z\"\r\n\"var-2\"=hex:00,00,00,00,00,00,f0,3f\r\n\"00-summary\""},
+        {"entries beyond the count after it", "\"00-summary\"=dword:00000002\r\n",
+         "\"00-summary\"=dword:00000002\r\n\"name-var-2\"=\"z\"\r\n\"type-var-2\"=dword:00000001\r\n"},
+        {"a count too large", "\"00-summary\"=dword:00000002", "\"00-summary\"=dword:00000005"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        WriteStart("a = 1; b = 2");
+        const std::string saved = ReadFileBytes(m_path);
+        std::string edited = saved;
+        if (!c.strFrom.empty()) {
+            std::size_t at = edited.find(c.strFrom);
+            ASSERT_NE(at, std::string::npos);
+            edited.replace(at, c.strFrom.size(), c.strTo);
+        }
+        WriteFileBytes(m_path, edited);
+        Open();
+        EXPECT_TRUE(SaveAndFlush());
+        std::string text = ReadFileBytes(m_path);
+        if (c.strFrom.empty()) {
+            EXPECT_EQ(text, saved);
+        }
+        EXPECT_EQ(text.find("name-var-2"), std::string::npos);
+        EXPECT_NE(text.find("\"00-summary\"=dword:00000002\r\n"), std::string::npos);
+        std::size_t section = text.find(header);
+        ASSERT_NE(section, std::string::npos);
+        bool bNote = c.strTo.find("note") != std::string::npos;
+        std::string first = bNote ? "\"note\"=\"x\"\r\n" : "\"type-var-0\"";
+        EXPECT_EQ(text.substr(section + header.size(), first.size()), first);
+        EXPECT_EQ(Stored(), "a=1, b=2");
+    }
+}
+
 // A flush that fails leaves the file as it was and its changes pending; the
 // retry merges them into the file as another program left it meanwhile.
 TEST_F(MergeTest, ARetriedFlushMergesIntoTheFileAsItIsThen)
