@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -834,6 +835,66 @@ TEST(HiveFormatTest, ManyDeletionsLeaveWhatAnImportOneLineAtATimeWould)
     std::size_t position = 0;
     ASSERT_NE(hive.SetValue(KEY, expected.back().first, REG_SZ, B("x"), position), nullptr);
     EXPECT_EQ(position, expected.size() - 1);
+}
+
+
+// Random files of many values under two keys whose headers come back, with
+// names repeated far apart and in another case (ASCII, long, and non-ASCII
+// names that fold otherwise), some deleted and set again; reading each must
+// give the hive that the same lines applied one by one with SetValue and
+// DeleteValue give.
+TEST(HiveFormatTest, AParsedFileIsWhatItsLinesAppliedOneByOneMake)
+{
+    const std::string key = KEY;
+    const std::string other = "HKEY_CURRENT_USER\\Software\\Other";
+    std::mt19937 random(20261224);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const int names = round % 2 == 0 ? 200 : 5000;
+        std::string file = "REGEDIT4\r\n";
+        CRegistryHive expected;
+        const std::string* open = nullptr;
+        int lines = names * 3;
+        for (int i = 0; i < lines; ++i) {
+            if (open == nullptr || random() % 400 == 0) {
+                open = random() % 3 == 0 ? &other : &key;
+                file += "\r\n[" + *open + "]\r\n";
+                expected.CreateKey(*open);
+            }
+            int n = static_cast<int>(random() % static_cast<unsigned>(names));
+            std::string name = n % 7 == 0 ? std::string(60, 'l') + std::to_string(n)
+                               : n % 11 == 0 ? "\xC3\xA9t\xC3\xA9" + std::to_string(n)
+                                             : "v" + std::to_string(n);
+            if (random() % 2 == 0) {
+                // Another case: ASCII letters, and é to É.
+                for (char& c : name)
+                    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+                for (std::size_t at; (at = name.find("\xC3\xA9")) != std::string::npos;)
+                    name.replace(at, 2, "\xC3\x89");
+            }
+            if (random() % 10 == 0) {
+                file += "\"" + name + "\"=-\r\n";
+                expected.DeleteValue(*open, name);
+            } else {
+                unsigned value = static_cast<unsigned>(random());
+                char dword[16];
+                std::snprintf(dword, sizeof dword, "%08x", value);
+                file += "\"" + name + "\"=dword:" + dword + "\r\n";
+                ASSERT_TRUE(expected.SetValue(*open, name, REG_DWORD,
+                                              {static_cast<unsigned char>(value),
+                                               static_cast<unsigned char>(value >> 8),
+                                               static_cast<unsigned char>(value >> 16),
+                                               static_cast<unsigned char>(value >> 24)}));
+            }
+        }
+        CRegistryHive hive;
+        ASSERT_TRUE(hive.ParseText(file).empty());
+        ASSERT_EQ(hive.ToText(), expected.ToText());
+        // And the index found every value where it is.
+        for (const std::string* path : {&key, &other})
+            for (const std::string& name : expected.GetValueNames(*path))
+                ASSERT_NE(hive.FindValue(*path, name), nullptr) << name;
+    }
 }
 
 } // namespace
