@@ -5,6 +5,7 @@
 //
 //   marlu_floor            the formatter of the program (std::to_chars)
 //   marlu_floor --printf   printf("%.15g") instead, the classic C loop
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,7 +20,7 @@ int main(int argc, char** argv)
 {
     bool bPrintf = argc > 1 && std::strcmp(argv[1], "--printf") == 0;
     std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
-    volatile std::sig_atomic_t stop = 0;
+    std::atomic<int> stop{0};
     CLineReader reader(STDIN_FILENO, &stop);
     CVariable value(false);
     std::string output;

@@ -14,7 +14,12 @@ bool CLineReader::Fill()
         m_nBegin = 0;
     }
     if (m_nEnd == m_buffer.size()) m_buffer.resize(m_buffer.size() * 2); // a long line
-    std::fflush(stdout);
+    if (m_beforeRead == nullptr) {
+        std::fflush(stdout);
+    } else if (!m_beforeRead(m_context)) {
+        m_bEnded = true;
+        return false;
+    }
     for (;;) {
         if (*m_pnStop != 0) return false;
         ssize_t got = ::read(m_fd, m_buffer.data() + m_nEnd, m_buffer.size() - m_nEnd);

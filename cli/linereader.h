@@ -4,15 +4,25 @@
 // is still read and answered in large blocks.
 #pragma once
 
-#include <csignal>
+#include <atomic>
 #include <cstddef>
 #include <string_view>
 #include <vector>
 
 class CLineReader {
 public:
-    // Reading stops early when *pnStop becomes non-zero (a signal handler sets it).
-    CLineReader(int fd, volatile std::sig_atomic_t* pnStop) : m_fd(fd), m_pnStop(pnStop) {}
+    // Called before each read of the input, which may wait; false ends the
+    // input there.
+    using BeforeRead = bool (*)(void* context);
+
+    // Reading stops early when *pnStop becomes non-zero (a signal handler
+    // sets it; an atomic, since the reader may run on another thread).  Before each read, beforeRead(context) is called instead of
+    // the flush of stdout when it is given.
+    CLineReader(int fd, const std::atomic<int>* pnStop, BeforeRead beforeRead = nullptr,
+                void* context = nullptr)
+        : m_fd(fd), m_pnStop(pnStop), m_beforeRead(beforeRead), m_context(context)
+    {
+    }
 
     // The next line without its "\n"; false at the end of the input, on a read
     // error or when stopped.  A last line without "\n" is returned too.  The
@@ -23,7 +33,9 @@ private:
     bool Fill(); // false when no more bytes can be had
 
     int m_fd;
-    volatile std::sig_atomic_t* m_pnStop;
+    const std::atomic<int>* m_pnStop;
+    BeforeRead m_beforeRead;
+    void* m_context;
     std::vector<char> m_buffer = std::vector<char>(1 << 16);
     std::size_t m_nBegin = 0, m_nEnd = 0;
     bool m_bEnded = false;

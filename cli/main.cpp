@@ -1,6 +1,8 @@
 // marlu32-cli: the terminal calculator.  Each argument, or each line of
 // standard input, is one calculation or command; results go to stdout, every
 // message the window would show in a box goes to stderr as "SOURCE:N: TEXT".
+#include <atomic>
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -14,6 +16,7 @@
 
 #include "cli/linereader.h"
 #include "cli/options.h"
+#include "cli/readahead.h"
 #include "cli/session.h"
 #include "engine/settings.h"
 #include "platform/hivefile.h"
@@ -23,9 +26,17 @@
 
 namespace {
 
-volatile std::sig_atomic_t s_nSignal = 0;
+// Set in the signal handler, read by both threads of piped input: a
+// lock-free atomic, which a handler may store to.
+std::atomic<int> s_nSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void OnTerminatingSignal(int signal) { s_nSignal = signal; }
+extern "C" void OnTerminatingSignal(int signal)
+{
+    int saved = errno;
+    s_nSignal.store(signal, std::memory_order_relaxed);
+    errno = saved;
+}
 
 // SIGINT, SIGTERM and SIGHUP end the run the normal way, so that the
 // variables are saved: a blocked read returns (no SA_RESTART) and the loop
@@ -54,8 +65,25 @@ public:
     std::size_t m_nLine = 0;
 };
 
-bool RunPipedInput(CCliSession& session, CCliMessageLayer& messages)
+// Piped input on two threads: the lines of pure arithmetic are evaluated on
+// the reading thread, everything else here, in the order of the lines.
+bool RunReadAhead(CCliSession& session, CCliMessageLayer& messages, CReadAhead& reader)
 {
+    bool bAllSucceeded = true;
+    CReadAhead::CLine line;
+    while (reader.Next(line)) {
+        ++messages.m_nLine;
+        bAllSucceeded &= session.RunLine(line.text, line.bArithmetic ? &line.value : nullptr);
+    }
+    return bAllSucceeded;
+}
+
+bool RunPipedInput(CCliSession& session, CCliMessageLayer& messages, bool bOneThread)
+{
+    if (!bOneThread) {
+        if (auto reader = CReadAhead::Start(STDIN_FILENO, &s_nSignal))
+            return RunReadAhead(session, messages, *reader);
+    }
     bool bAllSucceeded = true;
     CLineReader reader(STDIN_FILENO, &s_nSignal);
     std::string_view line;
@@ -176,7 +204,7 @@ int main(int argc, char** argv)
     } else {
         messages.m_strSource = "stdin";
         bAllSucceeded = bInteractive ? RunInteractive(session, messages)
-                                     : RunPipedInput(session, messages);
+                                     : RunPipedInput(session, messages, options->bOneThread);
     }
     std::fflush(stdout);
     bool bSaved = SaveVariables(messages, strProfilePlace);

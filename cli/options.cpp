@@ -3,7 +3,7 @@
 #include <cstring>
 
 const char* const g_pszCliUsage =
-    "usage: marlu32-cli [--base-in B] [--base-out B] [--echo]\n"
+    "usage: marlu32-cli [--base-in B] [--base-out B] [--echo] [--one-thread]\n"
     "                   [--profile FILE | --no-profile] [EXPRESSION ...]\n"
     "\n"
     "Evaluates each EXPRESSION, or each line of standard input when none is\n"
@@ -15,6 +15,9 @@ const char* const g_pszCliUsage =
     "  --profile FILE keep the variables in FILE instead of\n"
     "                 $XDG_CONFIG_HOME/marlu32/registry.reg\n"
     "  --no-profile   neither read nor write any stored variables\n"
+    "  --one-thread   read and evaluate piped input on one thread (by default\n"
+    "                 it is read, and its arithmetic evaluated, a block ahead\n"
+    "                 on a second thread)\n"
     "  --help         show this text\n"
     "  --version      show the version\n"
     "  --             end of options (for an expression such as -x)\n"
@@ -88,6 +91,8 @@ std::optional<CCliOptions> ParseCliOptions(int argc, const char* const* argv, st
             options.bNoProfile = true;
         } else if (name == "--echo") {
             options.bEcho = true;
+        } else if (name == "--one-thread") {
+            options.bOneThread = true;
         } else if (name == "--help" || name == "-h") {
             options.bHelp = true;
         } else if (name == "--version") {

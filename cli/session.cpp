@@ -50,16 +50,18 @@ std::string_view NextWord(std::string_view& text)
 
 } // namespace
 
-bool CCliSession::RunLine(std::string_view line)
+bool CCliSession::RunLine(std::string_view line, const double* pArithmetic)
 {
     if (line.empty()) return true;
     if (line.front() == ':') return RunCommand(line.substr(1));
-    return Calculate(line);
+    return Calculate(line, pArithmetic);
 }
 
-bool CCliSession::Calculate(std::string_view text)
+bool CCliSession::Calculate(std::string_view text, const double* pArithmetic)
 {
-    const double* value = EvaluateExpression(text.data(), text.size());
+    const double* value = pArithmetic != nullptr && g_nBaseIn == 10
+                              ? AcceptArithmeticValue(*pArithmetic)
+                              : EvaluateExpression(text.data(), text.size());
     if (value == nullptr) return false;
     // _result is made with the table and never removed: found once.
     if (m_pResult == nullptr) m_pResult = theVariables.Lookup("_result");

@@ -261,13 +261,17 @@ double* EvaluateExpression(const char* text)
 double* EvaluateExpression(const char* text, std::size_t length)
 {
     double value;
-    if (text != nullptr && TryEvaluateArithmetic(text, text + length, value)) {
-        g_bSucceeded = true;
-        g_dLastValue = value;
-        g_dResult = value;
-        return &g_dResult;
-    }
+    if (text != nullptr && TryEvaluateArithmetic(text, text + length, value))
+        return AcceptArithmeticValue(value);
     return ParseAndEvaluate(text, length);
+}
+
+double* AcceptArithmeticValue(double value)
+{
+    g_bSucceeded = true;
+    g_dLastValue = value;
+    g_dResult = value;
+    return &g_dResult;
 }
 
 double* ParseAndEvaluate(const char* text, std::size_t length)

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -146,6 +147,95 @@ TEST(Cli, AVeryLongLineEvaluates)
     auto run = Cli({}, line + "\n");
     EXPECT_EQ(run.strOut, "200000\n");
     EXPECT_EQ(run.nExitCode, 0);
+}
+
+// Piped input is read, and its arithmetic evaluated, a block ahead on a
+// second thread; --one-thread does all of it on one.  Both must print the
+// same bytes, report the same lines and exit alike: across batches, when
+// the input base changes under lines read ahead, for CRLF and NUL bytes,
+// lines the parser must take, failures, a line of megabytes, and a last
+// line without "\n".
+TEST(Cli, ReadingAheadGivesWhatOneThreadGives)
+{
+    std::string many;
+    for (int i = 0; i < 30000; ++i) {
+        many += std::to_string(i % 97) + " * (" + std::to_string(i) + ".25 - 3) / 7\n";
+        if (i % 4999 == 0) many += "1 +\n";                       // fails, with its line number
+        if (i % 7001 == 0) many += ":base in 16\n10 + 1\n:base in 10\n"; // read ahead as decimal
+        if (i % 9001 == 0) many += "x = _result\n";
+    }
+    std::string deep = std::string(500, '(') + "1" + std::string(500, ')') + " + 1\n";
+    std::string huge = "1";
+    for (int i = 1; i < 400000; ++i) huge += " + 1";
+    struct CCase {
+        const char* pszWhat;
+        std::string strInput;
+        std::vector<std::string> args;
+    };
+    const std::vector<CCase> cases = {
+        {"many lines", many, {}},
+        {"bases and echo", ":base in 2\n101 - 1\n:base out 16\n:base in 10\n255\n-1 % 3\n", {"--echo"}},
+        {"CRLF", "1 + 2\r\n3 * 4\r\r\n\r\n7 / 2\r\n", {}},
+        {"NUL and invalid UTF-8", std::string("1+1\n2\0003\n\xff + 1\n4 - \xc3\n", 22), {}},
+        {"parser lines", deep + "sqrt(16) + 0x10\n1e3 + 1\n2 ** 10\n1 ? 2 : 3\n", {}},
+        {"a line of megabytes", "2 * 3\n" + huge + "\n4 + 4\n", {}},
+        {"no last newline", "1 + 1\n(2 + 3) * 4", {}},
+        {"base in 16 from the start", "10 + 10\n:base in 10\n10 + 10\n", {"--base-in", "16"}},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "--no-profile");
+        auto two = Cli(args, c.strInput);
+        args.insert(args.begin(), "--one-thread");
+        auto one = Cli(args, c.strInput);
+        EXPECT_FALSE(two.strOut.empty());
+        EXPECT_EQ(two.strOut, one.strOut);
+        EXPECT_EQ(two.strErr, one.strErr);
+        EXPECT_EQ(two.nExitCode, one.nExitCode);
+    }
+}
+
+// A program that talks to the calculator over pipes gets each answer before
+// it sends the next line, with the lines read ahead on the second thread.
+TEST(Cli, EachAnswerOverAPipeComesBeforeTheNextLine)
+{
+    int input[2], output[2];
+    ASSERT_EQ(::pipe(input), 0);
+    ASSERT_EQ(::pipe(output), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(input[0], 0);
+        ::dup2(output[1], 1);
+        ::close(input[1]);
+        ::close(output[0]);
+        ::execl(MARLU_CLI, MARLU_CLI, "--no-profile", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    ::close(output[1]);
+    for (int i = 1; i <= 50; ++i) {
+        std::string line = i % 10 == 0 ? "y = " + std::to_string(i) + "\n"
+                                       : std::to_string(i) + " * 2 + 0.5\n";
+        ASSERT_EQ(::write(input[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        std::string expected = i % 10 == 0 ? std::to_string(i) + "\n"
+                                           : std::to_string(i * 2) + ".5\n";
+        std::string answer;
+        while (answer.size() < expected.size()) {
+            pollfd ready{output[0], POLLIN, 0};
+            ASSERT_EQ(::poll(&ready, 1, 10000), 1) << "no answer to line " << i;
+            char bytes[64];
+            ssize_t got = ::read(output[0], bytes, sizeof bytes);
+            ASSERT_GT(got, 0);
+            answer.append(bytes, static_cast<std::size_t>(got));
+        }
+        EXPECT_EQ(answer, expected);
+    }
+    ::close(input[1]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(output[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 } // namespace
