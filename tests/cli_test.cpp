@@ -149,6 +149,36 @@ TEST(Cli, AVeryLongLineEvaluates)
     EXPECT_EQ(run.nExitCode, 0);
 }
 
+// The calculator on pipes, as another program drives it: its stdin and
+// stdout are the ends the test holds; stderr goes to /dev/null.
+struct CCliOnPipes {
+    pid_t pid = -1;
+    int nToCli = -1, nFromCli = -1;
+};
+
+CCliOnPipes StartCliOnPipes(const std::vector<std::string>& args)
+{
+    int input[2], output[2];
+    if (::pipe(input) != 0 || ::pipe(output) != 0) std::abort();
+    std::vector<char*> argv{const_cast<char*>(MARLU_CLI)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(input[0], 0);
+        ::dup2(output[1], 1);
+        ::close(input[1]);
+        ::close(output[0]);
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 2);
+        ::execv(MARLU_CLI, argv.data());
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    ::close(output[1]);
+    return {pid, input[1], output[0]};
+}
+
 // Piped input is read, and its arithmetic evaluated, a block ahead on a
 // second thread; --one-thread does all of it on one.  Both must print the
 // same bytes, report the same lines and exit alike: across batches, when
@@ -200,41 +230,28 @@ TEST(Cli, ReadingAheadGivesWhatOneThreadGives)
 // it sends the next line, with the lines read ahead on the second thread.
 TEST(Cli, EachAnswerOverAPipeComesBeforeTheNextLine)
 {
-    int input[2], output[2];
-    ASSERT_EQ(::pipe(input), 0);
-    ASSERT_EQ(::pipe(output), 0);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(input[0], 0);
-        ::dup2(output[1], 1);
-        ::close(input[1]);
-        ::close(output[0]);
-        ::execl(MARLU_CLI, MARLU_CLI, "--no-profile", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(input[0]);
-    ::close(output[1]);
+    CCliOnPipes cli = StartCliOnPipes({"--no-profile"});
     for (int i = 1; i <= 50; ++i) {
         std::string line = i % 10 == 0 ? "y = " + std::to_string(i) + "\n"
                                        : std::to_string(i) + " * 2 + 0.5\n";
-        ASSERT_EQ(::write(input[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        ASSERT_EQ(::write(cli.nToCli, line.data(), line.size()), static_cast<ssize_t>(line.size()));
         std::string expected = i % 10 == 0 ? std::to_string(i) + "\n"
                                            : std::to_string(i * 2) + ".5\n";
         std::string answer;
         while (answer.size() < expected.size()) {
-            pollfd ready{output[0], POLLIN, 0};
+            pollfd ready{cli.nFromCli, POLLIN, 0};
             ASSERT_EQ(::poll(&ready, 1, 10000), 1) << "no answer to line " << i;
             char bytes[64];
-            ssize_t got = ::read(output[0], bytes, sizeof bytes);
+            ssize_t got = ::read(cli.nFromCli, bytes, sizeof bytes);
             ASSERT_GT(got, 0);
             answer.append(bytes, static_cast<std::size_t>(got));
         }
         EXPECT_EQ(answer, expected);
     }
-    ::close(input[1]);
+    ::close(cli.nToCli);
     int status = 0;
-    ::waitpid(pid, &status, 0);
-    ::close(output[0]);
+    ::waitpid(cli.pid, &status, 0);
+    ::close(cli.nFromCli);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
@@ -447,31 +464,16 @@ TEST_F(CliProfile, AHiveThatCannotBeWrittenFailsTheRun)
 TEST_F(CliProfile, ATerminatingSignalStillSavesTheVariables)
 {
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        int input[2], output[2];
-        ASSERT_EQ(::pipe(input), 0);
-        ASSERT_EQ(::pipe(output), 0);
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            ::dup2(input[0], 0);
-            ::dup2(output[1], 1);
-            ::close(input[1]);
-            ::close(output[0]);
-            int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 2);
-            ::execl(MARLU_CLI, MARLU_CLI, "--profile", m_strHive.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(input[0]);
-        ::close(output[1]);
+        CCliOnPipes cli = StartCliOnPipes({"--profile", m_strHive});
         std::string line = "s" + std::to_string(signal) + " = " + std::to_string(signal) + "\n";
-        ASSERT_EQ(::write(input[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        ASSERT_EQ(::write(cli.nToCli, line.data(), line.size()), static_cast<ssize_t>(line.size()));
         char answer[64] = {};
-        ssize_t got = ::read(output[0], answer, sizeof answer - 1); // answered before it waits again
-        ::kill(pid, signal);
+        ssize_t got = ::read(cli.nFromCli, answer, sizeof answer - 1); // answered before it waits again
+        ::kill(cli.pid, signal);
         int status = 0;
-        ::waitpid(pid, &status, 0);
-        ::close(input[1]);
-        ::close(output[0]);
+        ::waitpid(cli.pid, &status, 0);
+        ::close(cli.nToCli);
+        ::close(cli.nFromCli);
         EXPECT_EQ(std::string(answer, got > 0 ? static_cast<std::size_t>(got) : 0), std::to_string(signal) + "\n");
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
         auto check = Run("s" + std::to_string(signal) + "\n");
