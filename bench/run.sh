@@ -58,15 +58,29 @@ for corpus in arith mixed; do
   fi
 done
 
-# Google Benchmark programs: one row per benchmark, in its own unit.
+# Google Benchmark programs: one row per benchmark, in its own unit, the
+# median of five repetitions.  What a program prints on stderr after its
+# table from a line "Goal:" on (the store's summary of its goals and of the
+# growth between sizes) is kept and printed after the table.
 gbench() {
-  "$1" --benchmark_format=csv 2>/dev/null | awk -F, 'NR > 1 && $1 != "" {
-      gsub(/"/, "", $1); printf "%-58s %12.3f %-5s\n", $1, $3, $5 }'
+  local program=$1
+  "$program" --benchmark_format=csv --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true 2>"$work/stderr.txt" | awk -F, 'NR > 1 && $1 != "" {
+      gsub(/"/, "", $1)
+      if ($1 !~ /_median$/) next
+      sub(/_median$/, "", $1)
+      printf "%-58s %12.3f %-5s\n", $1, $3, $5 }'
+  sed -n '/^Goal:/,$p' "$work/stderr.txt" >>"$work/summaries.txt"
 }
+: >"$work/summaries.txt"
 gbench "$build/bench/marlu_engine_bench"
 gbench "$build/bench/marlu_store_bench"
 [ -x "$build/bench/marlu_gui_bench" ] && QT_QPA_PLATFORM=offscreen gbench "$build/bench/marlu_gui_bench"
 
 if [ -x "$build/ui/marlu32" ] && command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   "$(dirname "$0")/startup.sh" "$build" 7 | tail -n +2
+fi
+if [ -s "$work/summaries.txt" ]; then
+  echo
+  cat "$work/summaries.txt"
 fi
