@@ -493,6 +493,44 @@ void CRegistryKey::IndexAppended()
     m_values.erase(m_values.begin() + static_cast<std::ptrdiff_t>(kept), m_values.end());
 }
 
+void CRegistryKey::SetValues(std::vector<CRegistryValue>& values, void (*beforeChange)(void*),
+                             void* context)
+{
+    if (values.size() > m_values.size()) ReserveValues(values.size() - m_values.size());
+    std::vector<std::uint32_t> hashes(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        hashes[i] = CFolded(values[i].strName).Hash();
+    constexpr std::size_t AHEAD = 16; // as in IndexAppended
+    bool bChanged = false;
+    auto changing = [&] {
+        if (!bChanged && beforeChange != nullptr) beforeChange(context);
+        bChanged = true;
+    };
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i + AHEAD < values.size()) {
+            std::size_t ahead = hashes[i + AHEAD] & (m_valueIndex.tags.size() - 1);
+            __builtin_prefetch(&m_valueIndex.tags[ahead]);
+            __builtin_prefetch(&m_valueIndex.cells[ahead]);
+        }
+        CRegistryValue& value = values[i];
+        CFolded folded(value.strName);
+        std::size_t position = FindValuePosition(folded.Text(), folded.Hash());
+        if (position != NOT_FOUND) {
+            CRegistryValue& held = m_values[position];
+            if (held.nType == value.nType && held.data == value.data) continue;
+            changing();
+            held.nType = value.nType;
+            held.data = std::move(value.data);
+            continue;
+        }
+        changing();
+        ReserveSlots(m_valueIndex, m_values.size() + 1);
+        m_values.push_back({std::move(value.strName), value.nType, std::move(value.data)});
+        AddName(m_valueIndex, folded, m_values.size() - 1);
+        t_valueHint = {this, m_values.size() - 1};
+    }
+}
+
 void CRegistryKey::CloseValueHoles()
 {
     if (m_nValueHoles == 0) return;
@@ -654,6 +692,23 @@ std::size_t CRegistryHive::GetValueCount(std::string_view path) const
 {
     const CRegistryKey* key = Walk(path);
     return key != nullptr ? key->GetValues().size() : 0;
+}
+
+std::size_t CRegistryHive::SetValues(std::string_view path, std::vector<CRegistryValue> values,
+                                     void (*beforeChange)(void*), void* context)
+{
+    const std::size_t nTotal = values.size();
+    std::erase_if(values, [](const CRegistryValue& value) {
+        return !IsValidValueName(value.strName) ||
+               (IsStringType(value.nType) &&
+                !IsValidUtf8(std::string_view(reinterpret_cast<const char*>(value.data.data()),
+                                              value.data.size())));
+    });
+    if (values.empty()) return nTotal;
+    CRegistryKey* key = CreateKey(path);
+    if (key == nullptr) return nTotal;
+    key->SetValues(values, beforeChange, context);
+    return nTotal - values.size();
 }
 
 void CRegistryHive::ReserveValues(std::string_view path, std::size_t nValues)

@@ -122,6 +122,13 @@ public:
     // values between the two.
     void AppendValue(std::string_view name, unsigned nType, std::vector<unsigned char> data);
     void IndexAppended();
+    // Sets each of values in turn as SetValue would (the data is moved out),
+    // for a writer of many values at once: the names' places in the index
+    // are fetched a few values ahead, as in IndexAppended.  A value the key
+    // holds with the same type and data is left as it is; beforeChange
+    // (context), when given, is called once, before the first value that
+    // changes the key.  Names and data are not checked here.
+    void SetValues(std::vector<CRegistryValue>& values, void (*beforeChange)(void*), void* context);
 
     // A key that had a header of its own in parsed text is written even when
     // it only leads to its subkeys.
@@ -172,6 +179,12 @@ public:
     std::vector<std::string> GetValueNames(std::string_view path) const;
     // The number of the key's values; 0 for a missing key.
     std::size_t GetValueCount(std::string_view path) const;
+    // SetValues of the key at path, which is made as needed, with the checks
+    // of SetValue: a value it would refuse is left out.  Returns how many
+    // were left out (all of them, and no key is made, when the path is
+    // refused or none is left).
+    std::size_t SetValues(std::string_view path, std::vector<CRegistryValue> values,
+                          void (*beforeChange)(void*) = nullptr, void* context = nullptr);
     // Makes room in the key, if it exists, for nValues values in all (a
     // hint, as CRegistryKey::ReserveValues is); creates nothing.
     void ReserveValues(std::string_view path, std::size_t nValues);

@@ -500,6 +500,38 @@ void CFileProfileBackend::ReserveValues(const std::string& strKey, std::size_t n
     m_hive.ReserveValues(FullKeyPath(strKey), nValues);
 }
 
+void CFileProfileBackend::KeepFileValues(CMergedKey& merged, const CRegistryKey* held)
+{
+    if (merged.source != CMergedKey::Source::Hive) return;
+    // The first change since the key was as the file holds it.
+    merged.source = CMergedKey::Source::Unknown;
+    if (m_base != Base::Unknown) {
+        merged.fileValues = held != nullptr ? held->GetValues() : NO_VALUES;
+        merged.source = CMergedKey::Source::Kept;
+    }
+}
+
+bool CFileProfileBackend::WriteValues(const std::string& strKey, std::vector<CRegistryValue> values)
+{
+    const std::string& path = FullKeyPath(strKey);
+    CMergedKey* merged = MergedKeyFor(path);
+    if (merged == nullptr) return CProfileBackend::WriteValues(strKey, std::move(values));
+    if (values.empty()) return true;
+    merged->bWritten = true;
+    // Before the first value that changes the key: the key as it is then,
+    // which is its values before this write.
+    struct CChange {
+        CFileProfileBackend* pBackend;
+        CMergedKey* pMerged;
+        const std::string* pPath;
+    } change{this, merged, &path};
+    auto beforeChange = [](void* context) {
+        auto* c = static_cast<CChange*>(context);
+        c->pBackend->KeepFileValues(*c->pMerged, c->pBackend->m_hive.FindKey(*c->pPath));
+    };
+    return m_hive.SetValues(path, std::move(values), beforeChange, &change) == 0;
+}
+
 bool CFileProfileBackend::WriteValue(const std::string& strKey, const std::string& strName,
                                      unsigned nType, std::vector<unsigned char> data)
 {
@@ -512,14 +544,7 @@ bool CFileProfileBackend::WriteValue(const std::string& strKey, const std::strin
         // (a save of variables that stayed the same).
         merged->bWritten = true;
         if (old != nullptr && old->nType == nType && old->data == data) return true;
-        if (merged->source == CMergedKey::Source::Hive) {
-            // The first change since the key was as the file holds it.
-            merged->source = CMergedKey::Source::Unknown;
-            if (m_base != Base::Unknown) {
-                merged->fileValues = held != nullptr ? held->GetValues() : NO_VALUES;
-                merged->source = CMergedKey::Source::Kept;
-            }
-        }
+        KeepFileValues(*merged, held);
     }
     std::size_t position = 0;
     CRegistryKey* key = m_hive.SetValue(path, strName, nType, std::move(data), position);

@@ -78,6 +78,9 @@ public:
     void ReserveValues(const std::string& strKey, std::size_t nValues) override;
     bool WriteValue(const std::string& strKey, const std::string& strName, unsigned nType,
                     std::vector<unsigned char> data) override;
+    // A merged key's values at once (the hive's SetValues); other keys' one
+    // by one, as their writes are logged for the flush.
+    bool WriteValues(const std::string& strKey, std::vector<CRegistryValue> values) override;
     // Does nothing and succeeds when nothing was written since the last flush.
     bool Flush(std::string& strReason) override;
     bool SetMergeHook(const std::string& strKey, std::shared_ptr<CProfileMergeHook> hook) override;
@@ -123,6 +126,9 @@ private:
     // The flush under the lock; a damage it found goes to strDamage, to be
     // reported after the lock is released.
     bool FlushOrExplain(std::string& strDetail, std::string& strDamage);
+    // Before a merged key's first change since it was as the file holds it:
+    // keeps the file's values (held's) for the flush.
+    void KeepFileValues(CMergedKey& merged, const CRegistryKey* held);
     const CMergedKey* MergedKeyFor(std::string_view path) const;
     CMergedKey* MergedKeyFor(std::string_view path);
     // Replaces the values of each merged key written since the last flush in

@@ -47,6 +47,11 @@ bool CMemoryProfileBackend::WriteValue(const std::string& strKey, const std::str
     return m_hive.SetValue(FullKeyPath(strKey), strName, nType, std::move(data));
 }
 
+bool CMemoryProfileBackend::WriteValues(const std::string& strKey, std::vector<CRegistryValue> values)
+{
+    return m_hive.SetValues(FullKeyPath(strKey), std::move(values)) == 0;
+}
+
 void CMemoryProfileBackend::ReserveValues(const std::string& strKey, std::size_t nValues)
 {
     m_hive.ReserveValues(FullKeyPath(strKey), nValues);
@@ -176,6 +181,13 @@ bool CProfile::WriteProfileBinary(const std::string& strSection, const std::stri
     return Write(strSection, strEntry, REG_BINARY,
                  nBytes == 0 ? std::vector<unsigned char>()
                              : std::vector<unsigned char>(bytes, bytes + nBytes));
+}
+
+bool CProfile::WriteProfileValues(const std::string& strSection, std::vector<CRegistryValue> values)
+{
+    if (values.empty()) return true;
+    const std::string& key = SectionKey(strSection);
+    return !key.empty() && m_backend->WriteValues(key, std::move(values));
 }
 
 bool CProfile::Flush(std::string* pstrReason)

@@ -94,6 +94,15 @@ public:
     // or the value cannot be stored (see CRegistryHive::SetValue).
     virtual bool WriteValue(const std::string& strKey, const std::string& strName, unsigned nType,
                             std::vector<unsigned char> data) = 0;
+    // WriteValue of each value in turn; false when any could not be stored
+    // (the others are).  A backend may do it at once.
+    virtual bool WriteValues(const std::string& strKey, std::vector<CRegistryValue> values)
+    {
+        bool bWritten = true;
+        for (CRegistryValue& value : values)
+            bWritten &= WriteValue(strKey, value.strName, value.nType, std::move(value.data));
+        return bWritten;
+    }
     // A hint that the key, if it exists, is about to hold nValues values:
     // makes room for them, so that writing them one by one moves nothing.
     virtual void ReserveValues(const std::string& /*strKey*/, std::size_t /*nValues*/) {}
@@ -136,6 +145,7 @@ public:
     std::size_t GetValueCount(const std::string& strKey) const override;
     bool WriteValue(const std::string& strKey, const std::string& strName, unsigned nType,
                     std::vector<unsigned char> data) override;
+    bool WriteValues(const std::string& strKey, std::vector<CRegistryValue> values) override;
     void ReserveValues(const std::string& strKey, std::size_t nValues) override;
     bool Flush(std::string&) override { return true; }
 
@@ -200,6 +210,10 @@ public:
                             const std::string& strValue);
     bool WriteProfileBinary(const std::string& strSection, const std::string& strEntry,
                             const void* pData, std::size_t nBytes);
+    // The entries (names, types and data) written in their order as the
+    // writes above would write them one by one, for a writer of a whole
+    // section: false when any could not be written (the others are).
+    bool WriteProfileValues(const std::string& strSection, std::vector<CRegistryValue> values);
 
     // Flushes the backend; on failure strReason (when given) gets the reason.
     bool Flush(std::string* pstrReason = nullptr);

@@ -242,24 +242,25 @@ CStoredVariable StoredForm(const std::string& name, const CVariable& variable)
     return stored;
 }
 
-// Writes the five values of number n; false when one could not be written.
-bool WriteStored(CProfile& profile, unsigned n, const CStoredVariable& stored)
+// A REG_DWORD's bytes, as WriteProfileInt writes them.
+std::vector<unsigned char> DwordBytes(unsigned value)
 {
-    bool bWritten =
-        profile.WriteProfileInt(SECTION, Entry("type-var-", n), static_cast<int>(stored.nType));
-    bWritten &= profile.WriteProfileString(SECTION, Entry("name-var-", n), stored.strName);
-    bWritten &=
-        profile.WriteProfileInt(SECTION, Entry("base-in-", n), static_cast<int>(stored.nBaseIn));
-    bWritten &=
-        profile.WriteProfileInt(SECTION, Entry("base-out-", n), static_cast<int>(stored.nBaseOut));
-    if (stored.nType == 1) {
-        bWritten &= profile.WriteProfileString(SECTION, Entry("var-", n),
-                                               std::string(stored.data.begin(), stored.data.end()));
-    } else {
-        bWritten &= profile.WriteProfileBinary(SECTION, Entry("var-", n), stored.data.data(),
-                                               stored.data.size());
-    }
-    return bWritten;
+    return {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+            static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+}
+
+// The five values of number n, as WriteProfileInt, WriteProfileString and
+// WriteProfileBinary write them.
+void AppendStored(std::vector<CRegistryValue>& values, unsigned n, const CStoredVariable& stored)
+{
+    char name[ENTRY_MAX];
+    values.push_back({std::string(EntryInto(name, "type-var-", n)), REG_DWORD, DwordBytes(stored.nType)});
+    values.push_back({std::string(EntryInto(name, "name-var-", n)), REG_SZ,
+                      std::vector<unsigned char>(stored.strName.begin(), stored.strName.end())});
+    values.push_back({std::string(EntryInto(name, "base-in-", n)), REG_DWORD, DwordBytes(stored.nBaseIn)});
+    values.push_back({std::string(EntryInto(name, "base-out-", n)), REG_DWORD, DwordBytes(stored.nBaseOut)});
+    values.push_back({std::string(EntryInto(name, "var-", n)), stored.nType == 1 ? REG_SZ : REG_BINARY,
+                      stored.data});
 }
 
 // The merge of the section into a hive file that other processes save into
@@ -574,17 +575,31 @@ bool CVariableTable::Save()
     CVariableMerge::CList saved;
     if (merge != nullptr) saved.reserve(variables.size());
 
+    // The section goes in writes of many values each, in the order of the
+    // writes one by one; a write's values are made just before it, while
+    // they are still in the cache.
+    constexpr std::size_t CHUNK = 512; // variables a write
+    std::vector<CRegistryValue> values;
     bool bWritten = true;
     unsigned n = 0;
+    auto write = [&] {
+        bWritten &= profile.WriteProfileValues(SECTION, std::move(values));
+        values.clear();
+    };
     for (const auto& [name, variable] : variables) {
+        if (values.empty()) values.reserve(FIELDS * CHUNK + 1);
         CStoredVariable stored = StoredForm(name, *variable);
-        bWritten &= WriteStored(profile, n, stored);
-        // The first variable's values made the section: room for the rest.
-        if (n == 0) profile.ReserveEntries(SECTION, FIELDS * variables.size() + 1);
+        AppendStored(values, n, stored);
         if (merge != nullptr) saved.push_back(std::move(stored));
         ++n;
+        if (n % CHUNK == 0) {
+            write();
+            // The first write made the section: room for the rest.
+            if (n == CHUNK) profile.ReserveEntries(SECTION, FIELDS * variables.size() + 1);
+        }
     }
-    bWritten &= profile.WriteProfileInt(SECTION, COUNT_ENTRY, static_cast<int>(n));
+    values.push_back({COUNT_ENTRY, REG_DWORD, DwordBytes(n)});
+    write();
     if (merge != nullptr) merge->SetSaved(std::move(saved));
     return bWritten;
 }
