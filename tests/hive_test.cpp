@@ -897,4 +897,49 @@ TEST(HiveFormatTest, AParsedFileIsWhatItsLinesAppliedOneByOneMake)
     }
 }
 
+// SetValues is SetValue of each value in turn: the same hive, the same
+// values refused; its hook runs once, before the first value that changes
+// the key, and not at all when none does.
+TEST(HiveIndexTest, SetValuesIsSetValueOfEachInTurn)
+{
+    const std::string key = KEY;
+    std::mt19937 random(7);
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        CRegistryHive batch, single;
+        for (int pass = 0; pass < 3; ++pass) {
+            std::vector<CRegistryValue> values;
+            int count = round % 3 == 0 ? 3000 : 40;
+            for (int i = 0; i < count; ++i) {
+                unsigned n = static_cast<unsigned>(random() % static_cast<unsigned>(count));
+                std::string name = (random() % 2 ? "V" : "v") + std::to_string(n);
+                if (random() % 50 == 0) name += "\n"; // refused
+                unsigned nType = random() % 3 == 0 ? REG_SZ : REG_DWORD;
+                std::vector<unsigned char> data = {static_cast<unsigned char>(random() % 3)};
+                if (nType == REG_SZ && random() % 40 == 0) data = {0xC3}; // invalid UTF-8: refused
+                values.push_back({name, nType, data});
+            }
+            std::size_t refused = 0;
+            for (const CRegistryValue& value : values)
+                refused += single.SetValue(key, value.strName, value.nType, value.data) ? 0 : 1;
+            int calls = 0;
+            std::string before = batch.ToText();
+            std::size_t got = batch.SetValues(key, values, [](void* c) { ++*static_cast<int*>(c); }, &calls);
+            EXPECT_EQ(got, refused);
+            ASSERT_EQ(batch.ToText(), single.ToText());
+            // A value set and set back within one batch still counts.
+            EXPECT_LE(calls, 1);
+            if (batch.ToText() != before) {
+                EXPECT_EQ(calls, 1);
+            }
+        }
+        // The same values again change nothing.
+        int calls = 0;
+        std::vector<CRegistryValue> again;
+        for (const CRegistryValue& value : single.FindKey(key)->GetValues()) again.push_back(value);
+        EXPECT_EQ(batch.SetValues(key, again, [](void* c) { ++*static_cast<int*>(c); }, &calls), 0u);
+        EXPECT_EQ(calls, 0);
+    }
+}
+
 } // namespace
