@@ -206,7 +206,7 @@ TEST(Cli, ReadingAheadGivesWhatOneThreadGives)
         {"many lines", many, {}},
         {"bases and echo", ":base in 2\n101 - 1\n:base out 16\n:base in 10\n255\n-1 % 3\n", {"--echo"}},
         {"CRLF", "1 + 2\r\n3 * 4\r\r\n\r\n7 / 2\r\n", {}},
-        {"NUL and invalid UTF-8", std::string("1+1\n2\0003\n\xff + 1\n4 - \xc3\n", 22), {}},
+        {"NUL and invalid UTF-8", std::string("1+1\n2") + '\0' + "3\n\xff + 1\n4 - \xc3\n", {}},
         {"parser lines", deep + "sqrt(16) + 0x10\n1e3 + 1\n2 ** 10\n1 ? 2 : 3\n", {}},
         {"a line of megabytes", "2 * 3\n" + huge + "\n4 + 4\n", {}},
         {"no last newline", "1 + 1\n(2 + 3) * 4", {}},
