@@ -69,7 +69,8 @@ gbench() {
       gsub(/"/, "", $1)
       if ($1 !~ /_median$/) next
       sub(/_median$/, "", $1)
-      printf "%-58s %12.3f %-5s\n", $1, $3, $5 }'
+      printf "%-58s %12.3f %-5s\n", $1, $3, $5
+      if ($6 != "" && $6 > 0) printf "%-58s %12.3f %-5s\n", "  per byte", 1e9 / $6, "ns" }'
   sed -n '/^Goal:/,$p' "$work/stderr.txt" >>"$work/summaries.txt"
 }
 : >"$work/summaries.txt"
