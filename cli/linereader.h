@@ -16,8 +16,8 @@ public:
     using BeforeRead = bool (*)(void* context);
 
     // Reading stops early when *pnStop becomes non-zero (a signal handler
-    // sets it; an atomic, since the reader may run on another thread).  Before each read, beforeRead(context) is called instead of
-    // the flush of stdout when it is given.
+    // sets it; an atomic, since the reader may run on another thread).  Before each read,
+    // beforeRead(context) is called instead of the flush of stdout when it is given.
     CLineReader(int fd, const std::atomic<int>* pnStop, BeforeRead beforeRead = nullptr,
                 void* context = nullptr)
         : m_fd(fd), m_pnStop(pnStop), m_beforeRead(beforeRead), m_context(context)

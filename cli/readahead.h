@@ -8,8 +8,8 @@
 // calculator over pipes gets each answer before it sends the next line.
 #pragma once
 
-#include <condition_variable>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -69,7 +69,7 @@ private:
     // Each thread's own, in cache lines of their own: the main thread moves
     // on a line at a time while the reading thread fills the next batch.
     alignas(64) std::unique_ptr<CBatch> m_pFilling = std::make_unique<CBatch>(); // reading thread
-    alignas(64) std::unique_ptr<CBatch> m_pTaking; // main thread
-    std::size_t m_nNext = 0;                       // in m_pTaking
+    alignas(64) std::unique_ptr<CBatch> m_pTaking;                               // main thread
+    std::size_t m_nNext = 0;                                                     // in m_pTaking
     alignas(64) std::thread m_thread;
 };

@@ -51,6 +51,15 @@ bool IsStringType(unsigned nType)
     return nType == REG_SZ || nType == REG_EXPAND_SZ || nType == REG_MULTI_SZ;
 }
 
+// What a text file can hold: a valid value name and, for a string type,
+// valid UTF-8 data.
+bool IsStorable(std::string_view name, unsigned nType, const std::vector<unsigned char>& data)
+{
+    return IsValidValueName(name) &&
+           (!IsStringType(nType) ||
+            IsValidUtf8(std::string_view(reinterpret_cast<const char*>(data.data()), data.size())));
+}
+
 // The name indexes of a key (CNameIndex) are hash tables with open addressing
 // and linear probing over a power-of-two number of slots, at most three
 // quarters full.  A slot holds the 32-bit hash of a folded name in its high
@@ -411,9 +420,15 @@ std::size_t CRegistryKey::SetValue(std::string_view name, unsigned nType,
         value.data = std::move(data);
         return position;
     }
+    return AppendIndexed(folded.Hash(), std::string(name), nType, std::move(data));
+}
+
+std::size_t CRegistryKey::AppendIndexed(std::uint32_t nHash, std::string name, unsigned nType,
+                                        std::vector<unsigned char> data)
+{
     ReserveSlots(m_valueIndex, m_values.size() + 1);
-    m_values.push_back({std::string(name), nType, std::move(data)});
-    AddName(m_valueIndex, folded, m_values.size() - 1);
+    m_values.push_back({std::move(name), nType, std::move(data)});
+    PlaceSlot(m_valueIndex, MakeSlot(nHash, m_values.size() - 1));
     t_valueHint = {this, m_values.size() - 1};
     return m_values.size() - 1;
 }
@@ -449,7 +464,8 @@ void CRegistryKey::AppendValue(std::string_view name, unsigned nType,
                                std::vector<unsigned char> data)
 {
     // The one limit the index has, checked here as ReserveSlots checks it.
-    if (m_values.size() >= MAX_INDEXED) throw std::length_error("too many names in one registry key");
+    if (m_values.size() >= MAX_INDEXED)
+        throw std::length_error("too many names in one registry key");
     m_values.push_back({std::string(name), nType, std::move(data)});
     ++m_nAppended;
 }
@@ -508,6 +524,7 @@ void CRegistryKey::SetValues(std::vector<CRegistryValue>& values, void (*beforeC
     };
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i + AHEAD < values.size()) {
+            // The index may grow in this loop: its size is read each time.
             std::size_t ahead = hashes[i + AHEAD] & (m_valueIndex.tags.size() - 1);
             __builtin_prefetch(&m_valueIndex.tags[ahead]);
             __builtin_prefetch(&m_valueIndex.cells[ahead]);
@@ -515,19 +532,16 @@ void CRegistryKey::SetValues(std::vector<CRegistryValue>& values, void (*beforeC
         CRegistryValue& value = values[i];
         CFolded folded(value.strName);
         std::size_t position = FindValuePosition(folded.Text(), folded.Hash());
-        if (position != NOT_FOUND) {
-            CRegistryValue& held = m_values[position];
-            if (held.nType == value.nType && held.data == value.data) continue;
+        if (position == NOT_FOUND) {
             changing();
-            held.nType = value.nType;
-            held.data = std::move(value.data);
+            AppendIndexed(hashes[i], std::move(value.strName), value.nType, std::move(value.data));
             continue;
         }
+        CRegistryValue& held = m_values[position];
+        if (held.nType == value.nType && held.data == value.data) continue;
         changing();
-        ReserveSlots(m_valueIndex, m_values.size() + 1);
-        m_values.push_back({std::move(value.strName), value.nType, std::move(value.data)});
-        AddName(m_valueIndex, folded, m_values.size() - 1);
-        t_valueHint = {this, m_values.size() - 1};
+        held.nType = value.nType;
+        held.data = std::move(value.data);
     }
 }
 
@@ -699,10 +713,7 @@ std::size_t CRegistryHive::SetValues(std::string_view path, std::vector<CRegistr
 {
     const std::size_t nTotal = values.size();
     std::erase_if(values, [](const CRegistryValue& value) {
-        return !IsValidValueName(value.strName) ||
-               (IsStringType(value.nType) &&
-                !IsValidUtf8(std::string_view(reinterpret_cast<const char*>(value.data.data()),
-                                              value.data.size())));
+        return !IsStorable(value.strName, value.nType, value.data);
     });
     if (values.empty()) return nTotal;
     CRegistryKey* key = CreateKey(path);
@@ -728,10 +739,7 @@ bool CRegistryHive::SetValue(std::string_view path, std::string_view name, unsig
 CRegistryKey* CRegistryHive::SetValue(std::string_view path, std::string_view name, unsigned nType,
                                       std::vector<unsigned char> data, std::size_t& position)
 {
-    if (!IsValidValueName(name)) return nullptr;
-    if (IsStringType(nType) &&
-        !IsValidUtf8(std::string_view(reinterpret_cast<const char*>(data.data()), data.size())))
-        return nullptr;
+    if (!IsStorable(name, nType, data)) return nullptr;
     CRegistryKey* key = CreateKey(path);
     if (key != nullptr) position = key->SetValue(name, nType, std::move(data));
     return key;

@@ -62,6 +62,9 @@ struct CRegistryValue {
     std::string strName; // empty for the default value, "@" in text
     unsigned nType = REG_NONE;
     std::vector<unsigned char> data;
+
+    // The same name, spelt alike, type and data.
+    bool operator==(const CRegistryValue&) const = default;
 };
 
 // A problem found while parsing text; parsing goes on after it.
@@ -139,6 +142,10 @@ private:
     // The position of the value whose folded name and its hash (hive.cpp) are
     // given, or -1 (as std::size_t) when there is none.
     std::size_t FindValuePosition(std::string_view folded, std::uint32_t nHash) const;
+    // Appends a value whose name (of folded hash nHash) the key does not
+    // hold and indexes it; returns its position.
+    std::size_t AppendIndexed(std::uint32_t nHash, std::string name, unsigned nType,
+                              std::vector<unsigned char> data);
 
     std::string m_strName;
     bool m_bListed = false;

@@ -47,7 +47,8 @@ bool CMemoryProfileBackend::WriteValue(const std::string& strKey, const std::str
     return m_hive.SetValue(FullKeyPath(strKey), strName, nType, std::move(data));
 }
 
-bool CMemoryProfileBackend::WriteValues(const std::string& strKey, std::vector<CRegistryValue> values)
+bool CMemoryProfileBackend::WriteValues(const std::string& strKey,
+                                        std::vector<CRegistryValue> values)
 {
     return m_hive.SetValues(FullKeyPath(strKey), std::move(values)) == 0;
 }

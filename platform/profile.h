@@ -30,7 +30,6 @@
 // profile functions only.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -62,11 +61,7 @@ public:
                               std::vector<CRegistryValue>& values)
     {
         values = Merge(fileValues);
-        return !std::equal(values.begin(), values.end(), current.begin(), current.end(),
-                           [](const CRegistryValue& a, const CRegistryValue& b) {
-                               return a.nType == b.nType && a.strName == b.strName &&
-                                      a.data == b.data;
-                           });
+        return values != current;
     }
     // The flush that last called Merge succeeded: what Merge returned is in
     // the file and lasting.

@@ -249,18 +249,40 @@ std::vector<unsigned char> DwordBytes(unsigned value)
             static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
 }
 
-// The five values of number n, as WriteProfileInt, WriteProfileString and
-// WriteProfileBinary write them.
-void AppendStored(std::vector<CRegistryValue>& values, unsigned n, const CStoredVariable& stored)
+// Calls visit(name, type, data, size) for each value under which the
+// variable is stored as number n, in their order, as WriteProfileInt,
+// WriteProfileString and WriteProfileBinary write them: its type, name and
+// bases, then its value for types 0 and 1 (a variable of another type, kept
+// from a file, has none).  False when visit returned false and stopped it.
+template <class Visit> bool VisitStored(unsigned n, const CStoredVariable& stored, Visit visit)
 {
     char name[ENTRY_MAX];
-    values.push_back({std::string(EntryInto(name, "type-var-", n)), REG_DWORD, DwordBytes(stored.nType)});
-    values.push_back({std::string(EntryInto(name, "name-var-", n)), REG_SZ,
-                      std::vector<unsigned char>(stored.strName.begin(), stored.strName.end())});
-    values.push_back({std::string(EntryInto(name, "base-in-", n)), REG_DWORD, DwordBytes(stored.nBaseIn)});
-    values.push_back({std::string(EntryInto(name, "base-out-", n)), REG_DWORD, DwordBytes(stored.nBaseOut)});
-    values.push_back({std::string(EntryInto(name, "var-", n)), stored.nType == 1 ? REG_SZ : REG_BINARY,
-                      stored.data});
+    unsigned char dword[4];
+    auto dwordOf = [&dword](unsigned value) {
+        for (int k = 0; k < 4; ++k)
+            dword[k] = static_cast<unsigned char>(value >> (8 * k));
+        return dword;
+    };
+    return visit(EntryInto(name, "type-var-", n), REG_DWORD, dwordOf(stored.nType), 4) &&
+           visit(EntryInto(name, "name-var-", n), REG_SZ,
+                 reinterpret_cast<const unsigned char*>(stored.strName.data()),
+                 stored.strName.size()) &&
+           visit(EntryInto(name, "base-in-", n), REG_DWORD, dwordOf(stored.nBaseIn), 4) &&
+           visit(EntryInto(name, "base-out-", n), REG_DWORD, dwordOf(stored.nBaseOut), 4) &&
+           (stored.nType > 1 ||
+            visit(EntryInto(name, "var-", n), stored.nType == 0 ? REG_BINARY : REG_SZ,
+                  stored.data.data(), stored.data.size()));
+}
+
+// A visitor for VisitStored that appends each value to values.
+auto AppendTo(std::vector<CRegistryValue>& values)
+{
+    return [&values](std::string_view name, unsigned nType, const unsigned char* data,
+                     std::size_t nBytes) {
+        values.push_back(
+            {std::string(name), nType, std::vector<unsigned char>(data, data + nBytes)});
+        return true;
+    };
 }
 
 // The merge of the section into a hive file that other processes save into
@@ -346,12 +368,8 @@ bool CVariableMerge::MergeChanges(const std::vector<CRegistryValue>& fileValues,
         return value.nType == nType && value.strName == name && value.data.size() == nBytes &&
                (nBytes == 0 || std::memcmp(value.data.data(), data, nBytes) == 0);
     };
-    if (m_saved == nullptr) {
-        if (std::equal(fileValues.begin(), fileValues.end(), current.begin(), current.end(),
-                       [&](const CRegistryValue& a, const CRegistryValue& b) {
-                           return same(b, a.strName, a.nType, a.data.data(), a.data.size());
-                       }))
-            return false;
+    if (m_saved == nullptr) { // nothing of this process's to merge
+        if (fileValues == current) return false;
         values = fileValues;
         return true;
     }
@@ -360,12 +378,11 @@ bool CVariableMerge::MergeChanges(const std::vector<CRegistryValue>& fileValues,
     // Compared as they would be written, without building them: a save of
     // variables that the file holds as they are changes nothing.
     std::size_t i = 0;
-    bool bSame = VisitSection(fileValues, file.foreign, merged,
-                              [&](std::string_view name, unsigned nType, const unsigned char* data,
-                                  std::size_t nBytes) {
-                                  return i < current.size() &&
-                                         same(current[i++], name, nType, data, nBytes);
-                              });
+    bool bSame = VisitSection(
+        fileValues, file.foreign, merged,
+        [&](std::string_view name, unsigned nType, const unsigned char* data, std::size_t nBytes) {
+            return i < current.size() && same(current[i++], name, nType, data, nBytes);
+        });
     if (bSame && i == current.size()) return false;
     values = WriteSection(fileValues, file.foreign, merged);
     return true;
@@ -490,8 +507,8 @@ CVariableMerge::CMerged CVariableMerge::MergeByName(const CList& base, const CLi
 
 template <class Visit>
 bool CVariableMerge::VisitSection(const std::vector<CRegistryValue>& fileValues,
-                                  const std::vector<std::size_t>& foreign,
-                                  const CMerged& variables, Visit visit)
+                                  const std::vector<std::size_t>& foreign, const CMerged& variables,
+                                  Visit visit)
 {
     for (std::size_t i : foreign) {
         const CRegistryValue& value = fileValues[i];
@@ -499,29 +516,11 @@ bool CVariableMerge::VisitSection(const std::vector<CRegistryValue>& fileValues,
                    value.data.size()))
             return false;
     }
-    char name[ENTRY_MAX];
-    unsigned char dword[4];
-    auto dwordOf = [&dword](unsigned value) {
-        for (int k = 0; k < 4; ++k)
-            dword[k] = static_cast<unsigned char>(value >> (8 * k));
-        return dword;
-    };
     unsigned n = 0;
-    for (const CStoredVariable* stored : variables) {
-        if (!visit(EntryInto(name, "type-var-", n), REG_DWORD, dwordOf(stored->nType), 4) ||
-            !visit(EntryInto(name, "name-var-", n), REG_SZ,
-                   reinterpret_cast<const unsigned char*>(stored->strName.data()),
-                   stored->strName.size()) ||
-            !visit(EntryInto(name, "base-in-", n), REG_DWORD, dwordOf(stored->nBaseIn), 4) ||
-            !visit(EntryInto(name, "base-out-", n), REG_DWORD, dwordOf(stored->nBaseOut), 4))
-            return false;
-        if (stored->nType <= 1 &&
-            !visit(EntryInto(name, "var-", n), stored->nType == 0 ? REG_BINARY : REG_SZ,
-                   stored->data.data(), stored->data.size()))
-            return false;
-        ++n;
-    }
-    return visit(std::string_view(COUNT_ENTRY), REG_DWORD, dwordOf(n), 4);
+    for (const CStoredVariable* stored : variables)
+        if (!VisitStored(n++, *stored, visit)) return false;
+    const std::vector<unsigned char> count = DwordBytes(n);
+    return visit(std::string_view(COUNT_ENTRY), REG_DWORD, count.data(), count.size());
 }
 
 std::vector<CRegistryValue>
@@ -530,13 +529,7 @@ CVariableMerge::WriteSection(const std::vector<CRegistryValue>& fileValues,
 {
     std::vector<CRegistryValue> values;
     values.reserve(foreign.size() + FIELDS * variables.size() + 1);
-    VisitSection(fileValues, foreign, variables,
-                 [&values](std::string_view name, unsigned nType, const unsigned char* data,
-                           std::size_t nBytes) {
-                     values.push_back({std::string(name), nType,
-                                       std::vector<unsigned char>(data, data + nBytes)});
-                     return true;
-                 });
+    VisitSection(fileValues, foreign, variables, AppendTo(values));
     return values;
 }
 
@@ -589,7 +582,7 @@ bool CVariableTable::Save()
     for (const auto& [name, variable] : variables) {
         if (values.empty()) values.reserve(FIELDS * CHUNK + 1);
         CStoredVariable stored = StoredForm(name, *variable);
-        AppendStored(values, n, stored);
+        VisitStored(n, stored, AppendTo(values));
         if (merge != nullptr) saved.push_back(std::move(stored));
         ++n;
         if (n % CHUNK == 0) {

@@ -837,7 +837,6 @@ TEST(HiveFormatTest, ManyDeletionsLeaveWhatAnImportOneLineAtATimeWould)
     EXPECT_EQ(position, expected.size() - 1);
 }
 
-
 // Random files of many values under two keys whose headers come back, with
 // names repeated far apart and in another case (ASCII, long, and non-ASCII
 // names that fold otherwise), some deleted and set again; reading each must
@@ -862,7 +861,7 @@ TEST(HiveFormatTest, AParsedFileIsWhatItsLinesAppliedOneByOneMake)
                 expected.CreateKey(*open);
             }
             int n = static_cast<int>(random() % static_cast<unsigned>(names));
-            std::string name = n % 7 == 0 ? std::string(60, 'l') + std::to_string(n)
+            std::string name = n % 7 == 0    ? std::string(60, 'l') + std::to_string(n)
                                : n % 11 == 0 ? "\xC3\xA9t\xC3\xA9" + std::to_string(n)
                                              : "v" + std::to_string(n);
             if (random() % 2 == 0) {
@@ -924,7 +923,8 @@ TEST(HiveIndexTest, SetValuesIsSetValueOfEachInTurn)
                 refused += single.SetValue(key, value.strName, value.nType, value.data) ? 0 : 1;
             int calls = 0;
             std::string before = batch.ToText();
-            std::size_t got = batch.SetValues(key, values, [](void* c) { ++*static_cast<int*>(c); }, &calls);
+            std::size_t got = batch.SetValues(
+                key, values, [](void* c) { ++*static_cast<int*>(c); }, &calls);
             EXPECT_EQ(got, refused);
             ASSERT_EQ(batch.ToText(), single.ToText());
             // A value set and set back within one batch still counts.
@@ -936,8 +936,11 @@ TEST(HiveIndexTest, SetValuesIsSetValueOfEachInTurn)
         // The same values again change nothing.
         int calls = 0;
         std::vector<CRegistryValue> again;
-        for (const CRegistryValue& value : single.FindKey(key)->GetValues()) again.push_back(value);
-        EXPECT_EQ(batch.SetValues(key, again, [](void* c) { ++*static_cast<int*>(c); }, &calls), 0u);
+        for (const CRegistryValue& value : single.FindKey(key)->GetValues())
+            again.push_back(value);
+        EXPECT_EQ(batch.SetValues(
+                      key, again, [](void* c) { ++*static_cast<int*>(c); }, &calls),
+                  0u);
         EXPECT_EQ(calls, 0);
     }
 }

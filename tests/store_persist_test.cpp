@@ -618,7 +618,8 @@ TEST_F(MergeTest, ASaveOfUnchangedVariablesPutsTheSectionIntoTheStoredFormat)
         {"entries beyond the count", "\"00-summary\"",
          "\"name-var-2\"=\"z\"\r\n\"var-2\"=hex:00,00,00,00,00,00,f0,3f\r\n\"00-summary\""},
         {"entries beyond the count after it", "\"00-summary\"=dword:00000002\r\n",
-         "\"00-summary\"=dword:00000002\r\n\"name-var-2\"=\"z\"\r\n\"type-var-2\"=dword:00000001\r\n"},
+         "\"00-summary\"=dword:00000002\r\n\"name-var-2\"=\"z\"\r\n\"type-var-2\"=dword:"
+         "00000001\r\n"},
         {"a count too large", "\"00-summary\"=dword:00000002", "\"00-summary\"=dword:00000005"},
     };
     for (const CCase& c : cases) {
