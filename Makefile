@@ -6,8 +6,11 @@ BUILD_VG   ?= build-vg
 FUZZ_SECONDS ?= 60
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
+# Our own builds treat every warning as an error; a packager's build of the
+# plain CMake project does not (MARLU_WERROR is off by default).
+WERROR     ?= -DMARLU_WERROR=ON
 
-.PHONY: all deps build run test test-asan test-valgrind bench screenshots package fuzz clean
+.PHONY: all deps build run test test-asan test-valgrind bench screenshots package fuzz check-builds clean
 
 all: build
 
@@ -15,7 +18,7 @@ deps:
 	@./scripts/install-deps
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The window where there is a display, else the terminal calculator.
@@ -31,7 +34,7 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-asan: deps
-	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DMARLU_SANITIZE=ON
+	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DMARLU_SANITIZE=ON $(WERROR)
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
@@ -49,7 +52,7 @@ test-asan: deps
 VG_FILTER ?= -HostileTest.*:*FlatChainTest.*:*.AChainOfAHundredThousand*:StoreGraphTest.*
 VG_SHARDS ?= $(JOBS)
 test-valgrind: deps
-	cmake -S . -B $(BUILD_VG) -DCMAKE_BUILD_TYPE=Debug -DMARLU_BUILD_GUI=OFF -DMARLU_BUILD_BENCH=OFF \
+	cmake -S . -B $(BUILD_VG) -DCMAKE_BUILD_TYPE=Debug -DMARLU_BUILD_GUI=OFF -DMARLU_BUILD_BENCH=OFF $(WERROR) \
 	  -DMARLU_MEMCHECK=ON "-DMARLU_MEMCHECK_FILTER=$(VG_FILTER)" -DMARLU_MEMCHECK_SHARDS=$(VG_SHARDS)
 	cmake --build $(BUILD_VG) -j $(JOBS) --target marlu_unit_tests
 	ctest --test-dir $(BUILD_VG) -L memcheck --output-on-failure -j $(JOBS)
@@ -58,7 +61,7 @@ test-valgrind: deps
 # (all at once); fails when any of them finds a crash, a leak, a time-out or a
 # broken invariant.  CI runs each for 60 seconds.
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S fuzz -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	CC=clang CXX=clang++ cmake -S fuzz -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR)
 	cmake --build $(BUILD_FUZZ) -j $(JOBS)
 	./fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
@@ -74,5 +77,17 @@ screenshots: build
 package: build
 	cmake --build $(BUILD) --target package
 
+# The builds a packager makes, compiled but not run, with warnings as errors:
+# GCC Release (-O3), clang with the tests, and the terminal calculator alone
+# (no window, Release).
+BUILD_CHECK ?= build-check
+check-builds: deps
+	cmake -S . -B $(BUILD_CHECK)/gcc-release -DCMAKE_BUILD_TYPE=Release $(WERROR)
+	cmake --build $(BUILD_CHECK)/gcc-release -j $(JOBS)
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_CHECK)/clang -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR)
+	cmake --build $(BUILD_CHECK)/clang -j $(JOBS)
+	cmake -S . -B $(BUILD_CHECK)/no-window -DCMAKE_BUILD_TYPE=Release -DMARLU_BUILD_GUI=OFF $(WERROR)
+	cmake --build $(BUILD_CHECK)/no-window -j $(JOBS)
+
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_VG) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_VG) $(BUILD_FUZZ) $(BUILD_CHECK)

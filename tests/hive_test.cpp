@@ -213,7 +213,7 @@ TEST(HiveNamesTest, TheFastFoldingAgreesWithFoldName)
         "MOSKVA Москва",
         "moskva МОСКВА",
         "ｍａｒｌｕ１２３４５",
-        "\xff\xfe"
+        "\xff\xfe",
         "ab",
         "abcdefgh\xc3",
         "ABCDEFGH\xc3\xa4",
