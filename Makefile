@@ -65,9 +65,9 @@ fuzz: deps
 	cmake --build $(BUILD_FUZZ) -j $(JOBS)
 	./fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
-# Every benchmark, one table; see bench/run.sh.
+# Every benchmark, one table, also written to docs/performance.md; see bench/run.sh.
 bench: build
-	./bench/run.sh $(BUILD)
+	./bench/run.sh $(BUILD) docs/performance.md
 
 # Pictures of the window for the README, in English and Japanese.
 screenshots: build

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Runs every benchmark and prints one table: figure, value, unit and, where
 # the figure has a floor, the ratio to it (measured in the same run, since
-# absolute times drift on these machines).
-#   bench/run.sh BUILD-DIR
+# absolute times drift on these machines).  With a second argument the table
+# is also written, with how it was measured and on what machine, as a
+# Markdown page (make bench: docs/performance.md).
+#   bench/run.sh BUILD-DIR [PAGE.md]
 set -euo pipefail
 build=$1
+page=${2:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 runs=7
@@ -36,6 +39,7 @@ median_us() {
   printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p"
 }
 
+all_benchmarks() {
 "$build/bench/marlu_gen_lines" arith 200000 >"$work/arith.txt"
 "$build/bench/marlu_gen_lines" mixed 200000 >"$work/mixed.txt"
 
@@ -85,3 +89,21 @@ if [ -s "$work/summaries.txt" ]; then
   echo
   cat "$work/summaries.txt"
 fi
+}
+
+if [ -z "$page" ]; then
+  all_benchmarks
+  exit 0
+fi
+all_benchmarks | tee "$work/table.txt"
+cpu=$(sed -n 's/^model name[[:space:]]*: *//p' /proc/cpuinfo 2>/dev/null | head -1)
+{
+  cat "$(dirname "$0")/performance-head.md"
+  echo
+  echo "The run below: $(date -u +%Y-%m-%d), $(nproc) cores${cpu:+, $cpu}."
+  echo
+  echo '```'
+  cat "$work/table.txt"
+  echo '```'
+} >"$page"
+echo "bench/run.sh: wrote $page"
