@@ -1,6 +1,6 @@
 #include "cli/session.h"
 
-
+#include "cli/output.h"
 #include "engine/expr.h"
 #include "engine/settings.h"
 #include "platform/msgbox.h"
@@ -185,4 +185,4 @@ bool CCliSession::Fail(const std::string& text)
     return false;
 }
 
-void CCliSession::Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), m_pOut); }
+void CCliSession::Print(std::string_view text) { WriteOutput(m_pOut, text); }

@@ -459,6 +459,72 @@ TEST_F(CliProfile, AHiveThatCannotBeWrittenFailsTheRun)
     EXPECT_EQ(run.nExitCode, 1);
 }
 
+// Results that cannot be written: the run says so on stderr, as standard
+// tools do, exits 1 and still saves the variables of the lines it ran.
+TEST_F(CliProfile, AWriteErrorOfTheResultsIsReportedAndTheVariablesSaved)
+{
+    struct {
+        const char* pszRedirection;
+        const char* pszError;
+    } const rows[] = {
+        {"> /dev/full", "No space left on device"},
+        {">&-", "Bad file descriptor"}, // stdout closed
+        {">&- <&- 2>/dev/null", nullptr}, // every standard descriptor but an empty stderr
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.pszRedirection);
+        std::string value = std::to_string(++n);
+        auto run = RunProgram("/bin/sh",
+                              {"-c", std::string("exec \"$0\" \"$@\" ") + row.pszRedirection, MARLU_CLI,
+                               "--profile", m_strHive, "x = " + value, ":help"},
+                              {}, kEnglish);
+        EXPECT_EQ(run.nExitCode, 1);
+        if (row.pszError != nullptr) {
+            EXPECT_EQ(run.strErr, std::string("marlu32-cli: write error: ") + row.pszError + "\n");
+        }
+        EXPECT_EQ(Run("x\n").strOut, value + "\n");
+    }
+    for (const char* option : {"--help", "--version"}) {
+        auto run = RunProgram("/bin/sh", {"-c", "exec \"$0\" \"$@\" > /dev/full", MARLU_CLI, option},
+                              {}, kEnglish);
+        EXPECT_EQ(run.nExitCode, 1) << option;
+        EXPECT_EQ(run.strErr, "marlu32-cli: write error: No space left on device\n") << option;
+    }
+}
+
+// A reader of the results that goes away (a pipe into "true", "head -c0" or
+// "head -1") ends the run like the end of the input: the calculator stops
+// reading, saves what the lines it ran assigned, says why and exits 1,
+// instead of dying of SIGPIPE.  With the reading thread and without.
+TEST_F(CliProfile, AReaderThatGoesAwayEndsTheRunLikeTheEndOfInput)
+{
+    const std::string brokenPipe = "marlu32-cli: write error: Broken pipe\n";
+    auto gone = RunProgramIntoPipe(MARLU_CLI, {"--profile", m_strHive, "x = 5", ":vars"}, {}, kEnglish);
+    EXPECT_EQ(gone.nExitCode, 1);
+    EXPECT_EQ(gone.strErr, brokenPipe);
+    EXPECT_EQ(Run("x\n").strOut, "5\n");
+
+    std::string input;
+    for (int i = 1; i <= 20000; ++i) input += "v" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    auto headOne = [](int readEnd) { // reads the first line, then goes away
+        char c = 0;
+        while (::read(readEnd, &c, 1) == 1 && c != '\n') {
+        }
+        ::close(readEnd);
+    };
+    for (const std::vector<std::string>& mode : {std::vector<std::string>{}, {"--one-thread"}}) {
+        SCOPED_TRACE(mode.empty() ? "two threads" : "one thread");
+        std::filesystem::remove(m_strHive);
+        std::vector<std::string> args = mode;
+        args.insert(args.end(), {"--profile", m_strHive});
+        auto run = RunProgramIntoPipe(MARLU_CLI, args, input, kEnglish, headOne);
+        EXPECT_EQ(run.nExitCode, 1);
+        EXPECT_EQ(run.strErr, brokenPipe);
+        EXPECT_EQ(Run("v1\n").strOut, "1\n");
+    }
+}
+
 // Starts the calculator on pipes, feeds it a line, and ends it with a signal
 // once it has answered and waits for the next one.
 TEST_F(CliProfile, ATerminatingSignalStillSavesTheVariables)
