@@ -337,6 +337,10 @@ bool CVariableTable::EvaluateForAnalysis(std::uint32_t nWalk, CVariable* variabl
         m_nPredicted = std::min<std::size_t>(row.nCount, variable->m_references.size());
     }
     const std::string& text = variable->m_strExpression; // assignments are refused: it cannot change
+    // Under the bases it is recomputed in: a trial's own are those in force,
+    // and an expression committed or loaded under other bases reads there
+    // as it does when it is recomputed.
+    CBaseScope bases(variable->m_nBaseIn, variable->m_nBaseOut);
     const double* value = nullptr;
     try {
         value = EvaluateExpression(text.data(), text.size());
@@ -524,6 +528,8 @@ bool CVariableTable::TryDefineExpression(std::string_view name, std::string_view
     CVariable* previous = Lookup(name);
     auto trial = std::make_unique<CVariable>(false);
     trial->SetExpression(text);
+    trial->m_nBaseIn = g_nBaseIn;
+    trial->m_nBaseOut = g_nBaseOut;
     SetAt(name, trial.get());
 
     // A failed analysis puts back the sets of the expressions; those that
@@ -576,6 +582,10 @@ void CVariableTable::DefineExpression(std::string_view name, std::string_view te
         SetAt(name, variable);
     }
     variable->SetExpression(text);
+    // The bases of its trial, which the caller made just before under the
+    // same bases: the expression is recomputed as it was tried.
+    variable->m_nBaseIn = g_nBaseIn;
+    variable->m_nBaseOut = g_nBaseOut;
     BuildDependencies();
     RecomputeAll();
 }

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "support/process.h"
@@ -394,6 +395,25 @@ TEST_F(CliProfile, VariablesAndDefinitionsSurviveFromOneRunToTheNext)
     auto third = Run(":delall\n");
     auto fourth = Run(":vars\n");
     EXPECT_EQ(fourth.strOut, "_result\t0\t0\ne\t2\t2.71828182845905\npi\t2\t3.14159265358979\n");
+}
+
+// A definition keeps the input base it was made under, in this run and the
+// next: "1f" under base 16 stays 31 when the base is 10 again.
+TEST_F(CliProfile, ADefinitionKeepsTheInputBaseItWasMadeUnder)
+{
+    auto first = Run(":base in 16\n:def h 1f + 1\n:base in 10\n2\nh\n:base in 2\n:def b 101\n"
+                     ":base in 10\n3\nb\n");
+    EXPECT_EQ(first.strOut, "2\n32\n3\n5\n");
+    EXPECT_EQ(first.strErr, "");
+    EXPECT_EQ(first.nExitCode, 0);
+    std::string hive = ReadFile(m_strHive);
+    for (const char* entry : {"\"name-var-(\\d+)\"=\"h\"\r\n\"base-in-\\1\"=dword:00000010",
+                              "\"name-var-(\\d+)\"=\"b\"\r\n\"base-in-\\1\"=dword:00000002"})
+        EXPECT_TRUE(std::regex_search(hive, std::regex(entry))) << entry << "\n" << hive;
+    auto second = Run("h\nb\n");
+    EXPECT_EQ(second.strOut, "32\n5\n");
+    EXPECT_EQ(second.strErr, "");
+    EXPECT_EQ(second.nExitCode, 0);
 }
 
 TEST_F(CliProfile, TheDefaultHiveFollowsXdgConfigHomeThenHome)

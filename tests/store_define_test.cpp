@@ -243,16 +243,58 @@ TEST_F(DefineTest, RecomputationUsesTheVariablesOwnBasesAndRestoresTheGlobalOnes
 TEST_F(DefineTest, ARecomputationThatFailsKeepsThePreviousValue)
 {
     g_nBaseIn = 16;
-    ASSERT_TRUE(theVariables.TryDefineExpression("h", "1f"));
-    m_messages.Clear();
-    theVariables.DefineExpression("h", "1f"); // recomputed under its own base 10: fails
-    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"文法が違います"});
+    ASSERT_TRUE(Define("h", "1f"));
     g_nBaseIn = 10;
     CVariable* h = theVariables.Lookup("h");
+    h->m_nBaseIn = 10; // as a hand-edited profile could give it: "1f" no longer reads
     h->m_dValue = 5.0;
+    m_messages.Clear();
     theVariables.RecomputeAll();
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"文法が違います"});
     EXPECT_EQ(h->GetValue(), 5.0);
     EXPECT_EQ(h->GetKind(), VARKIND_EXPRESSION);
+}
+
+// A definition is recomputed under the bases its trial was made under: it
+// keeps its meaning when the bases change afterwards, and the trials of
+// later definitions analyse it under its own bases too.
+TEST_F(DefineTest, ADefinitionKeepsTheBasesOfItsTrial)
+{
+    struct {
+        int nBaseIn, nBaseOut;
+        const char* text;
+        double value;
+    } const rows[] = {
+        {16, 10, "1f + 1", 32.0},
+        {2, 10, "101", 5.0},
+        {16, 2, "10", 16.0},
+        {10, 16, "0x10 + 1.5", 17.5},
+        {2, 2, "1_0000 + 0x10", 32.0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        RemoveUserVariablesForTest();
+        Calculate("x = 1");
+        ASSERT_TRUE(Define("h", "0")); // an existing expression variable takes them too
+        g_nBaseIn = row.nBaseIn;
+        g_nBaseOut = row.nBaseOut;
+        m_messages.Clear();
+        ASSERT_TRUE(Define("h", row.text));
+        ASSERT_TRUE(Define("x", "h"));    // and so does a plain variable that becomes one
+        EXPECT_EQ(Value("h"), row.value);
+        const CVariable* h = theVariables.Lookup("h");
+        EXPECT_EQ(h->m_nBaseIn, row.nBaseIn);
+        EXPECT_EQ(h->m_nBaseOut, row.nBaseOut);
+        EXPECT_EQ(theVariables.Lookup("x")->m_nBaseIn, row.nBaseIn);
+        g_nBaseIn = 10;
+        g_nBaseOut = 10;
+        Calculate("7");
+        EXPECT_EQ(Value("h"), row.value);
+        EXPECT_TRUE(Define("k", "h * 2"));
+        EXPECT_EQ(Value("k"), 2 * row.value);
+        EXPECT_EQ(theVariables.Lookup("k")->m_nBaseIn, 10);
+        EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{});
+    }
 }
 
 TEST_F(DefineTest, DeletionLeavesValuesUntilTheNextRecomputation)
