@@ -277,9 +277,11 @@ TEST(CliCommands, DefinedExpressionsAreRecomputedAfterEveryCalculation)
 
 TEST(CliCommands, DefinitionChecksShowTheDialogsMessages)
 {
+    const std::string longest(1023, 'n'); // the lexer's limit
     auto run = Script(":def\n:def pi 1\n:def _result 1\n:def 1x 2\n:def a-b 2\n:def c c + 1\n"
-                      ":def d d = 1\n:def f 1 +\n:def PI 2\n");
-    EXPECT_EQ(run.strOut, "");
+                      ":def d d = 1\n:def f 1 +\n:def PI 2\n:def " + longest + "n 1\n:def " + longest +
+                      " 3\n" + longest + " + 1\n:def t 1\t+ 2\n:vars expr\n");
+    EXPECT_EQ(run.strOut, "4\n_result\t0\t\ne\t2\t\n" + longest + "\t3\t3\nPI\t3\t2\npi\t2\t\nt\t3\t1\\t+ 2\n");
     EXPECT_EQ(run.strErr, "stdin:1: Name of variable must be specified\n"
                           "stdin:2: Cannot define expression to reserved variable\n"
                           "stdin:3: Cannot define expression to reserved variable\n"
@@ -287,7 +289,8 @@ TEST(CliCommands, DefinitionChecksShowTheDialogsMessages)
                           "stdin:5: Name of variable is somewhat illegal\n"
                           "stdin:6: Expression is cyclic\n"
                           "stdin:7: Cannot execute assignment within expression definition\n"
-                          "stdin:8: 文法が違います\n");
+                          "stdin:8: 文法が違います\n"
+                          "stdin:10: Name is too long (at most 1023 characters)\n");
     EXPECT_EQ(run.nExitCode, 1);
 }
 
@@ -414,6 +417,30 @@ TEST_F(CliProfile, ADefinitionKeepsTheInputBaseItWasMadeUnder)
     EXPECT_EQ(second.strOut, "32\n5\n");
     EXPECT_EQ(second.strErr, "");
     EXPECT_EQ(second.nExitCode, 0);
+}
+
+// Names and texts that a profile brought in may hold blanks, TABs, line
+// breaks and backslashes: :vars escapes them, so that each line is one
+// variable of three TAB-separated fields, and :del takes a name as :vars
+// writes it, blanks included.
+TEST_F(CliProfile, AnyStoredNameIsListedOnOneLineAndCanBeDeleted)
+{
+    WriteFile(m_strHive, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult]\r\n"
+                         "\"00-summary\"=dword:00000004\r\n"
+                         "\"name-var-0\"=\"my var\"\r\n\"var-0\"=hex:00,00,00,00,00,00,f0,3f\r\n"
+                         "\"name-var-1\"=\"tab\tname\"\r\n\"var-1\"=hex:00,00,00,00,00,00,00,40\r\n"
+                         "\"name-var-2\"=\"back\\\\slash\"\r\n\"type-var-2\"=dword:00000001\r\n"
+                         "\"var-2\"=hex(1):31,20,2b,0a,09,32,5c,00\r\n" // "1 +\n\t2\\"
+                         "\"name-var-3\"=hex(1):6c,69,6e,65,0a,62,72,65,61,6b,0d,00\r\n" // "line\nbreak\r"
+                         "\"var-3\"=hex:00,00,00,00,00,00,08,40\r\n");
+    auto run = Run(":vars expr\n:vars\n:del my var\n:del  tab\\tname \n:del back\\\\slash\n"
+                   ":del line\\nbreak\\r\n:del nothing here\n:vars\n");
+    EXPECT_EQ(run.strOut, "_result\t0\t\nback\\\\slash\t3\t1 +\\n\\t2\\\\\ne\t2\t\nline\\nbreak\\r\t1\t\n"
+                          "my var\t1\t\npi\t2\t\ntab\\tname\t1\t\n"
+                          "_result\t0\t0\nback\\\\slash\t3\t0\ne\t2\t2.71828182845905\nline\\nbreak\\r\t1\t3\n"
+                          "my var\t1\t1\npi\t2\t3.14159265358979\ntab\\tname\t1\t2\n"
+                          "_result\t0\t0\ne\t2\t2.71828182845905\npi\t2\t3.14159265358979\n");
+    EXPECT_EQ(run.strErr.substr(run.strErr.find("stdin:")), "stdin:7: no variable named nothing here\n");
 }
 
 TEST_F(CliProfile, TheDefaultHiveFollowsXdgConfigHomeThenHome)
