@@ -25,6 +25,7 @@
 #include "platform/hivefile.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
+#include "platform/resload.h"
 #include "store/var.h"
 
 namespace {
@@ -219,6 +220,7 @@ int main(int argc, char** argv)
     if (options->bVersion) return PrintAndExit("marlu32-cli " MARLU_VERSION "\n");
 
     CatchTerminatingSignals();
+    SetEngineMessagesFollowLanguage(true); // the window's are Japanese in every language
     g_nBaseIn = options->nBaseIn;
     g_nBaseOut = options->nBaseOut;
     CCliMessageLayer messages;

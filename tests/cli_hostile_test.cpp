@@ -18,7 +18,7 @@ namespace {
 
 using Env = std::vector<std::pair<std::string, std::string>>;
 
-const std::string SYNTAX = "文法が違います";
+const std::string SYNTAX = "syntax error"; // in English: the environment below
 
 std::string Repeat(const std::string& piece, std::size_t count)
 {

@@ -62,9 +62,9 @@ TEST(Cli, FailedLinesPrintNothingAndReportWithTheirPlace)
 {
     auto run = Cli({}, "1+\n2*3\n0b2\npi = 4\n");
     EXPECT_EQ(run.strOut, "6\n4\n");
-    EXPECT_EQ(run.strErr, "stdin:1: 文法が違います\n"
-                          "stdin:3: 16または2進数のフォーマットが変です\n"
-                          "stdin:3: 文法が違います\n"
+    EXPECT_EQ(run.strErr, "stdin:1: syntax error\n"
+                          "stdin:3: bad hexadecimal or binary number\n"
+                          "stdin:3: syntax error\n"
                           "stdin:4: Cannot assign value to constant\n");
     EXPECT_EQ(run.nExitCode, 1);
 }
@@ -77,13 +77,38 @@ TEST(Cli, AMessageThatDoesNotFailTheLineKeepsExitStatusZero)
     EXPECT_EQ(run.nExitCode, 0);
 }
 
-TEST(Cli, JapaneseLocaleShowsJapaneseStringMessages)
+// The first of LC_ALL, LC_MESSAGES and LANG that is set chooses the
+// language of the messages, the engine's included: Japanese for "ja...",
+// with the window's texts, else English.
+TEST(Cli, TheLanguageOfTheMessagesFollowsTheLocale)
 {
-    Env japanese = kEnglish;
-    japanese[0] = {"LC_ALL", ""};
-    japanese[2] = {"LANG", "ja_JP.UTF-8"};
-    auto run = Cli({"--no-profile", "1", "pi = 1"}, {}, japanese);
-    EXPECT_EQ(run.strErr, "arg:2: 定数に代入はできません\n");
+    const std::string english = "arg:1: syntax error\n"
+                                "arg:2: bad hexadecimal or binary number\n"
+                                "arg:2: syntax error\n"
+                                "arg:3: Cannot assign value to constant\n";
+    const std::string japanese = "arg:1: 文法が違います\n"
+                                 "arg:2: 16または2進数のフォーマットが変です\n"
+                                 "arg:2: 文法が違います\n"
+                                 "arg:3: 定数に代入はできません\n";
+    struct {
+        const char *pszAll, *pszMessages, *pszLang;
+        const std::string& expected;
+    } const rows[] = {
+        {"", "", "ja_JP.UTF-8", japanese},
+        {"", "ja_JP.UTF-8", "en_US.UTF-8", japanese},
+        {"ja_JP.UTF-8", "", "", japanese},
+        {"C.UTF-8", "", "ja_JP.UTF-8", english},
+        {"", "", "de_DE.UTF-8", english},
+        {"", "", "", english},
+    };
+    for (const auto& row : rows) {
+        Env env = kEnglish;
+        env[0] = {"LC_ALL", row.pszAll};
+        env[1] = {"LC_MESSAGES", row.pszMessages};
+        env[2] = {"LANG", row.pszLang};
+        auto run = Cli({"--no-profile", "1 +", "0b2", "pi = 1"}, {}, env);
+        EXPECT_EQ(run.strErr, row.expected) << row.pszAll << "|" << row.pszMessages << "|" << row.pszLang;
+    }
 }
 
 TEST(Cli, OutputBasesAndEcho)
@@ -137,7 +162,7 @@ TEST(Cli, ANulByteInALineIsAStrayCharacterNotTheEnd)
 {
     auto run = Cli({}, std::string("1+1\n2\0003\n", 8));
     EXPECT_EQ(run.strOut, "2\n");
-    EXPECT_EQ(run.strErr, "stdin:2: 文法が違います\n");
+    EXPECT_EQ(run.strErr, "stdin:2: syntax error\n");
     EXPECT_EQ(run.nExitCode, 1);
 }
 
@@ -289,7 +314,7 @@ TEST(CliCommands, DefinitionChecksShowTheDialogsMessages)
                           "stdin:5: Name of variable is somewhat illegal\n"
                           "stdin:6: Expression is cyclic\n"
                           "stdin:7: Cannot execute assignment within expression definition\n"
-                          "stdin:8: 文法が違います\n"
+                          "stdin:8: syntax error\n"
                           "stdin:10: Name is too long (at most 1023 characters)\n");
     EXPECT_EQ(run.nExitCode, 1);
 }
