@@ -90,19 +90,30 @@ int PrintAndExit(const char* text)
     return ReportOutputError() ? 0 : 1;
 }
 
-// Messages are printed with the place of the line that caused them.
+// Messages are printed with the place of the line that caused them, and
+// the name of the variable whose expression they are about.
 class CCliMessageLayer final : public CMessageLayer {
 public:
     int Show(const CMessage& message) override
     {
         FlushOutput(); // keep a terminal's output in the order it happened
-        std::fprintf(stderr, "%s:%zu: %s\n", m_strSource.c_str(), m_nLine, message.strText.c_str());
+        m_strText = m_strSource + ':' + std::to_string(m_nLine) + ": ";
+        if (!message.strSubject.empty()) { // the variable whose expression it is about
+            AppendEscaped(m_strText, message.strSubject);
+            m_strText += ": ";
+        }
+        m_strText += message.strText;
+        m_strText += '\n';
+        std::fwrite(m_strText.data(), 1, m_strText.size(), stderr);
         return IDOK;
     }
     void Beep(unsigned) override {}
 
     std::string m_strSource = "arg";
     std::size_t m_nLine = 0;
+
+private:
+    std::string m_strText;
 };
 
 // Piped input on two threads: the lines of pure arithmetic are evaluated on

@@ -50,6 +50,15 @@ bool TakesPartInWalks(const CVariable* variable)
 
 } // namespace
 
+std::string CVariableTable::DescribeVariable(const void* variable)
+{
+    const auto* pVariable = static_cast<const CVariable*>(variable);
+    const CVariableTable* table = pVariable->m_pTable;
+    if (table == nullptr) return {};
+    const CEntry& entry = table->m_entries[pVariable->m_nEntry];
+    return entry.bAttached && entry.pVariable == pVariable ? entry.strName : std::string();
+}
+
 void CVariableTable::PrepareWalk()
 {
     if (!m_bWalkStale) return;
@@ -341,6 +350,7 @@ bool CVariableTable::EvaluateForAnalysis(std::uint32_t nWalk, CVariable* variabl
     // and an expression committed or loaded under other bases reads there
     // as it does when it is recomputed.
     CBaseScope bases(variable->m_nBaseIn, variable->m_nBaseOut);
+    CMessageSubjectScope subject(&DescribeVariable, variable);
     const double* value = nullptr;
     try {
         value = EvaluateExpression(text.data(), text.size());
@@ -388,7 +398,11 @@ void CVariableTable::TraceFrom(std::uint32_t nRoot, bool bTolerant, std::size_t*
     auto visit = [&](std::uint32_t nWalk, CVariable* variable) {
         std::uint8_t nMarks = m_walkMarks[nWalk];
         if (nMarks & MARK_VISITING) {
-            AfxMessageBox(IDS_EXPRESSION_CYCLIC, MB_OK);
+            // Named after the expression whose reference closes the cycle.
+            {
+                CMessageSubjectScope subject(&DescribeVariable, m_trace.back().pVariable);
+                AfxMessageBox(IDS_EXPRESSION_CYCLIC, MB_OK);
+            }
             if (!bTolerant) throw ANALYSIS_ABORT;
             // Leave out the expression whose reference closes the cycle.
             CTraceFrame closing = m_trace.back();
@@ -504,6 +518,7 @@ void CVariableTable::EvaluateForRecompute(const CTraceFrame& frame, const CRefRo
     CVariable* variable = frame.pVariable;
     variable->m_bEvaluated = true;
     CBaseScope bases(variable->m_nBaseIn, variable->m_nBaseOut);
+    CMessageSubjectScope subject(&DescribeVariable, variable);
     struct CHintScope {
         CVariableTable& table;
         ~CHintScope()

@@ -314,6 +314,10 @@ private:
     void ForgetBindingsTo(const CEntry& entry);
     void NoteLeaving(const CEntry& entry);
 
+    // The name of a variable in a table, for the messages shown while its
+    // expression is analysed or recomputed (CMessageSubjectScope).
+    static std::string DescribeVariable(const void* variable);
+
     // The walks.
     void PrepareWalk();
     void PrepareReferences();

@@ -312,9 +312,9 @@ TEST(CliCommands, DefinitionChecksShowTheDialogsMessages)
                           "stdin:3: Cannot define expression to reserved variable\n"
                           "stdin:4: Name of variable is somewhat illegal\n"
                           "stdin:5: Name of variable is somewhat illegal\n"
-                          "stdin:6: Expression is cyclic\n"
-                          "stdin:7: Cannot execute assignment within expression definition\n"
-                          "stdin:8: syntax error\n"
+                          "stdin:6: c: Expression is cyclic\n"
+                          "stdin:7: d: Cannot execute assignment within expression definition\n"
+                          "stdin:8: f: syntax error\n"
                           "stdin:10: Name is too long (at most 1023 characters)\n");
     EXPECT_EQ(run.nExitCode, 1);
 }
@@ -508,17 +508,27 @@ TEST_F(CliProfile, SettingsAndOtherProgramsKeysAreLeftAlone)
         EXPECT_NE(after.find(line), std::string::npos) << line;
 }
 
-TEST_F(CliProfile, StoredExpressionsThatFailAreReportedAtTheirFileAndKept)
+// Each message names the stored expression it is about (escaped as :vars
+// writes names), so that it can be found among a thousand.
+TEST_F(CliProfile, StoredExpressionsThatFailAreReportedAtTheirFileByNameAndKept)
 {
     WriteFile(m_strHive, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult]\r\n"
-                         "\"00-summary\"=dword:00000002\r\n"
+                         "\"00-summary\"=dword:00000004\r\n"
                          "\"name-var-0\"=\"loop\"\r\n\"type-var-0\"=dword:00000001\r\n\"var-0\"=\"loop + 1\"\r\n"
-                         "\"name-var-1\"=\"ok\"\r\n\"type-var-1\"=dword:00000001\r\n\"var-1\"=\"6 * 7\"\r\n");
-    auto run = Run("ok\n");
+                         "\"name-var-1\"=\"ok\"\r\n\"type-var-1\"=dword:00000001\r\n\"var-1\"=\"6 * 7\"\r\n"
+                         "\"name-var-2\"=\"bad\ttab\"\r\n\"type-var-2\"=dword:00000001\r\n\"var-2\"=\"0b2\"\r\n"
+                         "\"name-var-3\"=\"sets\"\r\n\"type-var-3\"=dword:00000001\r\n\"var-3\"=\"ok = 1\"\r\n");
+    auto run = Run("ok\n1 +\n");
     EXPECT_EQ(run.strOut, "42\n");
-    EXPECT_EQ(run.strErr, m_strHive + ":0: Expression is cyclic\n");
-    EXPECT_EQ(run.nExitCode, 0);
-    EXPECT_NE(ReadFile(m_strHive).find("\"loop + 1\""), std::string::npos);
+    EXPECT_EQ(run.strErr, m_strHive + ":0: loop: Expression is cyclic\n" +
+                              m_strHive + ":0: bad\\ttab: bad hexadecimal or binary number\n" +
+                              m_strHive + ":0: bad\\ttab: syntax error\n" +
+                              m_strHive + ":0: sets: Cannot execute assignment within expression definition\n"
+                              "stdin:2: syntax error\n");
+    EXPECT_EQ(run.nExitCode, 1);
+    std::string hive = ReadFile(m_strHive);
+    for (const char* text : {"\"loop + 1\"", "\"0b2\"", "\"ok = 1\""})
+        EXPECT_NE(hive.find(text), std::string::npos) << text;
 }
 
 TEST_F(CliProfile, AHiveThatCannotBeWrittenFailsTheRun)

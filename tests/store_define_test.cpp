@@ -255,6 +255,44 @@ TEST_F(DefineTest, ARecomputationThatFailsKeepsThePreviousValue)
     EXPECT_EQ(h->GetKind(), VARKIND_EXPRESSION);
 }
 
+// A message raised while an expression is analysed or recomputed names its
+// variable as the message's subject (the terminal calculator prints it; the
+// window's box shows the text alone); a calculation's own messages have none.
+TEST_F(DefineTest, MessagesAboutAnExpressionNameItsVariable)
+{
+    struct {
+        const char* name;
+        const char* text;
+        std::vector<std::string> texts;
+    } const rows[] = {
+        {"c", "c + 1", kCyclic},
+        {"a", "x = 1", kAssigns},
+        {"f", "1 +", {"文法が違います"}},
+        {"g", "0b2", {"16または2進数のフォーマットが変です", "文法が違います"}},
+    };
+    for (const auto& row : rows) {
+        m_messages.Clear();
+        EXPECT_FALSE(theVariables.TryDefineExpression(row.name, row.text)) << row.text;
+        EXPECT_EQ(m_messages.Texts(), row.texts) << row.text;
+        for (const CMessage& message : m_messages.m_messages)
+            EXPECT_EQ(message.strSubject, row.name) << row.text;
+    }
+
+    g_nBaseIn = 16;
+    ASSERT_TRUE(Define("h", "1f"));
+    g_nBaseIn = 10;
+    theVariables.Lookup("h")->m_nBaseIn = 10; // "1f" no longer reads
+    m_messages.Clear();
+    Calculate("1");
+    ASSERT_EQ(m_messages.m_messages.size(), 1u);
+    EXPECT_EQ(m_messages.m_messages[0].strSubject, "h");
+
+    m_messages.Clear();
+    EXPECT_EQ(Eval("1 +"), std::nullopt);
+    ASSERT_EQ(m_messages.m_messages.size(), 1u);
+    EXPECT_EQ(m_messages.m_messages[0].strSubject, "");
+}
+
 // A definition is recomputed under the bases its trial was made under: it
 // keeps its meaning when the bases change afterwards, and the trials of
 // later definitions analyse it under its own bases too.
