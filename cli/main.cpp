@@ -14,13 +14,12 @@
 #include <string_view>
 #include <unistd.h>
 
-#include <editline/readline.h>
-
 #include "cli/linereader.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/readahead.h"
 #include "cli/session.h"
+#include "cli/terminal.h"
 #include "engine/settings.h"
 #include "platform/hivefile.h"
 #include "platform/msgbox.h"
@@ -125,7 +124,7 @@ bool RunReadAhead(CCliSession& session, CCliMessageLayer& messages, CReadAhead& 
     while (reader.Next(line)) {
         ++messages.m_nLine;
         bAllSucceeded &= session.RunLine(line.text, line.bArithmetic ? &line.value : nullptr);
-        if (GetOutputError() != 0) break;
+        if (GetOutputError() != 0 || session.HasQuit()) break;
     }
     return bAllSucceeded;
 }
@@ -143,27 +142,32 @@ bool RunPipedInput(CCliSession& session, CCliMessageLayer& messages, bool bOneTh
         ++messages.m_nLine;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1); // a CRLF file
         bAllSucceeded &= session.RunLine(line);
-        if (GetOutputError() != 0) break;
+        if (GetOutputError() != 0 || session.HasQuit()) break;
     }
     return bAllSucceeded;
 }
 
-// A terminal: a prompt, line editing and history; Ctrl-D ends.
+// A terminal: a prompt, line editing and history.  Ctrl-C discards the line
+// being typed and shows a new prompt, as a shell does; Ctrl-D (or :quit)
+// ends.  SIGTERM and SIGHUP end the run as for piped input.
 bool RunInteractive(CCliSession& session, CCliMessageLayer& messages)
 {
     bool bAllSucceeded = true;
-    using_history();
-    while (s_nSignal == 0) {
-        char* line = readline("marlu> ");
-        if (line == nullptr) break;
-        ++messages.m_nLine;
-        std::string_view text(line);
-        if (!text.empty()) add_history(line);
-        bAllSucceeded &= session.RunLine(text);
-        std::free(line);
+    CTerminalReader reader;
+    std::string line;
+    while (s_nSignal == 0 && !session.HasQuit()) {
+        CTerminalReader::Result result = reader.Next("marlu> ", line);
+        if (result == CTerminalReader::Result::Interrupted) {
+            WriteOutput(stdout, "^C\n");
+        } else if (result == CTerminalReader::Result::Ended) {
+            if (s_nSignal == 0) WriteOutput(stdout, "\n"); // after the prompt of Ctrl-D
+            break;
+        } else {
+            ++messages.m_nLine;
+            bAllSucceeded &= session.RunLine(line);
+        }
         if (!FlushOutput()) break;
     }
-    if (s_nSignal == 0) std::fputc('\n', stdout);
     return bAllSucceeded;
 }
 
@@ -246,7 +250,7 @@ int main(int argc, char** argv)
     if (!options->expressions.empty()) {
         messages.m_strSource = "arg";
         for (const std::string& expression : options->expressions) {
-            if (s_nSignal != 0 || GetOutputError() != 0) break;
+            if (s_nSignal != 0 || GetOutputError() != 0 || session.HasQuit()) break;
             ++messages.m_nLine;
             bAllSucceeded &= session.RunLine(expression);
         }

@@ -19,6 +19,7 @@ const char* const g_pszCliCommandHelp =
     "                       \\, TAB, LF and CR in names and texts read \\\\ \\t \\n \\r\n"
     "  :base in|out 2|10|16 set the input or output base\n"
     "  :help                show this text\n"
+    "  :quit                end the run here (as the end of the input does)\n"
     "Any other line is a calculation; _result holds the last result.\n";
 
 namespace {
@@ -134,6 +135,10 @@ bool CCliSession::RunCommand(std::string_view line)
     if (command == "base") return SetBase(arguments);
     if (command == "help" && TrimRight(arguments).empty()) {
         Print(g_pszCliCommandHelp);
+        return true;
+    }
+    if (command == "quit" && TrimRight(arguments).empty()) {
+        m_bQuit = true;
         return true;
     }
     return Fail("unknown command :" + std::string(TrimRight(line)) + " (try :help)");

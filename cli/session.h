@@ -16,6 +16,8 @@ public:
     // given, is what EvaluateDecimalArithmetic made of the line: its value
     // wherever the input base is 10.
     bool RunLine(std::string_view line, const double* pArithmetic = nullptr);
+    // Whether a line was :quit: the run reads no further line.
+    bool HasQuit() const { return m_bQuit; }
 
 private:
     bool Calculate(std::string_view text, const double* pArithmetic);
@@ -28,6 +30,7 @@ private:
     void Print(std::string_view text);
 
     bool m_bEcho;
+    bool m_bQuit = false;
     std::FILE* m_pOut;
     std::string m_strLine; // output buffer, reused
     class CVariable* m_pResult = nullptr; // _result of theVariables

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -605,6 +607,145 @@ TEST_F(CliProfile, AReaderThatGoesAwayEndsTheRunLikeTheEndOfInput)
         EXPECT_EQ(run.strErr, brokenPipe);
         EXPECT_EQ(Run("v1\n").strOut, "1\n");
     }
+}
+
+// The calculator on a terminal of its own (a pseudo-terminal): keys typed
+// and the screen's bytes, as a user at a terminal sees them.
+class CCliOnTerminal {
+public:
+    explicit CCliOnTerminal(const std::vector<std::string>& args)
+    {
+        std::vector<char*> argv{const_cast<char*>(MARLU_CLI)};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        m_pid = ::forkpty(&m_nMaster, nullptr, nullptr, nullptr);
+        if (m_pid == 0) {
+            for (const auto& [name, value] : kEnglish) {
+                if (value.empty()) ::unsetenv(name.c_str());
+                else ::setenv(name.c_str(), value.c_str(), 1);
+            }
+            ::setenv("TERM", "dumb", 1);
+            ::execv(MARLU_CLI, argv.data());
+            ::_exit(127);
+        }
+    }
+    ~CCliOnTerminal()
+    {
+        if (m_pid > 0 && !m_bWaited) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_nMaster >= 0) ::close(m_nMaster);
+    }
+    // Types keys once the line editor reads keys one by one: a key typed
+    // while the terminal is still in line mode, between the prompt and the
+    // editor's first read, is the terminal's (Ctrl-D would be its end of
+    // line), as for any program that uses libedit.
+    void Type(const std::string& keys)
+    {
+        for (int i = 0; i < 1000; ++i) {
+            termios modes{};
+            if (::tcgetattr(m_nMaster, &modes) == 0 && (modes.c_lflag & ICANON) == 0) break;
+            pollfd none{-1, 0, 0};
+            ::poll(&none, 0, 10);
+        }
+        ASSERT_EQ(::write(m_nMaster, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+    // Reads the screen until it shows text after what was read before; false
+    // after 10 s without it.
+    bool WaitFor(const std::string& text)
+    {
+        for (;;) {
+            std::size_t at = m_strScreen.find(text, m_nSeen);
+            if (at != std::string::npos) {
+                m_nSeen = at + text.size();
+                return true;
+            }
+            pollfd ready{m_nMaster, POLLIN, 0};
+            if (::poll(&ready, 1, 10000) != 1) return false;
+            char bytes[256];
+            ssize_t got = ::read(m_nMaster, bytes, sizeof bytes);
+            if (got <= 0) return false; // the calculator has ended
+            m_strScreen.append(bytes, static_cast<std::size_t>(got));
+        }
+    }
+    // The exit status; -1 when it did not exit normally, or not within 10 s.
+    int Wait()
+    {
+        int status = 0;
+        for (int i = 0; i < 1000; ++i) {
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_bWaited = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            pollfd none{-1, 0, 0};
+            ::poll(&none, 0, 10);
+        }
+        return -1;
+    }
+    // The bytes shown so far, control characters written as \xNN.
+    std::string Screen() const
+    {
+        std::string shown;
+        for (char c : m_strScreen) {
+            if (static_cast<unsigned char>(c) >= 0x20 || c == '\n') {
+                shown += c;
+            } else {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(c));
+                shown += escape;
+            }
+        }
+        return shown;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_nMaster = -1;
+    bool m_bWaited = false;
+    std::string m_strScreen;
+    std::size_t m_nSeen = 0;
+};
+
+// At the prompt, Ctrl-C discards the line being typed and shows a new
+// prompt, as bash, python and bc do; it does not end the session.  Ctrl-D
+// or :quit ends it, and the variables are saved.
+TEST_F(CliProfile, CtrlCAtThePromptDiscardsTheLineAndCtrlDOrQuitEnds)
+{
+    for (const char* ending : {"\x04", ":quit\r"}) {
+        SCOPED_TRACE(ending[0] == ':' ? ":quit" : "Ctrl-D");
+        std::filesystem::remove(m_strHive);
+        CCliOnTerminal terminal({"--profile", m_strHive});
+        ASSERT_TRUE(terminal.WaitFor("marlu> ")) << terminal.Screen();
+        terminal.Type("x = 1\r");
+        ASSERT_TRUE(terminal.WaitFor("1\r\nmarlu> ")) << terminal.Screen();
+        terminal.Type("12 + 3");
+        ASSERT_TRUE(terminal.WaitFor("12 + 3")) << terminal.Screen();
+        terminal.Type("\x03"); // Ctrl-C
+        ASSERT_TRUE(terminal.WaitFor("^C\r\nmarlu> ")) << terminal.Screen();
+        terminal.Type("\x03"); // on an empty line too
+        ASSERT_TRUE(terminal.WaitFor("^C\r\nmarlu> ")) << terminal.Screen();
+        terminal.Type("y = x + 1\r");
+        ASSERT_TRUE(terminal.WaitFor("2\r\nmarlu> ")) << terminal.Screen();
+        terminal.Type(ending);
+        EXPECT_EQ(terminal.Wait(), 0) << terminal.Screen();
+        EXPECT_EQ(terminal.Screen().find("15"), std::string::npos) << terminal.Screen();
+        EXPECT_EQ(Run("x\ny\n").strOut, "1\n2\n");
+    }
+}
+
+// :quit ends a run of arguments or piped input there, as its end does.
+TEST(CliCommands, QuitEndsTheRunThere)
+{
+    auto arguments = Cli({"--no-profile", "1", ":quit", "2"});
+    EXPECT_EQ(arguments.strOut, "1\n");
+    EXPECT_EQ(arguments.nExitCode, 0);
+    for (const char* mode : {"--one-thread", "--echo"}) {
+        auto piped = Cli({"--no-profile", mode}, "3\n:quit\n4\n");
+        EXPECT_EQ(piped.strOut, mode[2] == 'o' ? "3\n" : "3 → 3\n") << mode;
+        EXPECT_EQ(piped.nExitCode, 0) << mode;
+    }
+    EXPECT_EQ(Cli({"--no-profile", ":quit now"}).nExitCode, 1); // takes no argument
 }
 
 // Starts the calculator on pipes, feeds it a line, and ends it with a signal
