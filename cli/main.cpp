@@ -38,6 +38,7 @@ extern "C" void OnTerminatingSignal(int signal)
 {
     int saved = errno;
     s_nSignal.store(signal, std::memory_order_relaxed);
+    CTerminalReader::WakeFromSignal(); // a terminal's wait for a key
     errno = saved;
 }
 
@@ -153,7 +154,7 @@ bool RunPipedInput(CCliSession& session, CCliMessageLayer& messages, bool bOneTh
 bool RunInteractive(CCliSession& session, CCliMessageLayer& messages)
 {
     bool bAllSucceeded = true;
-    CTerminalReader reader;
+    CTerminalReader reader(&s_nSignal);
     std::string line;
     while (s_nSignal == 0 && !session.HasQuit()) {
         CTerminalReader::Result result = reader.Next("marlu> ", line);

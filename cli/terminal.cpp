@@ -1,5 +1,6 @@
 #include "cli/terminal.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -17,15 +18,14 @@ namespace {
 // for a key.
 volatile std::sig_atomic_t s_bInterrupted = 0;
 int s_wake[2] = {-1, -1};
+volatile std::sig_atomic_t s_nWakeWrite = -1; // s_wake[1], as a handler may read it
+const std::atomic<int>* s_pnStop = nullptr;
 struct sigaction s_previousAction {};
 
 extern "C" void OnInterrupt(int)
 {
-    int saved = errno;
     s_bInterrupted = 1;
-    char byte = 0;
-    [[maybe_unused]] ssize_t written = ::write(s_wake[1], &byte, 1); // non-blocking: never waits
-    errno = saved;
+    CTerminalReader::WakeFromSignal();
 }
 
 void DrainWakePipe()
@@ -37,13 +37,14 @@ void DrainWakePipe()
 
 // libedit's getc function: the next character typed, decoded in the
 // locale's multibyte encoding as libedit itself does; -1 (the end of the
-// line's input) after Ctrl-C, at the end of the input and on an error.
+// line's input) after Ctrl-C, when stopped, at the end of the input and on
+// an error.
 extern "C" int ReadKey(FILE* in)
 {
     std::mbstate_t state{};
     int fd = fileno(in);
     for (;;) {
-        if (s_bInterrupted) return -1;
+        if (s_bInterrupted || *s_pnStop != 0) return -1;
         pollfd fds[2] = {{fd, POLLIN, 0}, {s_wake[0], POLLIN, 0}};
         int ready = ::poll(fds, 2, -1);
         if (ready < 0 && errno == EINTR) continue;
@@ -62,9 +63,21 @@ extern "C" int ReadKey(FILE* in)
 
 } // namespace
 
-CTerminalReader::CTerminalReader()
+void CTerminalReader::WakeFromSignal()
 {
+    int saved = errno;
+    char byte = 0;
+    if (s_nWakeWrite >= 0) {
+        [[maybe_unused]] ssize_t written = ::write(s_nWakeWrite, &byte, 1); // non-blocking: never waits
+    }
+    errno = saved;
+}
+
+CTerminalReader::CTerminalReader(const std::atomic<int>* pnStop)
+{
+    s_pnStop = pnStop;
     if (::pipe2(s_wake, O_CLOEXEC | O_NONBLOCK) != 0) s_wake[0] = s_wake[1] = -1;
+    s_nWakeWrite = s_wake[1];
     // Before libedit starts (using_history starts it): it takes the getc
     // function once.
     if (s_wake[0] >= 0) rl_getc_function = ReadKey;
@@ -80,6 +93,7 @@ CTerminalReader::CTerminalReader()
 CTerminalReader::~CTerminalReader()
 {
     sigaction(SIGINT, &s_previousAction, nullptr);
+    s_nWakeWrite = -1;
     for (int& fd : s_wake) {
         if (fd >= 0) ::close(fd);
         fd = -1;

@@ -7,12 +7,14 @@
 // writes to: the wait always ends, and the line with it.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 class CTerminalReader {
 public:
-    // Takes SIGINT over for as long as it lives.
-    CTerminalReader();
+    // Takes SIGINT over for as long as it lives.  Reading ends when *pnStop
+    // becomes non-zero: the handler that sets it calls WakeFromSignal.
+    explicit CTerminalReader(const std::atomic<int>* pnStop);
     ~CTerminalReader();
     CTerminalReader(const CTerminalReader&) = delete;
     CTerminalReader& operator=(const CTerminalReader&) = delete;
@@ -23,4 +25,8 @@ public:
         Ended,       // Ctrl-D on an empty line, the end of the input, or another signal
     };
     Result Next(const char* pszPrompt, std::string& line);
+
+    // Ends the wait for a key; safe in a signal handler, and harmless when
+    // no reader lives.
+    static void WakeFromSignal();
 };

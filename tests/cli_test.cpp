@@ -669,20 +669,21 @@ public:
             m_strScreen.append(bytes, static_cast<std::size_t>(got));
         }
     }
-    // The exit status; -1 when it did not exit normally, or not within 10 s.
+    // The wait status; -1 when it did not end within 10 s.
     int Wait()
     {
         int status = 0;
         for (int i = 0; i < 1000; ++i) {
             if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
                 m_bWaited = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                return status;
             }
             pollfd none{-1, 0, 0};
             ::poll(&none, 0, 10);
         }
         return -1;
     }
+    void Signal(int signal) { ::kill(m_pid, signal); }
     // The bytes shown so far, control characters written as \xNN.
     std::string Screen() const
     {
@@ -728,9 +729,27 @@ TEST_F(CliProfile, CtrlCAtThePromptDiscardsTheLineAndCtrlDOrQuitEnds)
         terminal.Type("y = x + 1\r");
         ASSERT_TRUE(terminal.WaitFor("2\r\nmarlu> ")) << terminal.Screen();
         terminal.Type(ending);
-        EXPECT_EQ(terminal.Wait(), 0) << terminal.Screen();
+        int status = terminal.Wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << terminal.Screen();
         EXPECT_EQ(terminal.Screen().find("15"), std::string::npos) << terminal.Screen();
         EXPECT_EQ(Run("x\ny\n").strOut, "1\n2\n");
+    }
+}
+
+// SIGTERM and SIGHUP at the prompt end the session as they end piped input:
+// the variables are saved and the calculator dies of the signal.
+TEST_F(CliProfile, ATerminatingSignalAtThePromptSavesAndEnds)
+{
+    for (int signal : {SIGTERM, SIGHUP}) {
+        std::filesystem::remove(m_strHive);
+        CCliOnTerminal terminal({"--profile", m_strHive});
+        ASSERT_TRUE(terminal.WaitFor("marlu> ")) << terminal.Screen();
+        terminal.Type("z = 3\r");
+        ASSERT_TRUE(terminal.WaitFor("3\r\nmarlu> ")) << terminal.Screen();
+        terminal.Signal(signal);
+        int status = terminal.Wait();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << " " << status;
+        EXPECT_EQ(Run("z\n").strOut, "3\n") << signal;
     }
 }
 
