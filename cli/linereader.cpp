@@ -5,6 +5,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "cli/output.h"
+
 bool CLineReader::Fill()
 {
     if (m_bEnded) return false;
@@ -14,9 +16,7 @@ bool CLineReader::Fill()
         m_nBegin = 0;
     }
     if (m_nEnd == m_buffer.size()) m_buffer.resize(m_buffer.size() * 2); // a long line
-    if (m_beforeRead == nullptr) {
-        std::fflush(stdout);
-    } else if (!m_beforeRead(m_context)) {
+    if (m_beforeRead == nullptr ? !FlushOutput() : !m_beforeRead(m_context)) {
         m_bEnded = true;
         return false;
     }

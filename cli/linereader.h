@@ -1,7 +1,8 @@
 // Reads standard input line by line in large blocks.  Before it waits for
 // more input it flushes stdout, so a program that talks to the calculator
 // over pipes gets each answer before it sends the next line, while a file
-// is still read and answered in large blocks.
+// is still read and answered in large blocks.  Once stdout cannot be written
+// (cli/output.h), the input ends there.
 #pragma once
 
 #include <atomic>
@@ -25,7 +26,7 @@ public:
     }
 
     // The next line without its "\n"; false at the end of the input, on a read
-    // error or when stopped.  A last line without "\n" is returned too.  The
+    // error, on a write error of stdout or when stopped.  A last line without "\n" is returned too.  The
     // view stays valid until the next call.
     bool Next(std::string_view& line);
 

@@ -7,21 +7,24 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unistd.h>
 
-#include <editline/readline.h>
-
 #include "cli/linereader.h"
 #include "cli/options.h"
+#include "cli/output.h"
 #include "cli/readahead.h"
 #include "cli/session.h"
+#include "cli/terminal.h"
 #include "engine/settings.h"
 #include "platform/hivefile.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
+#include "platform/resload.h"
 #include "store/var.h"
 
 namespace {
@@ -35,6 +38,7 @@ extern "C" void OnTerminatingSignal(int signal)
 {
     int saved = errno;
     s_nSignal.store(signal, std::memory_order_relaxed);
+    CTerminalReader::WakeFromSignal(); // a terminal's wait for a key
     errno = saved;
 }
 
@@ -48,21 +52,68 @@ void CatchTerminatingSignals()
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    // A reader that goes away makes a write fail with EPIPE, which ends the
+    // run like the end of the input (cli/output.h).  Set before the reading
+    // thread starts; the disposition holds for every thread.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
-// Messages are printed with the place of the line that caused them.
+// A standard descriptor that the caller closed is held open on /dev/null,
+// so that no file opened later (the hive, a pipe) takes its number and gets
+// the results or the messages.  Standard output is opened for reading only:
+// each write to it fails, and the run reports that as a write error.
+void HoldStandardDescriptors()
+{
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int held = ::open("/dev/null", fd == STDERR_FILENO ? O_WRONLY : O_RDONLY);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
+}
+
+// The first failed write to stdout, on stderr; false then.
+bool ReportOutputError()
+{
+    if (GetOutputError() == 0) return true;
+    std::fprintf(stderr, "marlu32-cli: write error: %s\n", std::strerror(GetOutputError()));
+    return false;
+}
+
+// Text that the run prints before it starts (the usage, the version).
+int PrintAndExit(const char* text)
+{
+    WriteOutput(stdout, text);
+    FlushOutput();
+    return ReportOutputError() ? 0 : 1;
+}
+
+// Messages are printed with the place of the line that caused them, and
+// the name of the variable whose expression they are about.
 class CCliMessageLayer final : public CMessageLayer {
 public:
     int Show(const CMessage& message) override
     {
-        std::fflush(stdout); // keep a terminal's output in the order it happened
-        std::fprintf(stderr, "%s:%zu: %s\n", m_strSource.c_str(), m_nLine, message.strText.c_str());
+        FlushOutput(); // keep a terminal's output in the order it happened
+        m_strText = m_strSource + ':' + std::to_string(m_nLine) + ": ";
+        if (!message.strSubject.empty()) { // the variable whose expression it is about
+            AppendEscaped(m_strText, message.strSubject);
+            m_strText += ": ";
+        }
+        m_strText += message.strText;
+        m_strText += '\n';
+        std::fwrite(m_strText.data(), 1, m_strText.size(), stderr);
         return IDOK;
     }
     void Beep(unsigned) override {}
 
     std::string m_strSource = "arg";
     std::size_t m_nLine = 0;
+
+private:
+    std::string m_strText;
 };
 
 // Piped input on two threads: the lines of pure arithmetic are evaluated on
@@ -74,6 +125,7 @@ bool RunReadAhead(CCliSession& session, CCliMessageLayer& messages, CReadAhead& 
     while (reader.Next(line)) {
         ++messages.m_nLine;
         bAllSucceeded &= session.RunLine(line.text, line.bArithmetic ? &line.value : nullptr);
+        if (GetOutputError() != 0 || session.HasQuit()) break;
     }
     return bAllSucceeded;
 }
@@ -91,26 +143,32 @@ bool RunPipedInput(CCliSession& session, CCliMessageLayer& messages, bool bOneTh
         ++messages.m_nLine;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1); // a CRLF file
         bAllSucceeded &= session.RunLine(line);
+        if (GetOutputError() != 0 || session.HasQuit()) break;
     }
     return bAllSucceeded;
 }
 
-// A terminal: a prompt, line editing and history; Ctrl-D ends.
+// A terminal: a prompt, line editing and history.  Ctrl-C discards the line
+// being typed and shows a new prompt, as a shell does; Ctrl-D (or :quit)
+// ends.  SIGTERM and SIGHUP end the run as for piped input.
 bool RunInteractive(CCliSession& session, CCliMessageLayer& messages)
 {
     bool bAllSucceeded = true;
-    using_history();
-    while (s_nSignal == 0) {
-        char* line = readline("marlu> ");
-        if (line == nullptr) break;
-        ++messages.m_nLine;
-        std::string_view text(line);
-        if (!text.empty()) add_history(line);
-        bAllSucceeded &= session.RunLine(text);
-        std::fflush(stdout);
-        std::free(line);
+    CTerminalReader reader(&s_nSignal);
+    std::string line;
+    while (s_nSignal == 0 && !session.HasQuit()) {
+        CTerminalReader::Result result = reader.Next("marlu> ", line);
+        if (result == CTerminalReader::Result::Interrupted) {
+            WriteOutput(stdout, "^C\n");
+        } else if (result == CTerminalReader::Result::Ended) {
+            if (s_nSignal == 0) WriteOutput(stdout, "\n"); // after the prompt of Ctrl-D
+            break;
+        } else {
+            ++messages.m_nLine;
+            bAllSucceeded &= session.RunLine(line);
+        }
+        if (!FlushOutput()) break;
     }
-    if (s_nSignal == 0) std::fputc('\n', stdout);
     return bAllSucceeded;
 }
 
@@ -165,6 +223,7 @@ bool SaveVariables(CCliMessageLayer& messages, const std::string& strPlace)
 
 int main(int argc, char** argv)
 {
+    HoldStandardDescriptors();
     std::setlocale(LC_ALL, "");
 
     std::string error;
@@ -173,16 +232,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "marlu32-cli: %s\n%s", error.c_str(), g_pszCliUsage);
         return 2;
     }
-    if (options->bHelp) {
-        std::fputs(g_pszCliUsage, stdout);
-        return 0;
-    }
-    if (options->bVersion) {
-        std::puts("marlu32-cli " MARLU_VERSION);
-        return 0;
-    }
+    if (options->bHelp) return PrintAndExit(g_pszCliUsage);
+    if (options->bVersion) return PrintAndExit("marlu32-cli " MARLU_VERSION "\n");
 
     CatchTerminatingSignals();
+    SetEngineMessagesFollowLanguage(true); // the window's are Japanese in every language
     g_nBaseIn = options->nBaseIn;
     g_nBaseOut = options->nBaseOut;
     CCliMessageLayer messages;
@@ -197,7 +251,7 @@ int main(int argc, char** argv)
     if (!options->expressions.empty()) {
         messages.m_strSource = "arg";
         for (const std::string& expression : options->expressions) {
-            if (s_nSignal != 0) break;
+            if (s_nSignal != 0 || GetOutputError() != 0 || session.HasQuit()) break;
             ++messages.m_nLine;
             bAllSucceeded &= session.RunLine(expression);
         }
@@ -206,14 +260,15 @@ int main(int argc, char** argv)
         bAllSucceeded = bInteractive ? RunInteractive(session, messages)
                                      : RunPipedInput(session, messages, options->bOneThread);
     }
-    std::fflush(stdout);
+    FlushOutput();
     bool bSaved = SaveVariables(messages, strProfilePlace);
     SetMessageLayer(nullptr);
+    bool bWritten = ReportOutputError();
 
     if (s_nSignal != 0) {
         // Die of the signal, as a shell expects, now that everything is saved.
         std::signal(s_nSignal, SIG_DFL);
         std::raise(s_nSignal);
     }
-    return bAllSucceeded && bSaved ? 0 : 1;
+    return bAllSucceeded && bSaved && bWritten ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "cli/linereader.h"
+#include "cli/output.h"
 #include "engine/arith.h"
 
 namespace {
@@ -77,7 +78,9 @@ bool CReadAhead::Next(CLine& line)
         m_nNext = 0;
         if (m_full.empty() && !m_bEnded) {
             lock.unlock();
-            std::fflush(stdout); // the answers so far, before waiting for more input
+            // The answers so far, before waiting for more input; when they
+            // cannot be written, the input ends here.
+            if (!FlushOutput()) return false;
             lock.lock();
             // A signal may reach either thread; this one looks at the stop
             // flag every so often, the reading thread wakes from poll.

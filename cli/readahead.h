@@ -35,7 +35,7 @@ public:
     CReadAhead& operator=(const CReadAhead&) = delete;
 
     // The next line, valid until the next call; false at the end of the
-    // input, on a read error or when stopped.
+    // input, on a read error, on a write error of stdout or when stopped.
     bool Next(CLine& line);
 
 private:

@@ -1,6 +1,6 @@
 #include "cli/session.h"
 
-
+#include "cli/output.h"
 #include "engine/expr.h"
 #include "engine/settings.h"
 #include "platform/msgbox.h"
@@ -11,13 +11,15 @@
 const char* const g_pszCliCommandHelp =
     "Commands (a line that starts with \":\"):\n"
     "  :def NAME EXPR       define NAME by the expression EXPR (the rest of the line)\n"
-    "  :del NAME            delete the variable NAME\n"
+    "  :del NAME            delete the variable NAME (the rest of the line)\n"
     "  :delall              delete every variable but _result, pi and e\n"
     "  :vars [dec|hex|bin|expr]\n"
     "                       list the variables: name, kind, value (or expression)\n"
     "                       kinds: 0 _result, 1 variable, 2 constant, 3 expression\n"
+    "                       \\, TAB, LF and CR in names and texts read \\\\ \\t \\n \\r\n"
     "  :base in|out 2|10|16 set the input or output base\n"
     "  :help                show this text\n"
+    "  :quit                end the run here (as the end of the input does)\n"
     "Any other line is a calculation; _result holds the last result.\n";
 
 namespace {
@@ -49,6 +51,46 @@ std::string_view NextWord(std::string_view& text)
 }
 
 } // namespace
+
+void AppendEscaped(std::string& text, std::string_view field)
+{
+    for (;;) {
+        std::size_t special = field.find_first_of("\\\t\n\r");
+        text.append(field.substr(0, special));
+        if (special == std::string_view::npos) return;
+        char c = field[special];
+        text += '\\';
+        text += c == '\t' ? 't' : c == '\n' ? 'n' : c == '\r' ? 'r' : '\\';
+        field.remove_prefix(special + 1);
+    }
+}
+
+std::string Escape(std::string_view field)
+{
+    std::string text;
+    AppendEscaped(text, field);
+    return text;
+}
+
+std::string Unescape(std::string_view text)
+{
+    std::string field;
+    field.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\\' && i + 1 < text.size()) {
+            char next = text[i + 1];
+            char meant = next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : next == '\\' ? '\\' : 0;
+            if (meant != 0) {
+                field += meant;
+                ++i;
+                continue;
+            }
+        }
+        field += c;
+    }
+    return field;
+}
 
 bool CCliSession::RunLine(std::string_view line, const double* pArithmetic)
 {
@@ -95,6 +137,10 @@ bool CCliSession::RunCommand(std::string_view line)
         Print(g_pszCliCommandHelp);
         return true;
     }
+    if (command == "quit" && TrimRight(arguments).empty()) {
+        m_bQuit = true;
+        return true;
+    }
     return Fail("unknown command :" + std::string(TrimRight(line)) + " (try :help)");
 }
 
@@ -118,6 +164,10 @@ bool CCliSession::Define(std::string_view arguments)
             return false;
         }
     }
+    if (name.size() >= IDENTIFIER_BUFFER) { // no expression could read it
+        AfxMessageBox(IDS_NAME_TOO_LONG, MB_OK);
+        return false;
+    }
     std::string expression(TrimRight(text));
     if (!theVariables.TryDefineExpression(name, expression)) return false;
     try {
@@ -128,13 +178,14 @@ bool CCliSession::Define(std::string_view arguments)
     return true;
 }
 
+// The name is the rest of the line, so that a name with blanks that a
+// profile brought in can be deleted too; it is written as :vars lists it.
 bool CCliSession::Delete(std::string_view arguments)
 {
-    std::string_view rest = arguments;
-    std::string name(NextWord(rest));
-    if (name.empty() || !TrimRight(rest).empty()) return Fail("usage: :del NAME");
+    std::string name = Unescape(TrimRight(TrimLeft(arguments)));
+    if (name.empty()) return Fail("usage: :del NAME");
     const CVariable* variable = theVariables.Lookup(name);
-    if (variable == nullptr) return Fail("no variable named " + name);
+    if (variable == nullptr) return Fail("no variable named " + Escape(name));
     if (variable->IsReserved()) {
         AfxMessageBox(IDS_RESERVED_UNDELETABLE, MB_OK | MB_ICONINFORMATION);
         return false;
@@ -156,11 +207,12 @@ bool CCliSession::ListVariables(std::string_view arguments)
     if (!TrimRight(rest).empty()) return Fail("usage: :vars [dec|hex|bin|expr]");
 
     for (const auto& [name, variable] : theVariables.GetSortedEntries()) {
-        m_strLine = name;
+        m_strLine.clear();
+        AppendEscaped(m_strLine, name);
         m_strLine += '\t';
         m_strLine += std::to_string(variable->GetKind());
         m_strLine += '\t';
-        m_strLine += variable->Format(nFormat);
+        AppendEscaped(m_strLine, variable->Format(nFormat));
         m_strLine += '\n';
         Print(m_strLine);
     }
@@ -185,4 +237,4 @@ bool CCliSession::Fail(const std::string& text)
     return false;
 }
 
-void CCliSession::Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), m_pOut); }
+void CCliSession::Print(std::string_view text) { WriteOutput(m_pOut, text); }

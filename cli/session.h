@@ -16,6 +16,8 @@ public:
     // given, is what EvaluateDecimalArithmetic made of the line: its value
     // wherever the input base is 10.
     bool RunLine(std::string_view line, const double* pArithmetic = nullptr);
+    // Whether a line was :quit: the run reads no further line.
+    bool HasQuit() const { return m_bQuit; }
 
 private:
     bool Calculate(std::string_view text, const double* pArithmetic);
@@ -28,9 +30,19 @@ private:
     void Print(std::string_view text);
 
     bool m_bEcho;
+    bool m_bQuit = false;
     std::FILE* m_pOut;
     std::string m_strLine; // output buffer, reused
     class CVariable* m_pResult = nullptr; // _result of theVariables
 };
 
 extern const char* const g_pszCliCommandHelp;
+
+// The escapes of a field of the :vars list (a name, a value, an expression
+// text) and of a name in a message: a backslash, TAB, line feed and carriage
+// return are written as \\, \t, \n and \r, so that every line holds one
+// variable and its fields are split at TABs.  Unescape reads them back; a
+// backslash before any other character stands for itself.
+void AppendEscaped(std::string& text, std::string_view field);
+std::string Escape(std::string_view field);
+std::string Unescape(std::string_view text);

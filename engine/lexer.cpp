@@ -12,6 +12,7 @@
 #include "expr.tab.h"
 #include "platform/resload.h"
 #include "res/resource.h"
+#include "res/strings.h"
 #include "store/hooks.h"
 
 int yyparse();
@@ -29,9 +30,6 @@ namespace {
 // Set when the lexer has reported an error that says everything: the parser's
 // following "syntax error" then fails the line without a second message.
 bool s_bQuietSyntaxError = false;
-
-constexpr const char* MSG_BAD_FLOAT = "浮動小数点のフォーマットが変です";
-constexpr const char* MSG_BAD_INTEGER = "16または2進数のフォーマットが変です";
 
 // ORDER FUNCTIONS: the table's tokens are the grammar's.
 static_assert(F_LDEXP == 293 && F_ATAN2 == 273 && F_LOG10 == 280 && F_FLOOR == 287 &&
@@ -123,14 +121,14 @@ double ReadIntegerLiteral(const char* p, int radix)
     std::int32_t run = 0;
     double exact = 0.0;
     const char* next = ReadIntegerRun(p, g_pszInputEnd, radix, run, exact);
-    if (next == p) yyerror(MSG_BAD_INTEGER);
+    if (next == p) yyerror(ENGINE_MSG_BAD_INTEGER);
     double value = run;
     p = next;
     while (radix == 2 && p != g_pszInputEnd && *p == '_') {
         ++p;
         if (p == g_pszInputEnd) break;
         next = ReadIntegerRun(p, g_pszInputEnd, radix, run, exact);
-        if (next == p) yyerror(MSG_BAD_INTEGER);
+        if (next == p) yyerror(ENGINE_MSG_BAD_INTEGER);
         // Runs after the first are taken at their exact value, so that a
         // group longer than 31 digits still gives the number it spells.
         value = std::ldexp(value, static_cast<int>(std::min<std::ptrdiff_t>(next - p, 4096))) + exact;
@@ -155,7 +153,7 @@ int ReadNumber()
     if (radix == 0) {
         double value = 0.0;
         const char* next = ReadDecimalLiteralQuick(p, g_pszInputEnd, value);
-        if (next == p) yyerror(MSG_BAD_FLOAT);
+        if (next == p) yyerror(ENGINE_MSG_BAD_FLOAT);
         g_pszInput = next;
         yylval.d = value;
     } else {

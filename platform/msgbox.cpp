@@ -19,6 +19,8 @@ public:
 
 CStderrLayer s_stderrLayer;
 CMessageLayer* s_layer = &s_stderrLayer;
+CMessageSubjectScope::Describe s_describeSubject = nullptr;
+const void* s_pSubjectContext = nullptr;
 
 int ShowMessage(unsigned nID, std::string text, unsigned nType)
 {
@@ -27,10 +29,24 @@ int ShowMessage(unsigned nID, std::string text, unsigned nType)
     message.strText = std::move(text);
     message.strCaption = LoadString(AFX_IDS_APP_TITLE);
     message.nType = nType;
+    if (s_describeSubject != nullptr) message.strSubject = s_describeSubject(s_pSubjectContext);
     return s_layer->Show(message);
 }
 
 } // namespace
+
+CMessageSubjectScope::CMessageSubjectScope(Describe describe, const void* context)
+    : m_previousDescribe(s_describeSubject), m_pPreviousContext(s_pSubjectContext)
+{
+    s_describeSubject = describe;
+    s_pSubjectContext = context;
+}
+
+CMessageSubjectScope::~CMessageSubjectScope()
+{
+    s_describeSubject = m_previousDescribe;
+    s_pSubjectContext = m_pPreviousContext;
+}
 
 CMessageLayer* SetMessageLayer(CMessageLayer* layer)
 {

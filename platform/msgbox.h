@@ -22,6 +22,26 @@ struct CMessage {
     std::string strText;   // the text shown (already loaded for a string message)
     std::string strCaption;
     unsigned nType = MB_OK; // buttons and icon
+    // What the message is about, for a front end that names it beside the
+    // text (the terminal calculator): the variable whose expression was
+    // being analysed or recomputed.  Empty when none; a box shows the text.
+    std::string strSubject;
+};
+
+// While a subject scope lives, the messages shown are about the subject that
+// describe(context) names; the name is made only when a message is shown.
+// Scopes nest: the innermost one names the subject.
+class CMessageSubjectScope {
+public:
+    using Describe = std::string (*)(const void* context);
+    CMessageSubjectScope(Describe describe, const void* context);
+    ~CMessageSubjectScope();
+    CMessageSubjectScope(const CMessageSubjectScope&) = delete;
+    CMessageSubjectScope& operator=(const CMessageSubjectScope&) = delete;
+
+private:
+    Describe m_previousDescribe;
+    const void* m_pPreviousContext;
 };
 
 class CMessageLayer {

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 namespace {
 
 std::optional<ResLanguage> s_language;
+bool s_bEngineMessagesFollowLanguage = false;
 
 } // namespace
 
@@ -35,4 +37,16 @@ std::string LoadString(unsigned nID)
                                [](const StringEntry& e, unsigned id) { return e.nID < id; });
     if (it == table.end() || it->nID != nID) return {};
     return it->pszText;
+}
+
+void SetEngineMessagesFollowLanguage(bool bFollow) { s_bEngineMessagesFollowLanguage = bFollow; }
+
+const char* EngineMessageText(const char* raised)
+{
+    for (const EngineMessageEntry& entry : GetEngineMessages()) {
+        if (std::strcmp(raised, entry.pszRaised) != 0) continue;
+        bool bEnglish = s_bEngineMessagesFollowLanguage && GetResourceLanguage() == ResLanguage::English;
+        return bEnglish ? entry.pszEnglish : entry.pszShown;
+    }
+    return raised;
 }

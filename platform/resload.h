@@ -18,3 +18,12 @@ void SetResourceLanguage(ResLanguage language);
 // The text of string resource nID in the resource language; empty when the
 // table holds no such id.
 std::string LoadString(unsigned nID);
+
+// Engine messages: by default each is shown in the program's own text,
+// Japanese in every language, as the window shows it.  A front end that
+// follows the language (the terminal calculator) sets this: under an
+// English resource language they are then shown in English.
+void SetEngineMessagesFollowLanguage(bool bFollow);
+// The text to show for an engine message raised as raised ("syntax error",
+// the lexer's texts); any other text is shown as it is.
+const char* EngineMessageText(const char* raised);

@@ -1,5 +1,5 @@
-// English and Japanese string tables.  Texts are UTF-8; the engine's own
-// Japanese texts are not here: the engine holds them itself.
+// English and Japanese string tables, and the engine's messages.  Texts are
+// UTF-8.
 #include "res/strings.h"
 
 #include "res/resource.h"
@@ -61,7 +61,15 @@ constexpr bool SameIdsInOrder(const StringEntry (&a)[N], const StringEntry (&b)[
 static_assert(SameIdsInOrder(s_english, s_japanese),
               "the string tables must hold the same ids, in ascending order");
 
+constexpr EngineMessageEntry s_engineMessages[] = {
+    {ENGINE_MSG_SYNTAX, "文法が違います", "syntax error"},
+    {ENGINE_MSG_BAD_FLOAT, ENGINE_MSG_BAD_FLOAT, "bad floating-point number"},
+    {ENGINE_MSG_BAD_INTEGER, ENGINE_MSG_BAD_INTEGER, "bad hexadecimal or binary number"},
+};
+
 } // namespace
+
+std::span<const EngineMessageEntry> GetEngineMessages() { return s_engineMessages; }
 
 std::span<const StringEntry> GetStringTable(ResLanguage language)
 {

@@ -50,6 +50,15 @@ bool TakesPartInWalks(const CVariable* variable)
 
 } // namespace
 
+std::string CVariableTable::DescribeVariable(const void* variable)
+{
+    const auto* pVariable = static_cast<const CVariable*>(variable);
+    const CVariableTable* table = pVariable->m_pTable;
+    if (table == nullptr) return {};
+    const CEntry& entry = table->m_entries[pVariable->m_nEntry];
+    return entry.bAttached && entry.pVariable == pVariable ? entry.strName : std::string();
+}
+
 void CVariableTable::PrepareWalk()
 {
     if (!m_bWalkStale) return;
@@ -337,6 +346,11 @@ bool CVariableTable::EvaluateForAnalysis(std::uint32_t nWalk, CVariable* variabl
         m_nPredicted = std::min<std::size_t>(row.nCount, variable->m_references.size());
     }
     const std::string& text = variable->m_strExpression; // assignments are refused: it cannot change
+    // Under the bases it is recomputed in: a trial's own are those in force,
+    // and an expression committed or loaded under other bases reads there
+    // as it does when it is recomputed.
+    CBaseScope bases(variable->m_nBaseIn, variable->m_nBaseOut);
+    CMessageSubjectScope subject(&DescribeVariable, variable);
     const double* value = nullptr;
     try {
         value = EvaluateExpression(text.data(), text.size());
@@ -384,7 +398,11 @@ void CVariableTable::TraceFrom(std::uint32_t nRoot, bool bTolerant, std::size_t*
     auto visit = [&](std::uint32_t nWalk, CVariable* variable) {
         std::uint8_t nMarks = m_walkMarks[nWalk];
         if (nMarks & MARK_VISITING) {
-            AfxMessageBox(IDS_EXPRESSION_CYCLIC, MB_OK);
+            // Named after the expression whose reference closes the cycle.
+            {
+                CMessageSubjectScope subject(&DescribeVariable, m_trace.back().pVariable);
+                AfxMessageBox(IDS_EXPRESSION_CYCLIC, MB_OK);
+            }
             if (!bTolerant) throw ANALYSIS_ABORT;
             // Leave out the expression whose reference closes the cycle.
             CTraceFrame closing = m_trace.back();
@@ -500,6 +518,7 @@ void CVariableTable::EvaluateForRecompute(const CTraceFrame& frame, const CRefRo
     CVariable* variable = frame.pVariable;
     variable->m_bEvaluated = true;
     CBaseScope bases(variable->m_nBaseIn, variable->m_nBaseOut);
+    CMessageSubjectScope subject(&DescribeVariable, variable);
     struct CHintScope {
         CVariableTable& table;
         ~CHintScope()
@@ -524,6 +543,8 @@ bool CVariableTable::TryDefineExpression(std::string_view name, std::string_view
     CVariable* previous = Lookup(name);
     auto trial = std::make_unique<CVariable>(false);
     trial->SetExpression(text);
+    trial->m_nBaseIn = g_nBaseIn;
+    trial->m_nBaseOut = g_nBaseOut;
     SetAt(name, trial.get());
 
     // A failed analysis puts back the sets of the expressions; those that
@@ -576,6 +597,10 @@ void CVariableTable::DefineExpression(std::string_view name, std::string_view te
         SetAt(name, variable);
     }
     variable->SetExpression(text);
+    // The bases of its trial, which the caller made just before under the
+    // same bases: the expression is recomputed as it was tried.
+    variable->m_nBaseIn = g_nBaseIn;
+    variable->m_nBaseOut = g_nBaseOut;
     BuildDependencies();
     RecomputeAll();
 }

@@ -8,5 +8,6 @@ double AssignVariable(const char* name, double value);
 const char* StoreIdentifier(const char* text);
 void ReleaseIdentifiers();
 // Shows an error of the engine: the information beep and box; "syntax error"
-// is shown as "文法が違います".
+// is shown as "文法が違います" (EngineMessageText: a front end may show the
+// engine's messages in English).
 void ReportError(const char* text);

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/msgbox.h"
+#include "platform/resload.h"
 #include "res/resource.h"
 #include "store/hooks.h"
 #include "store/names.h"
@@ -622,7 +623,7 @@ void ReleaseIdentifiers() { theVariables.ClearIdentifiers(); }
 
 void ReportError(const char* text)
 {
-    if (std::strcmp(text, "syntax error") == 0) text = "文法が違います";
+    text = EngineMessageText(text); // "syntax error" is "文法が違います"
     MessageBeep(MB_ICONINFORMATION);
     MessageBoxText(text, MB_OK | MB_ICONINFORMATION);
 }

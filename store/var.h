@@ -112,8 +112,10 @@ public:
     std::string m_strExpression;
     bool m_bReserved;
     bool m_bHasExpression = false;
-    int m_nBaseIn = 10;  // input base while the expression is recomputed
-    int m_nBaseOut = 10; // output base while the expression is recomputed
+    // The bases in force while the expression is analysed and recomputed:
+    // those its definition was tried under.
+    int m_nBaseIn = 10;
+    int m_nBaseOut = 10;
     bool m_bVisiting = false;
     bool m_bEvaluated = false;
     // Set when the stored expression failed the analysis while loading (a
@@ -215,11 +217,14 @@ public:
     // each under its own bases.  An evaluation that fails keeps the value.
     void RecomputeAll();
     void Recompute(CVariable* variable);
-    // Tries name = text as a definition and puts the table back; false (after
-    // the reason was shown) when it would fail.  The reference sets of a
-    // failed trial are those from before it.
+    // Tries name = text as a definition under the bases in force and puts the
+    // table back; false (after the reason was shown) when it would fail.  The
+    // reference sets of a failed trial are those from before it.  The
+    // analysis evaluates every other expression under its own bases.
     bool TryDefineExpression(std::string_view name, std::string_view text);
-    // Commits a definition that a trial accepted, then analyses and recomputes.
+    // Commits a definition that a trial accepted, then analyses and
+    // recomputes.  The variable takes the bases in force, those of its trial,
+    // as its own (stored as "base-in-N" and "base-out-N").
     void DefineExpression(std::string_view name, std::string_view text);
     void Remove(std::string_view name);
     void RemoveAllUserVariables();
@@ -308,6 +313,10 @@ private:
     void OnDestroyed(CVariable* variable);
     void ForgetBindingsTo(const CEntry& entry);
     void NoteLeaving(const CEntry& entry);
+
+    // The name of a variable in a table, for the messages shown while its
+    // expression is analysed or recomputed (CMessageSubjectScope).
+    static std::string DescribeVariable(const void* variable);
 
     // The walks.
     void PrepareWalk();

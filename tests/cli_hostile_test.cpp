@@ -18,7 +18,7 @@ namespace {
 
 using Env = std::vector<std::pair<std::string, std::string>>;
 
-const std::string SYNTAX = "文法が違います";
+const std::string SYNTAX = "syntax error"; // in English: the environment below
 
 std::string Repeat(const std::string& piece, std::size_t count)
 {
@@ -97,8 +97,8 @@ TEST_P(CliHostileTest, HostileDefinitionsAreRefused)
     auto run = Cli({"--no-profile"}, input);
     EXPECT_EQ(run.strOut,
               "_result\t0\t0\nd\t3\t2\ne\t2\t2.71828182845905\npi\t2\t3.14159265358979\n");
-    EXPECT_EQ(run.strErr, "stdin:1: yacc stack overflow\n"
-                          "stdin:2: Name is too long (at most 1023 characters)\n");
+    EXPECT_EQ(run.strErr, "stdin:1: d: yacc stack overflow\n"
+                          "stdin:2: d: Name is too long (at most 1023 characters)\n");
     EXPECT_EQ(run.nExitCode, 1);
 }
 

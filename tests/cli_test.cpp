@@ -6,10 +6,13 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "support/process.h"
@@ -61,9 +64,9 @@ TEST(Cli, FailedLinesPrintNothingAndReportWithTheirPlace)
 {
     auto run = Cli({}, "1+\n2*3\n0b2\npi = 4\n");
     EXPECT_EQ(run.strOut, "6\n4\n");
-    EXPECT_EQ(run.strErr, "stdin:1: 文法が違います\n"
-                          "stdin:3: 16または2進数のフォーマットが変です\n"
-                          "stdin:3: 文法が違います\n"
+    EXPECT_EQ(run.strErr, "stdin:1: syntax error\n"
+                          "stdin:3: bad hexadecimal or binary number\n"
+                          "stdin:3: syntax error\n"
                           "stdin:4: Cannot assign value to constant\n");
     EXPECT_EQ(run.nExitCode, 1);
 }
@@ -76,13 +79,38 @@ TEST(Cli, AMessageThatDoesNotFailTheLineKeepsExitStatusZero)
     EXPECT_EQ(run.nExitCode, 0);
 }
 
-TEST(Cli, JapaneseLocaleShowsJapaneseStringMessages)
+// The first of LC_ALL, LC_MESSAGES and LANG that is set chooses the
+// language of the messages, the engine's included: Japanese for "ja...",
+// with the window's texts, else English.
+TEST(Cli, TheLanguageOfTheMessagesFollowsTheLocale)
 {
-    Env japanese = kEnglish;
-    japanese[0] = {"LC_ALL", ""};
-    japanese[2] = {"LANG", "ja_JP.UTF-8"};
-    auto run = Cli({"--no-profile", "1", "pi = 1"}, {}, japanese);
-    EXPECT_EQ(run.strErr, "arg:2: 定数に代入はできません\n");
+    const std::string english = "arg:1: syntax error\n"
+                                "arg:2: bad hexadecimal or binary number\n"
+                                "arg:2: syntax error\n"
+                                "arg:3: Cannot assign value to constant\n";
+    const std::string japanese = "arg:1: 文法が違います\n"
+                                 "arg:2: 16または2進数のフォーマットが変です\n"
+                                 "arg:2: 文法が違います\n"
+                                 "arg:3: 定数に代入はできません\n";
+    struct {
+        const char *pszAll, *pszMessages, *pszLang;
+        const std::string& expected;
+    } const rows[] = {
+        {"", "", "ja_JP.UTF-8", japanese},
+        {"", "ja_JP.UTF-8", "en_US.UTF-8", japanese},
+        {"ja_JP.UTF-8", "", "", japanese},
+        {"C.UTF-8", "", "ja_JP.UTF-8", english},
+        {"", "", "de_DE.UTF-8", english},
+        {"", "", "", english},
+    };
+    for (const auto& row : rows) {
+        Env env = kEnglish;
+        env[0] = {"LC_ALL", row.pszAll};
+        env[1] = {"LC_MESSAGES", row.pszMessages};
+        env[2] = {"LANG", row.pszLang};
+        auto run = Cli({"--no-profile", "1 +", "0b2", "pi = 1"}, {}, env);
+        EXPECT_EQ(run.strErr, row.expected) << row.pszAll << "|" << row.pszMessages << "|" << row.pszLang;
+    }
 }
 
 TEST(Cli, OutputBasesAndEcho)
@@ -136,7 +164,7 @@ TEST(Cli, ANulByteInALineIsAStrayCharacterNotTheEnd)
 {
     auto run = Cli({}, std::string("1+1\n2\0003\n", 8));
     EXPECT_EQ(run.strOut, "2\n");
-    EXPECT_EQ(run.strErr, "stdin:2: 文法が違います\n");
+    EXPECT_EQ(run.strErr, "stdin:2: syntax error\n");
     EXPECT_EQ(run.nExitCode, 1);
 }
 
@@ -276,17 +304,20 @@ TEST(CliCommands, DefinedExpressionsAreRecomputedAfterEveryCalculation)
 
 TEST(CliCommands, DefinitionChecksShowTheDialogsMessages)
 {
+    const std::string longest(1023, 'n'); // the lexer's limit
     auto run = Script(":def\n:def pi 1\n:def _result 1\n:def 1x 2\n:def a-b 2\n:def c c + 1\n"
-                      ":def d d = 1\n:def f 1 +\n:def PI 2\n");
-    EXPECT_EQ(run.strOut, "");
+                      ":def d d = 1\n:def f 1 +\n:def PI 2\n:def " + longest + "n 1\n:def " + longest +
+                      " 3\n" + longest + " + 1\n:def t 1\t+ 2\n:vars expr\n");
+    EXPECT_EQ(run.strOut, "4\n_result\t0\t\ne\t2\t\n" + longest + "\t3\t3\nPI\t3\t2\npi\t2\t\nt\t3\t1\\t+ 2\n");
     EXPECT_EQ(run.strErr, "stdin:1: Name of variable must be specified\n"
                           "stdin:2: Cannot define expression to reserved variable\n"
                           "stdin:3: Cannot define expression to reserved variable\n"
                           "stdin:4: Name of variable is somewhat illegal\n"
                           "stdin:5: Name of variable is somewhat illegal\n"
-                          "stdin:6: Expression is cyclic\n"
-                          "stdin:7: Cannot execute assignment within expression definition\n"
-                          "stdin:8: 文法が違います\n");
+                          "stdin:6: c: Expression is cyclic\n"
+                          "stdin:7: d: Cannot execute assignment within expression definition\n"
+                          "stdin:8: f: syntax error\n"
+                          "stdin:10: Name is too long (at most 1023 characters)\n");
     EXPECT_EQ(run.nExitCode, 1);
 }
 
@@ -396,6 +427,49 @@ TEST_F(CliProfile, VariablesAndDefinitionsSurviveFromOneRunToTheNext)
     EXPECT_EQ(fourth.strOut, "_result\t0\t0\ne\t2\t2.71828182845905\npi\t2\t3.14159265358979\n");
 }
 
+// A definition keeps the input base it was made under, in this run and the
+// next: "1f" under base 16 stays 31 when the base is 10 again.
+TEST_F(CliProfile, ADefinitionKeepsTheInputBaseItWasMadeUnder)
+{
+    auto first = Run(":base in 16\n:def h 1f + 1\n:base in 10\n2\nh\n:base in 2\n:def b 101\n"
+                     ":base in 10\n3\nb\n");
+    EXPECT_EQ(first.strOut, "2\n32\n3\n5\n");
+    EXPECT_EQ(first.strErr, "");
+    EXPECT_EQ(first.nExitCode, 0);
+    std::string hive = ReadFile(m_strHive);
+    for (const char* entry : {"\"name-var-(\\d+)\"=\"h\"\r\n\"base-in-\\1\"=dword:00000010",
+                              "\"name-var-(\\d+)\"=\"b\"\r\n\"base-in-\\1\"=dword:00000002"})
+        EXPECT_TRUE(std::regex_search(hive, std::regex(entry))) << entry << "\n" << hive;
+    auto second = Run("h\nb\n");
+    EXPECT_EQ(second.strOut, "32\n5\n");
+    EXPECT_EQ(second.strErr, "");
+    EXPECT_EQ(second.nExitCode, 0);
+}
+
+// Names and texts that a profile brought in may hold blanks, TABs, line
+// breaks and backslashes: :vars escapes them, so that each line is one
+// variable of three TAB-separated fields, and :del takes a name as :vars
+// writes it, blanks included.
+TEST_F(CliProfile, AnyStoredNameIsListedOnOneLineAndCanBeDeleted)
+{
+    WriteFile(m_strHive, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult]\r\n"
+                         "\"00-summary\"=dword:00000004\r\n"
+                         "\"name-var-0\"=\"my var\"\r\n\"var-0\"=hex:00,00,00,00,00,00,f0,3f\r\n"
+                         "\"name-var-1\"=\"tab\tname\"\r\n\"var-1\"=hex:00,00,00,00,00,00,00,40\r\n"
+                         "\"name-var-2\"=\"back\\\\slash\"\r\n\"type-var-2\"=dword:00000001\r\n"
+                         "\"var-2\"=hex(1):31,20,2b,0a,09,32,5c,00\r\n" // "1 +\n\t2\\"
+                         "\"name-var-3\"=hex(1):6c,69,6e,65,0a,62,72,65,61,6b,0d,00\r\n" // "line\nbreak\r"
+                         "\"var-3\"=hex:00,00,00,00,00,00,08,40\r\n");
+    auto run = Run(":vars expr\n:vars\n:del my var\n:del  tab\\tname \n:del back\\\\slash\n"
+                   ":del line\\nbreak\\r\n:del nothing here\n:vars\n");
+    EXPECT_EQ(run.strOut, "_result\t0\t\nback\\\\slash\t3\t1 +\\n\\t2\\\\\ne\t2\t\nline\\nbreak\\r\t1\t\n"
+                          "my var\t1\t\npi\t2\t\ntab\\tname\t1\t\n"
+                          "_result\t0\t0\nback\\\\slash\t3\t0\ne\t2\t2.71828182845905\nline\\nbreak\\r\t1\t3\n"
+                          "my var\t1\t1\npi\t2\t3.14159265358979\ntab\\tname\t1\t2\n"
+                          "_result\t0\t0\ne\t2\t2.71828182845905\npi\t2\t3.14159265358979\n");
+    EXPECT_EQ(run.strErr.substr(run.strErr.find("stdin:")), "stdin:7: no variable named nothing here\n");
+}
+
 TEST_F(CliProfile, TheDefaultHiveFollowsXdgConfigHomeThenHome)
 {
     Env env = kEnglish;
@@ -436,17 +510,27 @@ TEST_F(CliProfile, SettingsAndOtherProgramsKeysAreLeftAlone)
         EXPECT_NE(after.find(line), std::string::npos) << line;
 }
 
-TEST_F(CliProfile, StoredExpressionsThatFailAreReportedAtTheirFileAndKept)
+// Each message names the stored expression it is about (escaped as :vars
+// writes names), so that it can be found among a thousand.
+TEST_F(CliProfile, StoredExpressionsThatFailAreReportedAtTheirFileByNameAndKept)
 {
     WriteFile(m_strHive, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult]\r\n"
-                         "\"00-summary\"=dword:00000002\r\n"
+                         "\"00-summary\"=dword:00000004\r\n"
                          "\"name-var-0\"=\"loop\"\r\n\"type-var-0\"=dword:00000001\r\n\"var-0\"=\"loop + 1\"\r\n"
-                         "\"name-var-1\"=\"ok\"\r\n\"type-var-1\"=dword:00000001\r\n\"var-1\"=\"6 * 7\"\r\n");
-    auto run = Run("ok\n");
+                         "\"name-var-1\"=\"ok\"\r\n\"type-var-1\"=dword:00000001\r\n\"var-1\"=\"6 * 7\"\r\n"
+                         "\"name-var-2\"=\"bad\ttab\"\r\n\"type-var-2\"=dword:00000001\r\n\"var-2\"=\"0b2\"\r\n"
+                         "\"name-var-3\"=\"sets\"\r\n\"type-var-3\"=dword:00000001\r\n\"var-3\"=\"ok = 1\"\r\n");
+    auto run = Run("ok\n1 +\n");
     EXPECT_EQ(run.strOut, "42\n");
-    EXPECT_EQ(run.strErr, m_strHive + ":0: Expression is cyclic\n");
-    EXPECT_EQ(run.nExitCode, 0);
-    EXPECT_NE(ReadFile(m_strHive).find("\"loop + 1\""), std::string::npos);
+    EXPECT_EQ(run.strErr, m_strHive + ":0: loop: Expression is cyclic\n" +
+                              m_strHive + ":0: bad\\ttab: bad hexadecimal or binary number\n" +
+                              m_strHive + ":0: bad\\ttab: syntax error\n" +
+                              m_strHive + ":0: sets: Cannot execute assignment within expression definition\n"
+                              "stdin:2: syntax error\n");
+    EXPECT_EQ(run.nExitCode, 1);
+    std::string hive = ReadFile(m_strHive);
+    for (const char* text : {"\"loop + 1\"", "\"0b2\"", "\"ok = 1\""})
+        EXPECT_NE(hive.find(text), std::string::npos) << text;
 }
 
 TEST_F(CliProfile, AHiveThatCannotBeWrittenFailsTheRun)
@@ -457,6 +541,230 @@ TEST_F(CliProfile, AHiveThatCannotBeWrittenFailsTheRun)
               std::string::npos)
         << run.strErr;
     EXPECT_EQ(run.nExitCode, 1);
+}
+
+// Results that cannot be written: the run says so on stderr, as standard
+// tools do, exits 1 and still saves the variables of the lines it ran.
+TEST_F(CliProfile, AWriteErrorOfTheResultsIsReportedAndTheVariablesSaved)
+{
+    struct {
+        const char* pszRedirection;
+        const char* pszError;
+    } const rows[] = {
+        {"> /dev/full", "No space left on device"},
+        {">&-", "Bad file descriptor"}, // stdout closed
+        {">&- <&- 2>/dev/null", nullptr}, // every standard descriptor but an empty stderr
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.pszRedirection);
+        std::string value = std::to_string(++n);
+        auto run = RunProgram("/bin/sh",
+                              {"-c", std::string("exec \"$0\" \"$@\" ") + row.pszRedirection, MARLU_CLI,
+                               "--profile", m_strHive, "x = " + value, ":help"},
+                              {}, kEnglish);
+        EXPECT_EQ(run.nExitCode, 1);
+        if (row.pszError != nullptr) {
+            EXPECT_EQ(run.strErr, std::string("marlu32-cli: write error: ") + row.pszError + "\n");
+        }
+        EXPECT_EQ(Run("x\n").strOut, value + "\n");
+    }
+    for (const char* option : {"--help", "--version"}) {
+        auto run = RunProgram("/bin/sh", {"-c", "exec \"$0\" \"$@\" > /dev/full", MARLU_CLI, option},
+                              {}, kEnglish);
+        EXPECT_EQ(run.nExitCode, 1) << option;
+        EXPECT_EQ(run.strErr, "marlu32-cli: write error: No space left on device\n") << option;
+    }
+}
+
+// A reader of the results that goes away (a pipe into "true", "head -c0" or
+// "head -1") ends the run like the end of the input: the calculator stops
+// reading, saves what the lines it ran assigned, says why and exits 1,
+// instead of dying of SIGPIPE.  With the reading thread and without.
+TEST_F(CliProfile, AReaderThatGoesAwayEndsTheRunLikeTheEndOfInput)
+{
+    const std::string brokenPipe = "marlu32-cli: write error: Broken pipe\n";
+    auto gone = RunProgramIntoPipe(MARLU_CLI, {"--profile", m_strHive, "x = 5", ":vars"}, {}, kEnglish);
+    EXPECT_EQ(gone.nExitCode, 1);
+    EXPECT_EQ(gone.strErr, brokenPipe);
+    EXPECT_EQ(Run("x\n").strOut, "5\n");
+
+    std::string input;
+    for (int i = 1; i <= 20000; ++i) input += "v" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    auto headOne = [](int readEnd) { // reads the first line, then goes away
+        char c = 0;
+        while (::read(readEnd, &c, 1) == 1 && c != '\n') {
+        }
+        ::close(readEnd);
+    };
+    for (const std::vector<std::string>& mode : {std::vector<std::string>{}, {"--one-thread"}}) {
+        SCOPED_TRACE(mode.empty() ? "two threads" : "one thread");
+        std::filesystem::remove(m_strHive);
+        std::vector<std::string> args = mode;
+        args.insert(args.end(), {"--profile", m_strHive});
+        auto run = RunProgramIntoPipe(MARLU_CLI, args, input, kEnglish, headOne);
+        EXPECT_EQ(run.nExitCode, 1);
+        EXPECT_EQ(run.strErr, brokenPipe);
+        EXPECT_EQ(Run("v1\n").strOut, "1\n");
+    }
+}
+
+// The calculator on a terminal of its own (a pseudo-terminal): keys typed
+// and the screen's bytes, as a user at a terminal sees them.
+class CCliOnTerminal {
+public:
+    explicit CCliOnTerminal(const std::vector<std::string>& args)
+    {
+        std::vector<char*> argv{const_cast<char*>(MARLU_CLI)};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        m_pid = ::forkpty(&m_nMaster, nullptr, nullptr, nullptr);
+        if (m_pid == 0) {
+            for (const auto& [name, value] : kEnglish) {
+                if (value.empty()) ::unsetenv(name.c_str());
+                else ::setenv(name.c_str(), value.c_str(), 1);
+            }
+            ::setenv("TERM", "dumb", 1);
+            ::execv(MARLU_CLI, argv.data());
+            ::_exit(127);
+        }
+    }
+    ~CCliOnTerminal()
+    {
+        if (m_pid > 0 && !m_bWaited) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_nMaster >= 0) ::close(m_nMaster);
+    }
+    // Types keys once the line editor reads keys one by one: a key typed
+    // while the terminal is still in line mode, between the prompt and the
+    // editor's first read, is the terminal's (Ctrl-D would be its end of
+    // line), as for any program that uses libedit.
+    void Type(const std::string& keys)
+    {
+        for (int i = 0; i < 1000; ++i) {
+            termios modes{};
+            if (::tcgetattr(m_nMaster, &modes) == 0 && (modes.c_lflag & ICANON) == 0) break;
+            pollfd none{-1, 0, 0};
+            ::poll(&none, 0, 10);
+        }
+        ASSERT_EQ(::write(m_nMaster, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+    // Reads the screen until it shows text after what was read before; false
+    // after 10 s without it.
+    bool WaitFor(const std::string& text)
+    {
+        for (;;) {
+            std::size_t at = m_strScreen.find(text, m_nSeen);
+            if (at != std::string::npos) {
+                m_nSeen = at + text.size();
+                return true;
+            }
+            pollfd ready{m_nMaster, POLLIN, 0};
+            if (::poll(&ready, 1, 10000) != 1) return false;
+            char bytes[256];
+            ssize_t got = ::read(m_nMaster, bytes, sizeof bytes);
+            if (got <= 0) return false; // the calculator has ended
+            m_strScreen.append(bytes, static_cast<std::size_t>(got));
+        }
+    }
+    // The wait status; -1 when it did not end within 10 s.
+    int Wait()
+    {
+        int status = 0;
+        for (int i = 0; i < 1000; ++i) {
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_bWaited = true;
+                return status;
+            }
+            pollfd none{-1, 0, 0};
+            ::poll(&none, 0, 10);
+        }
+        return -1;
+    }
+    void Signal(int signal) { ::kill(m_pid, signal); }
+    // The bytes shown so far, control characters written as \xNN.
+    std::string Screen() const
+    {
+        std::string shown;
+        for (char c : m_strScreen) {
+            if (static_cast<unsigned char>(c) >= 0x20 || c == '\n') {
+                shown += c;
+            } else {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(c));
+                shown += escape;
+            }
+        }
+        return shown;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_nMaster = -1;
+    bool m_bWaited = false;
+    std::string m_strScreen;
+    std::size_t m_nSeen = 0;
+};
+
+// At the prompt, Ctrl-C discards the line being typed and shows a new
+// prompt, as bash, python and bc do; it does not end the session.  Ctrl-D
+// or :quit ends it, and the variables are saved.
+TEST_F(CliProfile, CtrlCAtThePromptDiscardsTheLineAndCtrlDOrQuitEnds)
+{
+    for (const char* ending : {"\x04", ":quit\r"}) {
+        SCOPED_TRACE(ending[0] == ':' ? ":quit" : "Ctrl-D");
+        std::filesystem::remove(m_strHive);
+        CCliOnTerminal terminal({"--profile", m_strHive});
+        ASSERT_TRUE(terminal.WaitFor("marlu> ")) << terminal.Screen();
+        terminal.Type("x = 1\r");
+        ASSERT_TRUE(terminal.WaitFor("1\r\nmarlu> ")) << terminal.Screen();
+        terminal.Type("12 + 3");
+        ASSERT_TRUE(terminal.WaitFor("12 + 3")) << terminal.Screen();
+        terminal.Type("\x03"); // Ctrl-C
+        ASSERT_TRUE(terminal.WaitFor("^C\r\nmarlu> ")) << terminal.Screen();
+        terminal.Type("\x03"); // on an empty line too
+        ASSERT_TRUE(terminal.WaitFor("^C\r\nmarlu> ")) << terminal.Screen();
+        terminal.Type("y = x + 1\r");
+        ASSERT_TRUE(terminal.WaitFor("2\r\nmarlu> ")) << terminal.Screen();
+        terminal.Type(ending);
+        int status = terminal.Wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << terminal.Screen();
+        EXPECT_EQ(terminal.Screen().find("15"), std::string::npos) << terminal.Screen();
+        EXPECT_EQ(Run("x\ny\n").strOut, "1\n2\n");
+    }
+}
+
+// SIGTERM and SIGHUP at the prompt end the session as they end piped input:
+// the variables are saved and the calculator dies of the signal.
+TEST_F(CliProfile, ATerminatingSignalAtThePromptSavesAndEnds)
+{
+    for (int signal : {SIGTERM, SIGHUP}) {
+        std::filesystem::remove(m_strHive);
+        CCliOnTerminal terminal({"--profile", m_strHive});
+        ASSERT_TRUE(terminal.WaitFor("marlu> ")) << terminal.Screen();
+        terminal.Type("z = 3\r");
+        ASSERT_TRUE(terminal.WaitFor("3\r\nmarlu> ")) << terminal.Screen();
+        terminal.Signal(signal);
+        int status = terminal.Wait();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << " " << status;
+        EXPECT_EQ(Run("z\n").strOut, "3\n") << signal;
+    }
+}
+
+// :quit ends a run of arguments or piped input there, as its end does.
+TEST(CliCommands, QuitEndsTheRunThere)
+{
+    auto arguments = Cli({"--no-profile", "1", ":quit", "2"});
+    EXPECT_EQ(arguments.strOut, "1\n");
+    EXPECT_EQ(arguments.nExitCode, 0);
+    for (const char* mode : {"--one-thread", "--echo"}) {
+        auto piped = Cli({"--no-profile", mode}, "3\n:quit\n4\n");
+        EXPECT_EQ(piped.strOut, mode[2] == 'o' ? "3\n" : "3 → 3\n") << mode;
+        EXPECT_EQ(piped.nExitCode, 0) << mode;
+    }
+    EXPECT_EQ(Cli({"--no-profile", ":quit now"}).nExitCode, 1); // takes no argument
 }
 
 // Starts the calculator on pipes, feeds it a line, and ends it with a signal

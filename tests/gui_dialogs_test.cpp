@@ -450,6 +450,28 @@ TEST_F(MenuTest, NewAndEditOpenTheDefinitionDialogAndCommitOnOk)
     m_pDlg->OnCommand(IDC_EDIT_EXPR); // no row: nothing opens
 }
 
+// The window commits a definition with the input base its trial was made
+// under: later calculations in another base recompute it without a message.
+TEST_F(MenuTest, ADefinitionMadeInTheDialogKeepsTheInputBaseOfItsTrial)
+{
+    m_pDlg->m_cbBaseIn->setCurrentIndex(2);
+    GetCommandRouter(m_pDlg.get())->SendNotify(IDC_BASE_IN, CBN_SELCHANGE);
+    OnNextModal([](QWidget* dialog) {
+        auto* dlg = static_cast<CDefExprDlg*>(dialog);
+        dlg->m_cbName->setEditText("h");
+        qobject_cast<QLineEdit*>(FindControl(dlg, IDC_EXPRESSION))->setText("1f + 1");
+        dlg->accept();
+    });
+    VarsMenu(ID_VARS_NEW_EXPR);
+    ASSERT_NE(theVariables.Lookup("h"), nullptr);
+    EXPECT_EQ(theVariables.GetValue("h"), 32.0);
+    EXPECT_EQ(theVariables.Lookup("h")->m_nBaseIn, 16);
+    m_pDlg->m_cbBaseIn->setCurrentIndex(1);
+    GetCommandRouter(m_pDlg.get())->SendNotify(IDC_BASE_IN, CBN_SELCHANGE);
+    Calculate("2");
+    EXPECT_EQ(theVariables.GetValue("h"), 32.0); // TearDown fails on any message
+}
+
 TEST_F(MenuTest, TheHistoryMenuCopiesAndClears)
 {
     HistoryMenu(ID_HISTORY_CLEAR); // empty: nothing visible happens

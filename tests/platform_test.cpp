@@ -84,6 +84,38 @@ TEST(StringTable, EveryIdHasAnEnglishAndAJapaneseText)
     EXPECT_EQ(LoadString(108), "");
 }
 
+// The engine's messages: the window's texts (Japanese) in every language
+// unless the front end follows the language; then English under English
+// resources.  Other texts pass unchanged.
+TEST(EngineMessages, TheWindowsTextsOrEnglishWhereTheFrontEndFollowsTheLanguage)
+{
+    struct {
+        const char* raised;
+        const char* shown;
+        const char* english;
+    } const rows[] = {
+        {"syntax error", "文法が違います", "syntax error"},
+        {"浮動小数点のフォーマットが変です", "浮動小数点のフォーマットが変です", "bad floating-point number"},
+        {"16または2進数のフォーマットが変です", "16または2進数のフォーマットが変です",
+         "bad hexadecimal or binary number"},
+        {"yacc stack overflow", "yacc stack overflow", "yacc stack overflow"},
+        {"Name is too long (at most 1023 characters)", "Name is too long (at most 1023 characters)",
+         "Name is too long (at most 1023 characters)"},
+    };
+    for (const auto& row : rows) {
+        for (ResLanguage language : {ResLanguage::English, ResLanguage::Japanese}) {
+            SetResourceLanguage(language);
+            SetEngineMessagesFollowLanguage(false);
+            EXPECT_STREQ(EngineMessageText(row.raised), row.shown);
+            SetEngineMessagesFollowLanguage(true);
+            EXPECT_STREQ(EngineMessageText(row.raised),
+                         language == ResLanguage::English ? row.english : row.shown);
+        }
+    }
+    SetEngineMessagesFollowLanguage(false);
+    SetResourceLanguage(ResLanguage::English);
+}
+
 TEST(StringTable, TextsAreExactlyTheProgramsOwn)
 {
     struct {

@@ -243,16 +243,96 @@ TEST_F(DefineTest, RecomputationUsesTheVariablesOwnBasesAndRestoresTheGlobalOnes
 TEST_F(DefineTest, ARecomputationThatFailsKeepsThePreviousValue)
 {
     g_nBaseIn = 16;
-    ASSERT_TRUE(theVariables.TryDefineExpression("h", "1f"));
-    m_messages.Clear();
-    theVariables.DefineExpression("h", "1f"); // recomputed under its own base 10: fails
-    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"文法が違います"});
+    ASSERT_TRUE(Define("h", "1f"));
     g_nBaseIn = 10;
     CVariable* h = theVariables.Lookup("h");
+    h->m_nBaseIn = 10; // as a hand-edited profile could give it: "1f" no longer reads
     h->m_dValue = 5.0;
+    m_messages.Clear();
     theVariables.RecomputeAll();
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"文法が違います"});
     EXPECT_EQ(h->GetValue(), 5.0);
     EXPECT_EQ(h->GetKind(), VARKIND_EXPRESSION);
+}
+
+// A message raised while an expression is analysed or recomputed names its
+// variable as the message's subject (the terminal calculator prints it; the
+// window's box shows the text alone); a calculation's own messages have none.
+TEST_F(DefineTest, MessagesAboutAnExpressionNameItsVariable)
+{
+    struct {
+        const char* name;
+        const char* text;
+        std::vector<std::string> texts;
+    } const rows[] = {
+        {"c", "c + 1", kCyclic},
+        {"a", "x = 1", kAssigns},
+        {"f", "1 +", {"文法が違います"}},
+        {"g", "0b2", {"16または2進数のフォーマットが変です", "文法が違います"}},
+    };
+    for (const auto& row : rows) {
+        m_messages.Clear();
+        EXPECT_FALSE(theVariables.TryDefineExpression(row.name, row.text)) << row.text;
+        EXPECT_EQ(m_messages.Texts(), row.texts) << row.text;
+        for (const CMessage& message : m_messages.m_messages)
+            EXPECT_EQ(message.strSubject, row.name) << row.text;
+    }
+
+    g_nBaseIn = 16;
+    ASSERT_TRUE(Define("h", "1f"));
+    g_nBaseIn = 10;
+    theVariables.Lookup("h")->m_nBaseIn = 10; // "1f" no longer reads
+    m_messages.Clear();
+    Calculate("1");
+    ASSERT_EQ(m_messages.m_messages.size(), 1u);
+    EXPECT_EQ(m_messages.m_messages[0].strSubject, "h");
+
+    m_messages.Clear();
+    EXPECT_EQ(Eval("1 +"), std::nullopt);
+    ASSERT_EQ(m_messages.m_messages.size(), 1u);
+    EXPECT_EQ(m_messages.m_messages[0].strSubject, "");
+}
+
+// A definition is recomputed under the bases its trial was made under: it
+// keeps its meaning when the bases change afterwards, and the trials of
+// later definitions analyse it under its own bases too.
+TEST_F(DefineTest, ADefinitionKeepsTheBasesOfItsTrial)
+{
+    struct {
+        int nBaseIn, nBaseOut;
+        const char* text;
+        double value;
+    } const rows[] = {
+        {16, 10, "1f + 1", 32.0},
+        {2, 10, "101", 5.0},
+        {16, 2, "10", 16.0},
+        {10, 16, "0x10 + 1.5", 17.5},
+        {2, 2, "1_0000 + 0x10", 32.0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        RemoveUserVariablesForTest();
+        Calculate("x = 1");
+        ASSERT_TRUE(Define("h", "0")); // an existing expression variable takes them too
+        g_nBaseIn = row.nBaseIn;
+        g_nBaseOut = row.nBaseOut;
+        m_messages.Clear();
+        ASSERT_TRUE(Define("h", row.text));
+        ASSERT_TRUE(Define("x", "h"));    // and so does a plain variable that becomes one
+        EXPECT_EQ(Value("h"), row.value);
+        const CVariable* h = theVariables.Lookup("h");
+        EXPECT_EQ(h->m_nBaseIn, row.nBaseIn);
+        EXPECT_EQ(h->m_nBaseOut, row.nBaseOut);
+        EXPECT_EQ(theVariables.Lookup("x")->m_nBaseIn, row.nBaseIn);
+        g_nBaseIn = 10;
+        g_nBaseOut = 10;
+        Calculate("7");
+        EXPECT_EQ(Value("h"), row.value);
+        EXPECT_TRUE(Define("k", "h * 2"));
+        EXPECT_EQ(Value("k"), 2 * row.value);
+        EXPECT_EQ(theVariables.Lookup("k")->m_nBaseIn, 10);
+        EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{});
+    }
 }
 
 TEST_F(DefineTest, DeletionLeavesValuesUntilTheNextRecomputation)

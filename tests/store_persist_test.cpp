@@ -344,6 +344,27 @@ TEST_F(PersistTest, ReservedNamesAreIgnoredAndALaterEntryReplacesAnEarlierOne)
     EXPECT_TRUE(m_messages.m_messages.empty());
 }
 
+// A definition made under other bases is stored with them and means the
+// same after loading, whatever the bases in force then.
+TEST_F(PersistTest, ADefinitionKeepsTheBasesOfItsTrialThroughSaveAndLoad)
+{
+    g_nBaseIn = 16;
+    g_nBaseOut = 2;
+    ASSERT_TRUE(theVariables.TryDefineExpression("h", "1f + 1"));
+    theVariables.DefineExpression("h", "1f + 1");
+    g_nBaseIn = 10;
+    g_nBaseOut = 10;
+    theVariables.Save();
+    EXPECT_EQ(Profile().GetProfileInt(kSection, "base-in-0", 0), 16u);
+    EXPECT_EQ(Profile().GetProfileInt(kSection, "base-out-0", 0), 2u);
+    m_messages.Clear();
+    Reload();
+    EXPECT_EQ(Value("h"), 32.0);
+    EXPECT_EQ(Kind("h"), VARKIND_EXPRESSION);
+    EXPECT_EQ(theVariables.Lookup("h")->m_nBaseIn, 16);
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{});
+}
+
 TEST_F(PersistTest, ExpressionsAreRecomputedUnderTheirOwnBases)
 {
     StoreCount(1);
