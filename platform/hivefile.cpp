@@ -323,6 +323,118 @@ bool KeepDamagedCopy(int dirFd, const std::string& folder, const std::string& na
     return false;
 }
 
+// The folder of path and the name in it (folder "." for a bare name).
+void SplitPath(const std::string& path, std::string& folder, std::string& name)
+{
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        folder = ".";
+        name = path;
+    } else {
+        folder = slash == 0 ? "/" : path.substr(0, slash);
+        name = path.substr(slash + 1);
+    }
+}
+
+// The target of the symbolic link at path; false with errno set.
+bool ReadLink(const std::string& path, std::string& target)
+{
+    std::vector<char> buffer(256);
+    for (;;) {
+        ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (n < 0) return false;
+        if (static_cast<std::size_t>(n) < buffer.size()) {
+            target.assign(buffer.data(), static_cast<std::size_t>(n));
+            return true;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// For a folder that cannot be found: true, with the reason in detail, when
+// a folder of its path is a symbolic link to nothing.
+bool FindDanglingLink(const std::string& folder, std::string& detail)
+{
+    std::size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = folder.find('/', pos + 1);
+        std::string prefix = folder.substr(0, pos);
+        struct stat st {};
+        if (prefix.empty() || ::lstat(prefix.c_str(), &st) != 0) return false;
+        std::string target;
+        if (S_ISLNK(st.st_mode) && ::stat(prefix.c_str(), &st) != 0 && errno == ENOENT &&
+            ReadLink(prefix, target)) {
+            detail = prefix + " is a symbolic link to " + target + ", which does not exist";
+            return true;
+        }
+    }
+    return false;
+}
+
+enum class Located { Found, NoFolder, Failed, NotAFile, Error };
+
+// Where the file name in folder really lies: every symbolic link on the way
+// is followed, those of the folder's path and those of the file itself (a
+// link relative to the folder it is in), as opening the path would.  realName
+// in realFolder, a folder path without links, is the file or, when it does
+// not exist, where it is created (the target of a link to nothing, as a
+// shell's redirection would make it).  NoFolder when the folder of the path
+// is missing.  The reason goes to detail for the rest: Failed when the
+// folder cannot be reached (a loop, a link to nothing on its path, a link to
+// a file whose folder is missing), NotAFile when the file's own links loop or
+// end in a folder, and Error, with just the error's text, when a folder or a
+// link cannot be read.
+Located LocateFile(const std::string& folder, const std::string& name, std::string& realFolder,
+                   std::string& realName, std::string& detail)
+{
+    constexpr int MAX_LINKS = 40; // the kernel's limit for one path
+    std::string dir = folder;
+    std::string link, target; // the last link of the file followed
+    realName = name;
+    for (int nLinks = 0;; ++nLinks) {
+        char* real = ::realpath(dir.c_str(), nullptr);
+        if (real == nullptr) {
+            int error = errno;
+            if (error == ENOENT && FindDanglingLink(dir, detail)) return Located::Failed;
+            if (error == ENOENT && link.empty()) return Located::NoFolder;
+            if (error == ENOENT) {
+                detail = link + " is a symbolic link to " + target + ", whose folder " + dir +
+                         " does not exist";
+            } else if (error == ELOOP) {
+                detail = "the folder " + dir + " is a loop of symbolic links";
+            } else {
+                detail = ErrorText(error);
+                return Located::Error;
+            }
+            return Located::Failed;
+        }
+        realFolder = real;
+        std::free(real);
+        std::string path = JoinPath(realFolder, realName);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            if (errno == ENOENT) return Located::Found; // made by the first flush
+            detail = ErrorText(errno);
+            return Located::Error;
+        }
+        if (!S_ISLNK(st.st_mode)) return Located::Found;
+        if (nLinks == MAX_LINKS) {
+            detail = "it is a loop of symbolic links";
+            return Located::NotAFile;
+        }
+        link = path;
+        if (!ReadLink(link, target)) {
+            detail = ErrorText(errno);
+            return Located::Error;
+        }
+        if (target.empty() || target.back() == '/') {
+            detail = "it is a symbolic link to the folder " + target;
+            return Located::NotAFile;
+        }
+        SplitPath(target[0] == '/' ? target : JoinPath(realFolder, target), dir, realName);
+    }
+}
+
 std::size_t CountValues(const CRegistryHive& hive)
 {
     std::size_t count = 0;
@@ -379,14 +491,7 @@ std::string DefaultHivePath()
 
 CFileProfileBackend::CFileProfileBackend(std::string strPath) : m_strPath(std::move(strPath))
 {
-    std::size_t slash = m_strPath.rfind('/');
-    if (slash == std::string::npos) {
-        m_strFolder = ".";
-        m_strName = m_strPath;
-    } else {
-        m_strFolder = slash == 0 ? "/" : m_strPath.substr(0, slash);
-        m_strName = m_strPath.substr(slash + 1);
-    }
+    SplitPath(m_strPath, m_strFolder, m_strName);
 }
 
 void CFileProfileBackend::ReportDamage(const std::string& strReason)
@@ -433,47 +538,54 @@ void CFileProfileBackend::Load()
 CFileProfileBackend::FileRead CFileProfileBackend::ReadForLoad(std::string& bytes)
 {
     if (m_strName.empty()) return FileRead::Failed;
-    CFd dir(::open(m_strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    auto unreadable = [this](const std::string& reason) {
+        m_bDamageReported = true;
+        MessageBoxText(FormatText(LoadString(IDS_PROFILE_UNREADABLE), {m_strPath, reason}),
+                       MB_OK | MB_ICONEXCLAMATION);
+        return FileRead::Failed;
+    };
+    std::string folder, name, detail;
+    switch (LocateFile(m_strFolder, m_strName, folder, name, detail)) {
+    case Located::NoFolder: return FileRead::Missing;
+    case Located::Failed:
+    case Located::NotAFile:
+    case Located::Error: return unreadable(detail);
+    case Located::Found: break;
+    }
+    CFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (dir.Get() < 0) {
         if (errno == ENOENT) return FileRead::Missing;
-        m_bDamageReported = true;
-        MessageBoxText(
-            FormatText(LoadString(IDS_PROFILE_UNREADABLE), {m_strPath, ErrorText(errno)}),
-            MB_OK | MB_ICONEXCLAMATION);
-        return FileRead::Failed;
+        return unreadable(ErrorText(errno));
     }
 
     // Temporaries of a flush that was killed; one that another process is
     // writing right now is safe, since that process holds the lock.
     std::vector<std::string> stale;
-    std::string prefix = m_strName + std::string(TEMP_INFIX);
+    std::string prefix = name + std::string(TEMP_INFIX);
     int listingFd = ::dup(dir.Get());
     DIR* listing = listingFd >= 0 ? ::fdopendir(listingFd) : nullptr;
     if (listing == nullptr && listingFd >= 0) ::close(listingFd);
     if (listing != nullptr) {
         while (const dirent* entry = ::readdir(listing)) {
-            std::string_view name = entry->d_name;
-            if (name.starts_with(prefix) && name.size() == prefix.size() + TEMP_RANDOM_LENGTH)
-                stale.emplace_back(name);
+            std::string_view entryName = entry->d_name;
+            if (entryName.starts_with(prefix) &&
+                entryName.size() == prefix.size() + TEMP_RANDOM_LENGTH)
+                stale.emplace_back(entryName);
         }
         ::closedir(listing);
     }
     if (!stale.empty()) {
-        CFd lock(::openat(dir.Get(), (m_strName + ".lock").c_str(),
+        CFd lock(::openat(dir.Get(), (name + ".lock").c_str(),
                           O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (lock.Get() >= 0 && ::flock(lock.Get(), LOCK_EX | LOCK_NB) == 0)
-            for (const std::string& name : stale)
-                ::unlinkat(dir.Get(), name.c_str(), 0);
+            for (const std::string& staleName : stale)
+                ::unlinkat(dir.Get(), staleName.c_str(), 0);
     }
 
     std::string error;
-    switch (ReadAt(dir.Get(), m_strName, bytes, error)) {
+    switch (ReadAt(dir.Get(), name, bytes, error)) {
     case ReadResult::Missing: return FileRead::Missing;
-    case ReadResult::Failed:
-        m_bDamageReported = true;
-        MessageBoxText(FormatText(LoadString(IDS_PROFILE_UNREADABLE), {m_strPath, error}),
-                       MB_OK | MB_ICONEXCLAMATION);
-        return FileRead::Failed;
+    case ReadResult::Failed: return unreadable(error);
     case ReadResult::Whole: break;
     }
     return FileRead::Whole;
@@ -768,25 +880,42 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
         return false;
     }
     if (!CreateFolders(m_strFolder, strDetail)) return false;
+    // The file where its links lead: its lock, temporaries and copies lie
+    // beside it there, and the links stay links.
+    std::string folder, name;
+    switch (LocateFile(m_strFolder, m_strName, folder, name, strDetail)) {
+    case Located::Found: break;
+    case Located::NoFolder:
+        strDetail = "the folder " + m_strFolder + " does not exist";
+        return false;
+    case Located::Failed: return false;
+    case Located::NotAFile:
+        strDetail = "cannot read " + m_strPath + ", so it is left as it is: " + strDetail;
+        return false;
+    case Located::Error:
+        strDetail = "cannot open the folder " + m_strFolder + ": " + strDetail;
+        return false;
+    }
     CFd dir(Sys(HiveStep::OpenFolder, [&] {
-        return ::open(m_strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }));
     struct stat st {};
     if (dir.Get() < 0 || ::fstat(dir.Get(), &st) != 0) {
-        strDetail = "cannot open the folder " + m_strFolder + ": " + ErrorText(errno);
+        strDetail = "cannot open the folder " + folder + ": " + ErrorText(errno);
         return false;
     }
     if (st.st_uid != ::geteuid() && st.st_uid != 0) {
-        strDetail = "the folder " + m_strFolder + " belongs to another user";
+        strDetail = "the folder " + folder + " belongs to another user";
         return false;
     }
 
     CFd lock;
-    if (!Lock(dir.Get(), m_strName + ".lock", m_strPath + ".lock", lock, strDetail)) return false;
+    if (!Lock(dir.Get(), name + ".lock", JoinPath(folder, name) + ".lock", lock, strDetail))
+        return false;
 
     std::string bytes;
     std::string error;
-    ReadResult read = ReadAt(dir.Get(), m_strName, bytes, error);
+    ReadResult read = ReadAt(dir.Get(), name, bytes, error);
     if (read == ReadResult::Failed) {
         strDetail = "cannot read " + m_strPath + ", so it is left as it is: " + error;
         return false;
@@ -803,8 +932,7 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
             strDamage = DescribeErrors(errors);
             // A retry over the same damaged file has its copy already.
             if (bytes != m_strCopiedDamage) {
-                if (!KeepDamagedCopy(dir.Get(), m_strFolder, m_strName, bytes, strDetail))
-                    return false;
+                if (!KeepDamagedCopy(dir.Get(), folder, name, bytes, strDetail)) return false;
                 m_strCopiedDamage = bytes;
             }
         }
@@ -816,19 +944,18 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
 
     std::string tempName;
     CFd temp;
-    if (!CreateTemporary(dir.Get(), m_strName, HiveStep::CreateTemp, temp, tempName)) {
-        strDetail = "cannot create a temporary file in " + m_strFolder + ": " + ErrorText(errno);
+    if (!CreateTemporary(dir.Get(), name, HiveStep::CreateTemp, temp, tempName)) {
+        strDetail = "cannot create a temporary file in " + folder + ": " + ErrorText(errno);
         return false;
     }
     if (!WriteSyncClose(temp, text, HiveStep::Write)) {
         int writeError = errno;
         ::unlinkat(dir.Get(), tempName.c_str(), 0);
-        strDetail =
-            "cannot write a temporary file in " + m_strFolder + ": " + ErrorText(writeError);
+        strDetail = "cannot write a temporary file in " + folder + ": " + ErrorText(writeError);
         return false;
     }
     if (Sys(HiveStep::Rename, [&] {
-            return ::renameat(dir.Get(), tempName.c_str(), dir.Get(), m_strName.c_str());
+            return ::renameat(dir.Get(), tempName.c_str(), dir.Get(), name.c_str());
         }) != 0) {
         int renameError = errno;
         ::unlinkat(dir.Get(), tempName.c_str(), 0);

@@ -7,9 +7,14 @@
 // programs in it are kept and written back.
 //
 // Writes change memory only; Flush makes them lasting.  A flush
-//   1. creates the missing folders (mode 0700) and opens the file's folder,
-//      which must be a real directory (not a symbolic link) owned by the
-//      user or by root;
+//   1. creates the missing folders (mode 0700), follows the symbolic links
+//      of the path (of its folders and of the file itself, as a dotfile
+//      manager sets them up) to where the file really lies, and opens that
+//      folder, which must be owned by the user or by root.  Everything below
+//      happens there, so a link stays a link and its target gets the new
+//      content.  A loop of links, or a link whose target's folder is
+//      missing, fails the flush with that reason; a link to a file that does
+//      not exist yet creates the file there, as a shell's redirection would;
 //   2. takes an exclusive flock on "<file>.lock" beside the file, waiting up to
 //      ten seconds for another process's flush;
 //   3. reads the file again and puts this process's writes since its last
@@ -46,7 +51,7 @@
 // that was written since the last flush then holds what its hook merges of
 // what was read, as the next flush would write it.  Nothing but the file, its
 // lock, its temporaries and its damaged copies is touched, and no symbolic
-// link is followed in the file's folder.
+// link is followed in the folder the file lies in but the file's own.
 #pragma once
 
 #include <cstddef>
