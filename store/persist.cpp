@@ -7,14 +7,16 @@
 // the profile's backend is shared with other processes (a hive file), Save
 // hands it a CVariableMerge for the section, which its flush runs under the
 // file's lock against the variables the file holds at that moment.  The merge
-// goes by name and against this process's base, the variables as it last
-// loaded or saved them: a variable it added or changed since is written as it
-// has it, one it deleted since is removed, and every other one stays as the
-// file has it, another process's additions and changes included.  The
-// section is then written again in the stored format, numbered in the list's
-// order, and the entries of the old numbering beyond the new count are
-// removed.  The table is not changed by a flush: the other processes'
-// variables come with the next Load.
+// goes by name and by what this process did since it last loaded or saved
+// them: a variable it assigned or defined since (even to what it had
+// before) is written as it has it, one it deleted since is removed, and every
+// other one stays as the file has it, another process's additions and
+// changes included; so where two processes changed one variable, the later
+// save wins.  A variable that differs from the base, the variables as it last
+// loaded or saved them, counts as changed too.  The section is then written
+// again in the stored format, numbered in the list's order.  The table is
+// not changed by a flush: the other processes' variables come with the next
+// Load.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -300,13 +302,32 @@ public:
 
     const CVariableTable* GetTable() const { return m_pTable; }
 
-    // What Load read, the base of the next Save.
-    void SetLoaded(CList loaded) { m_base = std::make_shared<const CList>(std::move(loaded)); }
-    // What Save wrote, to be merged by the next flush.
-    void SetSaved(CList saved)
+    // What this run did to the variables since the base: saved[i] was
+    // assigned or defined when bChanged[i] is set, and the names deleted
+    // (sorted by CompareVariableNames, each once) that saved does not hold
+    // were deleted.
+    struct CChanges {
+        std::vector<bool> bChanged;
+        std::vector<std::string> deleted;
+    };
+
+    // What Load read, the base of the next Save; changes newer than nStamp
+    // are this run's.
+    void SetLoaded(CList loaded, std::uint64_t nStamp)
+    {
+        m_base = std::make_shared<const CList>(std::move(loaded));
+        m_nSince = nStamp;
+    }
+    // The stamp after which a change is not in the file yet.
+    std::uint64_t GetSince() const { return m_nSince; }
+    // What Save wrote, and the changes up to nStamp among it, to be merged by
+    // the next flush.
+    void SetSaved(CList saved, CChanges changes, std::uint64_t nStamp)
     {
         m_saved = std::make_shared<const CList>(std::move(saved));
+        m_changes = std::make_shared<const CChanges>(std::move(changes));
         m_savedBase = m_base;
+        m_nSavedStamp = nStamp;
     }
 
     std::vector<CRegistryValue> Merge(const std::vector<CRegistryValue>& fileValues) override;
@@ -317,8 +338,12 @@ public:
     {
         // The saved variables are what this process and the file agree on
         // now, unless a Load since then set a newer base.
-        if (m_saved != nullptr && m_base == m_savedBase) m_base = m_saved;
+        if (m_saved != nullptr && m_base == m_savedBase) {
+            m_base = m_saved;
+            m_nSince = m_nSavedStamp;
+        }
         m_saved.reset();
+        m_changes.reset();
         m_savedBase.reset();
     }
 
@@ -332,7 +357,7 @@ private:
     CSection ReadSection(const std::vector<CRegistryValue>& values) const;
     // The merged list, as places in the three lists.
     using CMerged = std::vector<const CStoredVariable*>;
-    static CMerged MergeByName(const CList& base, const CList& saved, const CList& file);
+    CMerged MergeByName(const CList& file) const;
     // Calls visit(name, type, data, size) for each value of the section as
     // WriteSection writes it, in its order, while visit returns true; false
     // when it stopped early.
@@ -347,16 +372,18 @@ private:
     const CVariableTable* m_pTable;      // whose variables these are
     std::vector<std::string> m_reserved; // the table's own names, never taken from a file
     std::shared_ptr<const CList> m_base = std::make_shared<const CList>();
-    std::shared_ptr<const CList> m_saved;     // null when nothing is to be merged
-    std::shared_ptr<const CList> m_savedBase; // m_base when m_saved was saved
+    std::uint64_t m_nSince = 0;                // changes up to this stamp are in m_base
+    std::shared_ptr<const CList> m_saved;      // null when nothing is to be merged
+    std::shared_ptr<const CChanges> m_changes; // with m_saved
+    std::shared_ptr<const CList> m_savedBase;  // m_base when m_saved was saved
+    std::uint64_t m_nSavedStamp = 0;           // the changes m_saved holds
 };
 
 std::vector<CRegistryValue> CVariableMerge::Merge(const std::vector<CRegistryValue>& fileValues)
 {
     if (m_saved == nullptr) return fileValues; // nothing of this process's to merge
     CSection file = ReadSection(fileValues);
-    return WriteSection(fileValues, file.foreign,
-                        MergeByName(*m_savedBase, *m_saved, file.variables));
+    return WriteSection(fileValues, file.foreign, MergeByName(file.variables));
 }
 
 bool CVariableMerge::MergeChanges(const std::vector<CRegistryValue>& fileValues,
@@ -374,7 +401,7 @@ bool CVariableMerge::MergeChanges(const std::vector<CRegistryValue>& fileValues,
         return true;
     }
     CSection file = ReadSection(fileValues);
-    CMerged merged = MergeByName(*m_savedBase, *m_saved, file.variables);
+    CMerged merged = MergeByName(file.variables);
     // Compared as they would be written, without building them: a save of
     // variables that the file holds as they are changes nothing.
     std::size_t i = 0;
@@ -473,12 +500,16 @@ CVariableMerge::ReadSection(const std::vector<CRegistryValue>& values) const
     return section;
 }
 
-CVariableMerge::CMerged CVariableMerge::MergeByName(const CList& base, const CList& saved,
-                                                    const CList& file)
+CVariableMerge::CMerged CVariableMerge::MergeByName(const CList& file) const
 {
+    const CList& base = *m_savedBase;
+    const CList& saved = *m_saved;
+    const std::vector<bool>& bChanged = m_changes->bChanged;
+    const std::vector<std::string>& deleted = m_changes->deleted;
     CMerged merged;
     merged.reserve(file.size() + saved.size());
     auto b = base.begin(), s = saved.begin(), f = file.begin();
+    auto d = deleted.begin();
     while (b != base.end() || s != saved.end() || f != file.end()) {
         // The least name at the heads of the three lists.
         const std::string* name = nullptr;
@@ -491,13 +522,15 @@ CVariableMerge::CMerged CVariableMerge::MergeByName(const CList& base, const CLi
         bool bInBase = b != base.end() && b->strName == *name;
         bool bSaved = s != saved.end() && s->strName == *name;
         bool bInFile = f != file.end() && f->strName == *name;
-        if (bSaved && (!bInBase || !(*s == *b))) {
+        while (d != deleted.end() && CompareVariableNames(*d, *name) < 0)
+            ++d;
+        bool bDeleted = d != deleted.end() && *d == *name;
+        if (bSaved &&
+            (bChanged[static_cast<std::size_t>(s - saved.begin())] || !bInBase || !(*s == *b))) {
             merged.push_back(&*s); // added or changed here
-        } else if (bInBase && !bSaved) {
-            // deleted here
-        } else if (bInFile) {
-            merged.push_back(&*f); // as the file has it
-        }
+        } else if (bSaved || !(bInBase || bDeleted)) {
+            if (bInFile) merged.push_back(&*f); // as the file has it
+        }                                       // else deleted here
         b += bInBase ? 1 : 0;
         s += bSaved ? 1 : 0;
         f += bInFile ? 1 : 0;
@@ -566,7 +599,13 @@ bool CVariableTable::Save()
     // Attached before the writes, so that the flush merges them.
     std::shared_ptr<CVariableMerge> merge = AttachMerge(*this);
     CVariableMerge::CList saved;
-    if (merge != nullptr) saved.reserve(variables.size());
+    CVariableMerge::CChanges changes;
+    const std::uint64_t nStamp = LastChangeStamp();
+    const std::uint64_t nSince = merge != nullptr ? merge->GetSince() : nStamp;
+    if (merge != nullptr) {
+        saved.reserve(variables.size());
+        changes.bChanged.reserve(variables.size());
+    }
 
     // The section goes in writes of many values each, in the order of the
     // writes one by one; a write's values are made just before it, while
@@ -583,7 +622,10 @@ bool CVariableTable::Save()
         if (values.empty()) values.reserve(FIELDS * CHUNK + 1);
         CStoredVariable stored = StoredForm(name, *variable);
         VisitStored(n, stored, AppendTo(values));
-        if (merge != nullptr) saved.push_back(std::move(stored));
+        if (merge != nullptr) {
+            saved.push_back(std::move(stored));
+            changes.bChanged.push_back(variable->m_nChanged > nSince);
+        }
         ++n;
         if (n % CHUNK == 0) {
             write();
@@ -593,13 +635,27 @@ bool CVariableTable::Save()
     }
     values.push_back({COUNT_ENTRY, REG_DWORD, DwordBytes(n)});
     write();
-    if (merge != nullptr) merge->SetSaved(std::move(saved));
+    // The deletions the file may not have yet.
+    std::erase_if(m_deleted,
+                  [nSince](const CDeletion& deletion) { return deletion.nStamp <= nSince; });
+    if (merge != nullptr) {
+        for (const CDeletion& deletion : m_deleted)
+            changes.deleted.push_back(deletion.strName);
+        std::sort(changes.deleted.begin(), changes.deleted.end(),
+                  [](const std::string& a, const std::string& b) {
+                      return CompareVariableNames(a, b) < 0;
+                  });
+        changes.deleted.erase(std::unique(changes.deleted.begin(), changes.deleted.end()),
+                              changes.deleted.end());
+        merge->SetSaved(std::move(saved), std::move(changes), nStamp);
+    }
     return bWritten;
 }
 
 void CVariableTable::Load()
 {
     const CProfile& profile = AfxGetProfile();
+    m_deleted.clear(); // what this run changes is counted from here
     unsigned nCount = profile.GetProfileInt(SECTION, COUNT_ENTRY, 0);
     std::vector<std::string> loaded;
     auto load = [&](unsigned i) {
@@ -650,6 +706,6 @@ void CVariableTable::Load()
         base.reserve(variables.size());
         for (const auto& [name, variable] : GetSortedEntries())
             if (variables.Contains(variable)) base.push_back(StoredForm(name, *variable));
-        merge->SetLoaded(std::move(base));
+        merge->SetLoaded(std::move(base), LastChangeStamp());
     }
 }

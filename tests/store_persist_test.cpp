@@ -433,8 +433,8 @@ protected:
         return AfxGetProfile().Flush() && bWritten;
     }
     // Runs a script of lines separated by ";": "x = 1" is calculated, "y := x
-    // * 2" defines an expression, "-x" deletes x.  False when a calculation
-    // failed.
+    // * 2" defines an expression, "-x" deletes x, "-*" every user variable.
+    // False when a calculation failed.
     static bool Run(const std::string& script)
     {
         bool bRan = true;
@@ -445,7 +445,9 @@ protected:
             start = end + 1;
             line.erase(0, line.find_first_not_of(' '));
             if (line.empty()) continue;
-            if (line[0] == '-') {
+            if (line == "-*") {
+                theVariables.RemoveAllUserVariables();
+            } else if (line[0] == '-') {
                 theVariables.Remove(line.substr(1));
             } else if (std::size_t define = line.find(":="); define != std::string::npos) {
                 std::string name = line.substr(0, line.find(' '));
@@ -567,6 +569,14 @@ TEST_F(MergeTest, ChangesOfTwoProgramsThatLoadedTheSameFileAreMergedByName)
         {"this changes nothing", "a = 1", "a = 7; c = 3", "", false, "a=7, c=3"},
         {"the other deletes them all, then this adds one", "a = 1; b = 2", "-a; -b", "x = 1", true,
          "x=1"},
+        // What this run did counts, not how its variables differ from the load.
+        {"this sets one back to what it loaded", "a = 1", "a = 5", "a = 2; a = 1", false, "a=1"},
+        {"this assigns the value it loaded", "a = 1", "a = 5", "a = 1", false, "a=1"},
+        {"this defines one as it loaded it", "a = 1; y := a * 2", "y := a * 3", "y := a * 2",
+         false, "a=1, y:=a * 2 (=2)"},
+        {"this makes one and deletes it", "a = 1", "x = 7", "x = 2; -x", false, "a=1"},
+        {"this deletes one and makes it again", "a = 1", "a = 5", "-a; a = 1", false, "a=1"},
+        {"this deletes them all", "a = 1; b = 2", "b = 5; c = 3", "-*", false, "c=3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszWhy);
