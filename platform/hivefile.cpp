@@ -199,21 +199,38 @@ bool CreateFolders(const std::string& folder, std::string& detail)
     return true;
 }
 
-// Takes an exclusive lock on the lock file, waiting while another process
-// holds it; the fd holds the lock until it is closed.
-bool Lock(int dirFd, const std::string& lockName, const std::string& lockPath, CFd& lock,
-          std::string& detail)
+// Whether a file cannot be made or written in a folder because of the
+// folder's permissions or a read-only file system.
+bool IsReadOnlyError(int error)
 {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+// Takes an exclusive lock on the lock file, waiting while another process
+// holds it; the fd holds the lock until it is closed.  In a folder that
+// cannot be written (bReadOnly set), an existing lock file is locked as it
+// is, and without one the caller goes on with no lock: it may read the file
+// and find that nothing needs writing, but it cannot write.
+bool Lock(int dirFd, const std::string& lockName, const std::string& lockPath, CFd& lock,
+          bool& bReadOnly, std::string& detail)
+{
+    bReadOnly = false;
     CFd fd(Sys(HiveStep::Lock, [&] {
         return ::openat(dirFd, lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     }));
-    if (fd.Get() < 0) {
+    if (fd.Get() < 0 && IsReadOnlyError(errno)) {
+        detail = "cannot lock " + lockPath + ": " + ErrorText(errno);
+        bReadOnly = true;
+        fd.Reset(::openat(dirFd, lockName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.Get() < 0) return false;
+    } else if (fd.Get() < 0) {
         detail = "cannot lock " + lockPath + ": " + ErrorText(errno);
         return false;
     }
     for (int step = 0;; ++step) {
         if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) break;
         if (errno == EINTR) continue;
+        bReadOnly = false;
         if (errno != EWOULDBLOCK) {
             detail = "cannot lock " + lockPath + ": " + ErrorText(errno);
             return false;
@@ -910,8 +927,14 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
     }
 
     CFd lock;
-    if (!Lock(dir.Get(), name + ".lock", JoinPath(folder, name) + ".lock", lock, strDetail))
+    bool bReadOnly = false;
+    std::string lockDetail;
+    if (!Lock(dir.Get(), name + ".lock", JoinPath(folder, name) + ".lock", lock, bReadOnly,
+              lockDetail) &&
+        !bReadOnly) {
+        strDetail = lockDetail;
         return false;
+    }
 
     std::string bytes;
     std::string error;
@@ -926,15 +949,12 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
                                                   : m_base == Base::Text && bytes == m_strBaseText;
     CRegistryHive fresh;
     CWriteLog landed; // the writes in fresh
+    bool bDamaged = false;
     if (!bUnchanged && read == ReadResult::Whole) {
         std::vector<CHiveError> errors = fresh.ParseText(bytes);
         if (!errors.empty()) {
             strDamage = DescribeErrors(errors);
-            // A retry over the same damaged file has its copy already.
-            if (bytes != m_strCopiedDamage) {
-                if (!KeepDamagedCopy(dir.Get(), folder, name, bytes, strDetail)) return false;
-                m_strCopiedDamage = bytes;
-            }
+            bDamaged = true;
         }
     }
     if (!bUnchanged) landed = ReplayWrites(m_written, m_hive, fresh);
@@ -942,26 +962,36 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
     MergeKeys(result, bUnchanged);
     std::string text = result.ToText();
 
-    std::string tempName;
-    CFd temp;
-    if (!CreateTemporary(dir.Get(), name, HiveStep::CreateTemp, temp, tempName)) {
-        strDetail = "cannot create a temporary file in " + folder + ": " + ErrorText(errno);
+    // A file that holds what would be written already (written in another
+    // layout, a regedit export, a damaged line that reads as nothing) is
+    // left as it is: a save that changes nothing writes nothing.
+    CRegistryHive held;
+    bool bHeld = read == ReadResult::Whole && text == bytes;
+    if (!bHeld && read == ReadResult::Whole) {
+        held.ParseText(bytes);
+        bHeld = held.ToText() == text;
+        if (!bHeld) held = CRegistryHive();
+    }
+    // Nor does one that would make a file of empty keys where there is none.
+    bool bNothing = read == ReadResult::Missing && CountValues(result) == 0;
+    if (bNothing) {
+        m_written = CWriteLog();
+        m_nNextCompaction = 0;
+        for (CMergedKey& merged : m_merged)
+            if (std::exchange(merged.bWritten, false)) merged.hook->Flushed();
+        return true;
+    }
+    if (!bHeld && bReadOnly) {
+        strDetail = lockDetail;
         return false;
     }
-    if (!WriteSyncClose(temp, text, HiveStep::Write)) {
-        int writeError = errno;
-        ::unlinkat(dir.Get(), tempName.c_str(), 0);
-        strDetail = "cannot write a temporary file in " + folder + ": " + ErrorText(writeError);
-        return false;
+    if (!bHeld && bDamaged && bytes != m_strCopiedDamage) {
+        // A retry over the same damaged file has its copy already.
+        if (!KeepDamagedCopy(dir.Get(), folder, name, bytes, strDetail)) return false;
+        m_strCopiedDamage = bytes;
     }
-    if (Sys(HiveStep::Rename, [&] {
-            return ::renameat(dir.Get(), tempName.c_str(), dir.Get(), name.c_str());
-        }) != 0) {
-        int renameError = errno;
-        ::unlinkat(dir.Get(), tempName.c_str(), 0);
-        strDetail = "cannot replace " + m_strPath + ": " + ErrorText(renameError);
-        return false;
-    }
+    if (!bHeld && !WriteFile(dir.Get(), folder, name, text, strDetail)) return false;
+
     // What the file now holds reads back as result with its written keys
     // listed, and the writes are in it.
     result.ListWrittenKeys();
@@ -969,14 +999,19 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
         m_hive = std::move(fresh);
         m_written = std::move(landed);
     }
+    if (bHeld && text != bytes) {
+        // The file's own layout: m_hive is what it reads as.
+        m_hive = std::move(held);
+        m_written = CWriteLog();
+    }
     m_base = Base::Text;
-    m_strBaseText = std::move(text);
+    m_strBaseText = bHeld ? std::move(bytes) : std::move(text);
     m_strCopiedDamage = std::string();
     for (CMergedKey& merged : m_merged) {
         merged.source = CMergedKey::Source::Hive;
         merged.fileValues = std::vector<CRegistryValue>();
     }
-    if (Sys(HiveStep::SyncFolder, [&] { return ::fsync(dir.Get()); }) != 0) {
+    if (!bHeld && Sys(HiveStep::SyncFolder, [&] { return ::fsync(dir.Get()); }) != 0) {
         strDetail = m_strPath +
                     " was replaced, but the folder could not be synced, so the "
                     "change may not last: " +
@@ -987,6 +1022,31 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
     m_nNextCompaction = 0;
     for (CMergedKey& merged : m_merged)
         if (std::exchange(merged.bWritten, false)) merged.hook->Flushed();
+    return true;
+}
+
+bool CFileProfileBackend::WriteFile(int dirFd, const std::string& folder, const std::string& name,
+                                    const std::string& text, std::string& strDetail) const
+{
+    std::string tempName;
+    CFd temp;
+    if (!CreateTemporary(dirFd, name, HiveStep::CreateTemp, temp, tempName)) {
+        strDetail = "cannot create a temporary file in " + folder + ": " + ErrorText(errno);
+        return false;
+    }
+    if (!WriteSyncClose(temp, text, HiveStep::Write)) {
+        int writeError = errno;
+        ::unlinkat(dirFd, tempName.c_str(), 0);
+        strDetail = "cannot write a temporary file in " + folder + ": " + ErrorText(writeError);
+        return false;
+    }
+    if (Sys(HiveStep::Rename,
+            [&] { return ::renameat(dirFd, tempName.c_str(), dirFd, name.c_str()); }) != 0) {
+        int renameError = errno;
+        ::unlinkat(dirFd, tempName.c_str(), 0);
+        strDetail = "cannot replace " + m_strPath + ": " + ErrorText(renameError);
+        return false;
+    }
     return true;
 }
 

@@ -34,7 +34,13 @@
 //   5. writes each key that has a merge hook (platform/profile.h) and was
 //      written since the last flush as its hook merges the key's values that
 //      the file holds now, rather than putting the writes to it on top;
-//   6. writes a new temporary file "<file>.tmp-XXXXXX" (mode 0600, created
+//   6. leaves the file as it is when it holds what would be written (byte
+//      for byte, or read as the same keys and values from another layout:
+//      a hand edit, a regedit export), and so does not touch a damaged file
+//      whose readable part is all of it; a folder or file system that
+//      cannot be written then fails nothing, and no lock is needed when the
+//      lock file cannot be made there.  Otherwise it
+//   7. writes a new temporary file "<file>.tmp-XXXXXX" (mode 0600, created
 //      with O_EXCL under a random name), syncs it, renames it over the file
 //      and syncs the folder.
 // A crash at any moment leaves the old file or the new one, whole.  Every
@@ -86,7 +92,8 @@ public:
     // A merged key's values at once (the hive's SetValues); other keys' one
     // by one, as their writes are logged for the flush.
     bool WriteValues(const std::string& strKey, std::vector<CRegistryValue> values) override;
-    // Does nothing and succeeds when nothing was written since the last flush.
+    // Does nothing and succeeds when nothing was written since the last
+    // flush, or the writes leave the file holding what it holds (step 6).
     bool Flush(std::string& strReason) override;
     bool SetMergeHook(const std::string& strKey, std::shared_ptr<CProfileMergeHook> hook) override;
     std::shared_ptr<CProfileMergeHook> GetMergeHook(const std::string& strKey) const override;
@@ -131,6 +138,11 @@ private:
     // The flush under the lock; a damage it found goes to strDamage, to be
     // reported after the lock is released.
     bool FlushOrExplain(std::string& strDetail, std::string& strDamage);
+    // Writes text as the file name in the folder dirFd (named folder in
+    // messages) through a temporary file renamed over it; false with the
+    // reason when it fails, the old file left as it was.
+    bool WriteFile(int dirFd, const std::string& folder, const std::string& name,
+                   const std::string& text, std::string& strDetail) const;
     // Before a merged key's first change since it was as the file holds it:
     // keeps the file's values (held's) for the flush.
     void KeepFileValues(CMergedKey& merged, const CRegistryKey* held);

@@ -358,6 +358,8 @@ private:
     // The merged list, as places in the three lists.
     using CMerged = std::vector<const CStoredVariable*>;
     CMerged MergeByName(const CList& file) const;
+    // Whether the merged list holds the file's variables as the file has them.
+    static bool IsFileList(const CMerged& merged, const CList& file);
     // Calls visit(name, type, data, size) for each value of the section as
     // WriteSection writes it, in its order, while visit returns true; false
     // when it stopped early.
@@ -383,7 +385,10 @@ std::vector<CRegistryValue> CVariableMerge::Merge(const std::vector<CRegistryVal
 {
     if (m_saved == nullptr) return fileValues; // nothing of this process's to merge
     CSection file = ReadSection(fileValues);
-    return WriteSection(fileValues, file.foreign, MergeByName(file.variables));
+    CMerged merged = MergeByName(file.variables);
+    // A save that changes no variable of the file leaves its section as it is.
+    if (IsFileList(merged, file.variables)) return fileValues;
+    return WriteSection(fileValues, file.foreign, merged);
 }
 
 bool CVariableMerge::MergeChanges(const std::vector<CRegistryValue>& fileValues,
@@ -402,6 +407,11 @@ bool CVariableMerge::MergeChanges(const std::vector<CRegistryValue>& fileValues,
     }
     CSection file = ReadSection(fileValues);
     CMerged merged = MergeByName(file.variables);
+    if (IsFileList(merged, file.variables)) {
+        if (fileValues == current) return false;
+        values = fileValues;
+        return true;
+    }
     // Compared as they would be written, without building them: a save of
     // variables that the file holds as they are changes nothing.
     std::size_t i = 0;
@@ -536,6 +546,14 @@ CVariableMerge::CMerged CVariableMerge::MergeByName(const CList& file) const
         f += bInFile ? 1 : 0;
     }
     return merged;
+}
+
+bool CVariableMerge::IsFileList(const CMerged& merged, const CList& file)
+{
+    if (merged.size() != file.size()) return false;
+    for (std::size_t i = 0; i < merged.size(); ++i)
+        if (merged[i] != &file[i] && !(*merged[i] == file[i])) return false;
+    return true;
 }
 
 template <class Visit>

@@ -2,6 +2,7 @@
 // of a dotfile manager, folders it may not write, a file others change.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,31 @@ protected:
     CProcessResult Cli(const std::vector<std::string>& args, const std::string& input = {}) const
     {
         return RunProgram(MARLU_CLI, args, input, Environment());
+    }
+    // The calculator run by a user who cannot write the folder of the hive
+    // (made so by the caller with ReadOnlyFolder).
+    CProcessResult CliWithoutWriteAccess(const std::vector<std::string>& args) const
+    {
+        if (::geteuid() != 0) return Cli(args);
+        // root writes everywhere: the run is another user's, who can only read.
+        std::vector<std::string> asNobody = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                             MARLU_CLI};
+        asNobody.insert(asNobody.end(), args.begin(), args.end());
+        return RunProgram("/usr/bin/setpriv", asNobody, {}, Environment());
+    }
+    // Makes folder one that CliWithoutWriteAccess can read but not write.
+    void ReadOnlyFolder(const fs::path& folder) const
+    {
+        using fs::perms;
+        if (::geteuid() == 0) {
+            for (fs::path p = folder; p != m_temp.Path().parent_path(); p = p.parent_path())
+                fs::permissions(p, perms::owner_all | perms::group_read | perms::group_exec |
+                                       perms::others_read | perms::others_exec);
+            for (const auto& entry : fs::directory_iterator(folder))
+                fs::permissions(entry.path(), perms::others_read, fs::perm_options::add);
+        } else {
+            fs::permissions(folder, perms::owner_read | perms::owner_exec);
+        }
     }
 
     CTempFolder m_temp;
@@ -85,6 +111,44 @@ TEST_F(CliHive, AHiveBehindSymbolicLinksIsReadAndSavedWhereTheyLead)
         EXPECT_EQ(fs::symlink_status(link).type(), fs::file_type::symlink);
         EXPECT_EQ(fs::read_symlink(link), c.pszTarget);
     }
+}
+
+// A run that changes no variable leaves the file as it is (its inode and
+// time), so it succeeds where the file cannot be written; a run that
+// changes one says there why it could not save and fails.
+TEST_F(CliHive, ARunThatChangesNothingWritesNothing)
+{
+    const fs::path folder = m_temp.Path() / "hive";
+    const std::string hive = (folder / "registry.reg").string();
+    ASSERT_EQ(Cli({"--profile", hive, "x = 5", ":def y x * 2"}).nExitCode, 0);
+    struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, hive.c_str(), old, 0), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(hive.c_str(), &before), 0);
+    const std::string text = ReadFileBytes(hive);
+
+    auto same = [&](const CProcessResult& run, const std::string& out) {
+        EXPECT_EQ(run.strOut, out);
+        EXPECT_EQ(run.strErr, "");
+        EXPECT_EQ(run.nExitCode, 0);
+        struct stat after {};
+        ASSERT_EQ(::stat(hive.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(ReadFileBytes(hive), text);
+    };
+    same(Cli({"--profile", hive, "2 + 2", "y", "x = 5"}), "4\n10\n5\n");
+    ReadOnlyFolder(folder);
+    same(CliWithoutWriteAccess({"--profile", hive, "2 + 2", "x"}), "4\n5\n");
+
+    auto changed = CliWithoutWriteAccess({"--profile", hive, "x = 6"});
+    EXPECT_EQ(changed.strOut, "6\n");
+    EXPECT_EQ(
+        changed.strErr.rfind(hive + ":0: The settings could not be saved to " + hive + ": ", 0), 0u)
+        << changed.strErr;
+    EXPECT_EQ(changed.nExitCode, 1);
+    EXPECT_EQ(ReadFileBytes(hive), text);
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
 }
 
 } // namespace

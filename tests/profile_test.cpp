@@ -354,6 +354,65 @@ TEST_F(FileProfileTest, AFlushWithNothingWrittenTouchesNothing)
     EXPECT_FALSE(fs::exists(m_temp.Path() / "config"));
 }
 
+// A flush whose writes leave the file holding what it holds does not write
+// it: the file keeps its inode, time and layout, and a folder or file
+// system that cannot be written does not fail it.  Only a change fails
+// there, with the reason.
+TEST_F(FileProfileTest, AFlushThatChangesNothingWritesNothingEvenWhereNothingCanBeWritten)
+{
+    const std::string layouts[] = {
+        PLAIN_FILE,
+        "REGEDIT4\n; kept as it is\n[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\Settings]\n"
+        "\"Base in\" = dword:10\n",
+        Utf16FileOf("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\"
+                    "Sorvane\\Marlu\\2.0\\Settings]\r\n\"Base in\"=dword:00000010\r\n\r\n"),
+    };
+    const int errors[] = {0, EROFS, EACCES};
+    static int s_nError = 0;
+    for (const std::string& layout : layouts) {
+        for (int error : errors) {
+            SCOPED_TRACE("layout " + std::to_string(&layout - layouts) + ", error " +
+                         std::to_string(error));
+            fs::remove_all(m_folder);
+            WriteFileBytes(m_path, layout);
+            struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, m_path.c_str(), old, 0), 0);
+            struct stat before {};
+            ASSERT_EQ(::stat(m_path.c_str(), &before), 0);
+            auto profile = Open();
+            s_nError = error;
+            SetHiveFaultHook([](HiveStep step) { return step == HiveStep::Lock ? s_nError : 0; });
+            EXPECT_TRUE(profile->WriteProfileInt("Settings", "Base in", 16));
+            std::string reason;
+            EXPECT_TRUE(profile->Flush(&reason)) << reason;
+            struct stat after {};
+            ASSERT_EQ(::stat(m_path.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+            EXPECT_EQ(ReadFileBytes(m_path), layout);
+            for (const std::string& name : FolderNames(m_folder))
+                EXPECT_TRUE(name == "registry.reg" || name == "registry.reg.lock") << name;
+
+            EXPECT_TRUE(profile->WriteProfileInt("Settings", "Base out", 2));
+            EXPECT_EQ(profile->Flush(&reason), error == 0);
+            if (error != 0) {
+                EXPECT_EQ(reason, "The settings could not be saved to " + Path() +
+                                      ": cannot lock " + Path() + ".lock: " +
+                                      std::strerror(error));
+            }
+            SetHiveFaultHook(nullptr);
+            EXPECT_EQ(ReadFileBytes(m_path) == layout, error != 0);
+        }
+    }
+    // Nor is a file made for nothing but empty keys.
+    fs::remove_all(m_folder);
+    auto profile = Open();
+    EXPECT_TRUE(profile->WriteProfileValues("Empty", {}));
+    EXPECT_TRUE(profile->Flush());
+    EXPECT_FALSE(fs::exists(m_path));
+    EXPECT_TRUE(m_messages.m_messages.empty());
+}
+
 TEST_F(FileProfileTest, LoadRemovesTheTemporariesOfAKilledFlushOnly)
 {
     WriteFileBytes(m_path, PLAIN_FILE);

@@ -3,6 +3,7 @@
 // flushes merge the variables by name.
 #include "support/fixtures.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -610,11 +611,11 @@ TEST_F(MergeTest, SavesAfterAFlushKeepWhatOthersAddedThoughTheTableLacksIt)
     EXPECT_EQ(Stored(), "c=3, x=11");
 }
 
-// A save that changes no variable still writes the section in the stored
-// format when the file holds it otherwise: a value in any other place, an
-// entry beyond the count, a count that is wrong.  A save over the section
-// as it was written leaves the file as it is.
-TEST_F(MergeTest, ASaveOfUnchangedVariablesPutsTheSectionIntoTheStoredFormat)
+// A save that changes no variable leaves the file as it is, byte for byte,
+// however the section is laid out: a value in any other place, an entry
+// beyond the count, a count that is wrong.  A save that changes one writes
+// the section in the stored format.
+TEST_F(MergeTest, OnlyASaveThatChangesAVariablePutsTheSectionIntoTheStoredFormat)
 {
     const std::string header =
         "[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult]\r\n";
@@ -625,12 +626,11 @@ TEST_F(MergeTest, ASaveOfUnchangedVariablesPutsTheSectionIntoTheStoredFormat)
     const CCase cases[] = {
         {"nothing", "", ""},
         {"a value among the numbered ones", "\"base-in-1\"", "\"note\"=\"x\"\r\n\"base-in-1\""},
-        {"entries beyond the count", "\"00-summary\"",
-         "\"name-var-2\"=\"z\"\r\n\"var-2\"=hex:00,00,00,00,00,00,f0,3f\r\n\"00-summary\""},
-        {"entries beyond the count after it", "\"00-summary\"=dword:00000002\r\n",
-         "\"00-summary\"=dword:00000002\r\n\"name-var-2\"=\"z\"\r\n\"type-var-2\"=dword:"
-         "00000001\r\n"},
+        {"entries beyond the count", "\"var-1\"=hex:00,00,00,00,00,00,00,40\r\n",
+         "\"var-1\"=hex:00,00,00,00,00,00,00,40\r\n\"name-var-2\"=\"z\"\r\n\"var-2\"=hex:00,"
+         "00,00,00,00,00,f0,3f\r\n"},
         {"a count too large", "\"00-summary\"=dword:00000002", "\"00-summary\"=dword:00000005"},
+        {"another layout", "\"name-var-0\"=\"a\"", "\"name-var-0\" = \"a\" ; hand-edited"},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.pszWhat);
@@ -643,20 +643,27 @@ TEST_F(MergeTest, ASaveOfUnchangedVariablesPutsTheSectionIntoTheStoredFormat)
             edited.replace(at, c.strFrom.size(), c.strTo);
         }
         WriteFileBytes(m_path, edited);
+        struct stat before {};
+        ASSERT_EQ(::stat(m_path.c_str(), &before), 0);
         Open();
+        EXPECT_TRUE(Run("x = a; -x"));
+        EXPECT_TRUE(SaveAndFlush());
+        EXPECT_EQ(ReadFileBytes(m_path), edited);
+        struct stat after {};
+        ASSERT_EQ(::stat(m_path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+
+        Open();
+        EXPECT_TRUE(Run("b = 3"));
         EXPECT_TRUE(SaveAndFlush());
         std::string text = ReadFileBytes(m_path);
-        if (c.strFrom.empty()) {
-            EXPECT_EQ(text, saved);
-        }
-        EXPECT_EQ(text.find("name-var-2"), std::string::npos);
         EXPECT_NE(text.find("\"00-summary\"=dword:00000002\r\n"), std::string::npos);
         std::size_t section = text.find(header);
         ASSERT_NE(section, std::string::npos);
         bool bNote = c.strTo.find("note") != std::string::npos;
-        std::string first = bNote ? "\"note\"=\"x\"\r\n" : "\"type-var-0\"";
+        std::string first = bNote ? "\"note\"=\"x\"\r\n\"type-var-0\"" : "\"type-var-0\"";
         EXPECT_EQ(text.substr(section + header.size(), first.size()), first);
-        EXPECT_EQ(Stored(), "a=1, b=2");
+        EXPECT_EQ(Stored(), "a=1, b=3");
     }
 }
 
