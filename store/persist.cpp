@@ -14,7 +14,8 @@
 // changes included; so where two processes changed one variable, the later
 // save wins.  A variable that differs from the base, the variables as it last
 // loaded or saved them, counts as changed too.  The section is then written
-// again in the stored format, numbered in the list's order.  The table is
+// again in the stored format, numbered in the list's order, its count first
+// as Save writes it.  The table is
 // not changed by a flush: the other processes' variables come with the next
 // Load.
 #include <algorithm>
@@ -567,11 +568,13 @@ bool CVariableMerge::VisitSection(const std::vector<CRegistryValue>& fileValues,
                    value.data.size()))
             return false;
     }
+    // The count first, as Save writes it.
+    const std::vector<unsigned char> count = DwordBytes(static_cast<unsigned>(variables.size()));
+    if (!visit(std::string_view(COUNT_ENTRY), REG_DWORD, count.data(), count.size())) return false;
     unsigned n = 0;
     for (const CStoredVariable* stored : variables)
         if (!VisitStored(n++, *stored, visit)) return false;
-    const std::vector<unsigned char> count = DwordBytes(n);
-    return visit(std::string_view(COUNT_ENTRY), REG_DWORD, count.data(), count.size());
+    return true;
 }
 
 std::vector<CRegistryValue>
@@ -636,6 +639,10 @@ bool CVariableTable::Save()
         bWritten &= profile.WriteProfileValues(SECTION, std::move(values));
         values.clear();
     };
+    // The count goes first: a file cut off after it still says how many
+    // variables it holds, and the ones before the cut load.
+    values.reserve(FIELDS * std::min(CHUNK, variables.size()) + 1);
+    values.push_back({COUNT_ENTRY, REG_DWORD, DwordBytes(static_cast<unsigned>(variables.size()))});
     for (const auto& [name, variable] : variables) {
         if (values.empty()) values.reserve(FIELDS * CHUNK + 1);
         CStoredVariable stored = StoredForm(name, *variable);
@@ -651,8 +658,7 @@ bool CVariableTable::Save()
             if (n == CHUNK) profile.ReserveEntries(SECTION, FIELDS * variables.size() + 1);
         }
     }
-    values.push_back({COUNT_ENTRY, REG_DWORD, DwordBytes(n)});
-    write();
+    if (!values.empty()) write();
     // The deletions the file may not have yet.
     std::erase_if(m_deleted,
                   [nSince](const CDeletion& deletion) { return deletion.nStamp <= nSince; });

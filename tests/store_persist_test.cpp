@@ -661,7 +661,7 @@ TEST_F(MergeTest, OnlyASaveThatChangesAVariablePutsTheSectionIntoTheStoredFormat
         std::size_t section = text.find(header);
         ASSERT_NE(section, std::string::npos);
         bool bNote = c.strTo.find("note") != std::string::npos;
-        std::string first = bNote ? "\"note\"=\"x\"\r\n\"type-var-0\"" : "\"type-var-0\"";
+        std::string first = bNote ? "\"note\"=\"x\"\r\n\"00-summary\"" : "\"00-summary\"";
         EXPECT_EQ(text.substr(section + header.size(), first.size()), first);
         EXPECT_EQ(Stored(), "a=1, b=3");
     }
@@ -756,6 +756,7 @@ TEST_F(MergeTest, ASectionAnotherProgramDamagedIsMergedAsLoadReadsIt)
     EXPECT_EQ(ReadFileBytes(m_path), "REGEDIT4\r\n\r\n" + key +
                                          "\r\n"
                                          "\"note\"=\"kept\"\r\n"
+                                         "\"00-SUMMARY\"=dword:00000003\r\n"
                                          "\"type-var-0\"=dword:00000000\r\n"
                                          "\"Name-Var-0\"=\"b\"\r\n"
                                          "\"base-in-0\"=dword:0000000a\r\n"
@@ -771,10 +772,85 @@ TEST_F(MergeTest, ASectionAnotherProgramDamagedIsMergedAsLoadReadsIt)
                                          "\"base-in-2\"=dword:0000000a\r\n"
                                          "\"base-out-2\"=dword:0000000a\r\n"
                                          "\"var-2\"=hex:00,00,00,00,00,00,24,40\r\n"
-                                         "\"00-SUMMARY\"=dword:00000003\r\n"
                                          "\r\n");
     m_messages.Clear();
     EXPECT_EQ(Stored(), "b=2, e3:=b + 1 (=3) in 16 out 10, x=10");
+    EXPECT_TRUE(m_messages.m_messages.empty());
+}
+
+// A file cut off (a full disk, a copy that stopped) keeps the count, which
+// Save writes first, so the variables before the cut load.
+TEST_F(MergeTest, AFileCutOffLoadsTheVariablesBeforeTheCut)
+{
+    WriteStart("a = 1; b = 2; c = 3; s := a + b");
+    const std::string whole = ReadFileBytes(m_path);
+    const std::string header =
+        "[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult]\r\n"
+        "\"00-summary\"=dword:00000004\r\n";
+    ASSERT_NE(whole.find(header), std::string::npos) << whole;
+    struct Case {
+        const char* pszAfter; // the file ends after the line that ends with this
+        const char* pszStored;
+    } cases[] = {
+        {"\"00-summary\"=dword:00000004\r\n", ""},
+        {"\"var-0\"=hex:00,00,00,00,00,00,f0,3f\r\n", "a=1"},
+        {"\"name-var-1\"=\"b\"\r\n", "a=1"},
+        {"\"var-1\"=hex:00,00,00,00,00,00,00,40\r\n", "a=1, b=2"},
+        {"\"var-2\"=hex:00,00,00,00,00,00,08,40\r\n", "a=1, b=2, c=3"},
+        {"\"type-var-3\"=dword:00000001\r\n", "a=1, b=2, c=3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszAfter);
+        std::size_t at = whole.find(c.pszAfter);
+        ASSERT_NE(at, std::string::npos);
+        WriteFileBytes(m_path, whole.substr(0, at + std::strlen(c.pszAfter)));
+        EXPECT_EQ(Stored(), c.pszStored);
+    }
+}
+
+// A file as earlier builds wrote it, with the count after the variables,
+// loads the same, and the first save that changes a variable puts the count
+// first.
+TEST_F(MergeTest, AFileOfAnEarlierBuildLoadsTheSame)
+{
+    const std::string key = "[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult]";
+    const std::string earlier =
+        "REGEDIT4\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\Settings]\r\n"
+        "\"Base in\"=dword:00000010\r\n\r\n" +
+        key +
+        "\r\n"
+        "\"type-var-0\"=dword:00000000\r\n\"name-var-0\"=\"big\"\r\n"
+        "\"base-in-0\"=dword:0000000a\r\n\"base-out-0\"=dword:00000010\r\n"
+        "\"var-0\"=hex:00,00,00,00,00,00,b0,44\r\n"
+        "\"type-var-1\"=dword:00000001\r\n\"name-var-1\"=\"h\"\r\n"
+        "\"base-in-1\"=dword:00000010\r\n\"base-out-1\"=dword:00000002\r\n"
+        "\"var-1\"=\"10 + x\"\r\n"
+        "\"type-var-2\"=dword:00000000\r\n\"name-var-2\"=\"x\"\r\n"
+        "\"base-in-2\"=dword:0000000a\r\n\"base-out-2\"=dword:0000000a\r\n"
+        "\"var-2\"=hex:00,00,00,00,00,00,f8,3f\r\n"
+        "\"00-summary\"=dword:00000003\r\n\r\n";
+    const std::string stored = "big=7.55578637259143e+22 in 10 out 16, h:=10 + x (=17.5) in 16 "
+                               "out 2, x=1.5";
+    std::filesystem::create_directories(m_path.parent_path());
+    WriteFileBytes(m_path, earlier);
+    EXPECT_EQ(Stored(), stored);
+    EXPECT_TRUE(SaveAndFlush());
+    EXPECT_EQ(ReadFileBytes(m_path), earlier); // nothing changed, nothing written
+    Open();
+    EXPECT_TRUE(Run("x = 1.5; y = 1; -y"));
+    EXPECT_TRUE(SaveAndFlush());
+    EXPECT_EQ(ReadFileBytes(m_path), earlier);
+    Open();
+    EXPECT_TRUE(Run("t = 2; -t"));
+    EXPECT_TRUE(Run("x = 2.5"));
+    EXPECT_TRUE(SaveAndFlush());
+    const std::string text = ReadFileBytes(m_path);
+    EXPECT_NE(text.find(key + "\r\n\"00-summary\"=dword:00000003\r\n\"type-var-0\""),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(Stored(), "big=7.55578637259143e+22 in 10 out 16, h:=10 + x (=18.5) in 16 out 2, "
+                        "x=2.5");
     EXPECT_TRUE(m_messages.m_messages.empty());
 }
 
