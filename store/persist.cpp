@@ -15,7 +15,8 @@
 // save wins.  A variable that differs from the base, the variables as it last
 // loaded or saved them, counts as changed too.  The section is then written
 // again in the stored format, numbered in the list's order, its count first
-// as Save writes it.  The table is
+// as Save writes it; numbered values beyond the new count stay, as Save
+// leaves them.  The table is
 // not changed by a flush: the other processes' variables come with the next
 // Load.
 #include <algorithm>
@@ -352,6 +353,8 @@ private:
     struct CSection {
         CList variables;
         std::vector<std::size_t> foreign; // the values that are no entry of the list
+        // The numbered values, as (number, place), in the section's order.
+        std::vector<std::pair<unsigned, std::size_t>> numbered;
     };
     // The variables of the section's values as Load would read them, and the
     // values that are not the list's.
@@ -365,12 +368,10 @@ private:
     // WriteSection writes it, in its order, while visit returns true; false
     // when it stopped early.
     template <class Visit>
-    static bool VisitSection(const std::vector<CRegistryValue>& fileValues,
-                             const std::vector<std::size_t>& foreign, const CMerged& variables,
-                             Visit visit);
+    static bool VisitSection(const std::vector<CRegistryValue>& fileValues, const CSection& file,
+                             const CMerged& variables, Visit visit);
     static std::vector<CRegistryValue> WriteSection(const std::vector<CRegistryValue>& fileValues,
-                                                    const std::vector<std::size_t>& foreign,
-                                                    const CMerged& variables);
+                                                    const CSection& file, const CMerged& variables);
 
     const CVariableTable* m_pTable;      // whose variables these are
     std::vector<std::string> m_reserved; // the table's own names, never taken from a file
@@ -389,7 +390,7 @@ std::vector<CRegistryValue> CVariableMerge::Merge(const std::vector<CRegistryVal
     CMerged merged = MergeByName(file.variables);
     // A save that changes no variable of the file leaves its section as it is.
     if (IsFileList(merged, file.variables)) return fileValues;
-    return WriteSection(fileValues, file.foreign, merged);
+    return WriteSection(fileValues, file, merged);
 }
 
 bool CVariableMerge::MergeChanges(const std::vector<CRegistryValue>& fileValues,
@@ -417,12 +418,12 @@ bool CVariableMerge::MergeChanges(const std::vector<CRegistryValue>& fileValues,
     // variables that the file holds as they are changes nothing.
     std::size_t i = 0;
     bool bSame = VisitSection(
-        fileValues, file.foreign, merged,
+        fileValues, file, merged,
         [&](std::string_view name, unsigned nType, const unsigned char* data, std::size_t nBytes) {
             return i < current.size() && same(current[i++], name, nType, data, nBytes);
         });
     if (bSame && i == current.size()) return false;
-    values = WriteSection(fileValues, file.foreign, merged);
+    values = WriteSection(fileValues, file, merged);
     return true;
 }
 
@@ -466,6 +467,9 @@ CVariableMerge::ReadSection(const std::vector<CRegistryValue>& values) const
             entries.push_back({n, nField, i});
         }
     }
+    section.numbered.reserve(entries.size());
+    for (const CEntry& entry : entries)
+        section.numbered.emplace_back(entry.n, entry.nPosition);
     unsigned nCount = DwordOf(count, 0);
     std::erase_if(entries, [nCount](const CEntry& entry) { return entry.n >= nCount; });
     if (!std::is_sorted(entries.begin(), entries.end())) std::sort(entries.begin(), entries.end());
@@ -559,31 +563,36 @@ bool CVariableMerge::IsFileList(const CMerged& merged, const CList& file)
 
 template <class Visit>
 bool CVariableMerge::VisitSection(const std::vector<CRegistryValue>& fileValues,
-                                  const std::vector<std::size_t>& foreign, const CMerged& variables,
-                                  Visit visit)
+                                  const CSection& file, const CMerged& variables, Visit visit)
 {
-    for (std::size_t i : foreign) {
+    auto visitValue = [&](std::size_t i) {
         const CRegistryValue& value = fileValues[i];
-        if (!visit(std::string_view(value.strName), value.nType, value.data.data(),
-                   value.data.size()))
-            return false;
-    }
+        return visit(std::string_view(value.strName), value.nType, value.data.data(),
+                     value.data.size());
+    };
+    for (std::size_t i : file.foreign)
+        if (!visitValue(i)) return false;
     // The count first, as Save writes it.
-    const std::vector<unsigned char> count = DwordBytes(static_cast<unsigned>(variables.size()));
+    const auto nCount = static_cast<unsigned>(variables.size());
+    const std::vector<unsigned char> count = DwordBytes(nCount);
     if (!visit(std::string_view(COUNT_ENTRY), REG_DWORD, count.data(), count.size())) return false;
     unsigned n = 0;
     for (const CStoredVariable* stored : variables)
         if (!VisitStored(n++, *stored, visit)) return false;
+    // Numbered values beyond the count stay, as Save leaves them: a save of
+    // fewer variables overwrites no more than it needs.
+    for (const auto& [nNumber, i] : file.numbered)
+        if (nNumber >= nCount && !visitValue(i)) return false;
     return true;
 }
 
 std::vector<CRegistryValue>
-CVariableMerge::WriteSection(const std::vector<CRegistryValue>& fileValues,
-                             const std::vector<std::size_t>& foreign, const CMerged& variables)
+CVariableMerge::WriteSection(const std::vector<CRegistryValue>& fileValues, const CSection& file,
+                             const CMerged& variables)
 {
     std::vector<CRegistryValue> values;
-    values.reserve(foreign.size() + FIELDS * variables.size() + 1);
-    VisitSection(fileValues, foreign, variables, AppendTo(values));
+    values.reserve(file.foreign.size() + FIELDS * variables.size() + 1 + file.numbered.size());
+    VisitSection(fileValues, file, variables, AppendTo(values));
     return values;
 }
 

@@ -751,7 +751,8 @@ TEST_F(MergeTest, ASectionAnotherProgramDamagedIsMergedAsLoadReadsIt)
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(ReadFileBytes(m_path.parent_path() / copies[0]), damaged);
     // The list in the order Save writes it, after the value that is not the
-    // list's; names the file held keep their case.  a is gone: the other
+    // list's, and the numbers beyond the new count as they were; names the
+    // file held keep their case.  a is gone: the other
     // program deleted it and this one left it unchanged.
     EXPECT_EQ(ReadFileBytes(m_path), "REGEDIT4\r\n\r\n" + key +
                                          "\r\n"
@@ -772,6 +773,13 @@ TEST_F(MergeTest, ASectionAnotherProgramDamagedIsMergedAsLoadReadsIt)
                                          "\"base-in-2\"=dword:0000000a\r\n"
                                          "\"base-out-2\"=dword:0000000a\r\n"
                                          "\"var-2\"=hex:00,00,00,00,00,00,24,40\r\n"
+                                         // beyond the count: left as they were
+                                         "\"type-var-3\"=dword:00000001\r\n"
+                                         "\"name-var-3\"=\"e3\"\r\n"
+                                         "\"var-3\"=\"b + 1\"\r\n"
+                                         "\"base-in-3\"=dword:00000010\r\n"
+                                         "\"name-var-9\"=\"ghost\"\r\n"
+                                         "\"var-9\"=hex:00,00,00,00,00,00,00,40\r\n"
                                          "\r\n");
     m_messages.Clear();
     EXPECT_EQ(Stored(), "b=2, e3:=b + 1 (=3) in 16 out 10, x=10");
@@ -854,30 +862,33 @@ TEST_F(MergeTest, AFileOfAnEarlierBuildLoadsTheSame)
     EXPECT_TRUE(m_messages.m_messages.empty());
 }
 
-// A file of an earlier save, with numbers left beyond its count, loads the
-// same after a merge into it, and the merge writes what Save writes.
-TEST_F(MergeTest, AMergedSectionIsTheStoredFormatAndOldFilesLoadTheSame)
+// Saves of fewer variables leave the numbers beyond the count as they are,
+// into the file as into the registry: the merge writes what Save writes over
+// the same history, and what is left loads nowhere.
+TEST_F(MergeTest, NumbersBeyondTheCountStayAsSaveLeavesThemAndAreNotLoaded)
 {
-    WriteStart("a = 1; b = 2; c = 3; sq := a * a");
-    Open();
-    EXPECT_TRUE(Run("-b; -c"));
-    EXPECT_TRUE(SaveAndFlush()); // the old format: "c" and "sq" are left beyond the count
+    const char* const history[] = {"a = 1; b = 2; c = 3; sq := a * a", "-b; -c", "a = 4"};
+    std::filesystem::remove_all(m_path.parent_path());
+    for (const char* script : history) {
+        Open();
+        EXPECT_TRUE(Run(script));
+        EXPECT_TRUE(SaveAndFlush());
+    }
+    const std::string text = ReadFileBytes(m_path);
+    EXPECT_NE(text.find("\"name-var-2\"=\"c\""), std::string::npos);
+    EXPECT_NE(text.find("\"name-var-3\"=\"sq\""), std::string::npos);
+    EXPECT_EQ(Stored(), "a=4, sq:=a * a (=16)");
+
+    // The same saves into a hive in memory.
     auto backend = std::make_unique<CMemoryProfileBackend>();
     CMemoryProfileBackend* memory = backend.get();
-    Open();
-    const std::string before = Stored();
-    EXPECT_EQ(before, "a=1, sq:=a * a (=1)");
-    Open();
-    EXPECT_TRUE(Run("a = 4"));
-    EXPECT_TRUE(SaveAndFlush());
-
-    // What the program saves into an empty hive in memory.
     RemoveUserVariablesForTest();
     AfxGetProfile().SetBackend(std::move(backend));
-    EXPECT_TRUE(Run("a = 4; sq := a * a"));
-    EXPECT_TRUE(theVariables.Save());
-    EXPECT_EQ(ReadFileBytes(m_path), memory->GetHive().ToText());
-    EXPECT_EQ(Stored(), "a=4, sq:=a * a (=16)");
+    for (const char* script : history) {
+        EXPECT_TRUE(Run(script));
+        EXPECT_TRUE(theVariables.Save());
+    }
+    EXPECT_EQ(text, memory->GetHive().ToText());
 }
 
 } // namespace
