@@ -56,7 +56,14 @@ public:
     int Show(const CMessage& message) override
     {
         std::fflush(stdout); // keep a terminal's output in the order it happened
-        std::fprintf(stderr, "%s:%zu: %s\n", m_strSource.c_str(), m_nLine, message.strText.c_str());
+        // A message of several lines (one box in the window) is a line each.
+        std::string_view text = message.strText;
+        for (std::size_t end; (end = text.find('\n')) != std::string_view::npos;
+             text.remove_prefix(end + 1))
+            std::fprintf(stderr, "%s:%zu: %.*s\n", m_strSource.c_str(), m_nLine,
+                         static_cast<int>(end), text.data());
+        std::fprintf(stderr, "%s:%zu: %.*s\n", m_strSource.c_str(), m_nLine,
+                     static_cast<int>(text.size()), text.data());
         return IDOK;
     }
     void Beep(unsigned) override {}

@@ -22,14 +22,18 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/msgbox.h"
 #include "platform/profile.h"
+#include "platform/resload.h"
 #include "platform/utf.h"
+#include "res/resource.h"
 #include "store/names.h"
 #include "store/var.h"
 
@@ -181,6 +185,45 @@ private:
     unsigned m_nBits; // m_cells holds 2^m_nBits cells
     std::size_t m_nCount = 0;
 };
+
+// How many of the numbers missing below the count a message lists.
+constexpr std::size_t MISSING_SHOWN = 5;
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+// A registry value's type as a message names it.
+std::string TypeText(unsigned nType, const std::vector<unsigned char>& data)
+{
+    switch (nType) {
+    case REG_SZ: return "text";
+    case REG_BINARY: return "binary";
+    case REG_DWORD:
+        return data.size() == 4 ? "a dword"
+                                : "a dword of " + std::to_string(data.size()) + " bytes";
+    case REG_QWORD: return "a qword";
+    default: return "hex(" + std::to_string(nType) + ")";
+    }
+}
+
+// Replaces %1, %2, ... in pattern by the arguments, in one pass.
+std::string FormatText(std::string_view pattern, std::initializer_list<std::string_view> args)
+{
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+        auto index = static_cast<std::size_t>(next - '1');
+        if (pattern[i] == '%' && next >= '1' && next <= '9' && index < args.size()) {
+            out += *(args.begin() + index);
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
 
 // The double whose little-endian bytes start with data (at most 8 bytes; a
 // shorter block fills the low-order bytes of a 0.0).
@@ -687,31 +730,97 @@ bool CVariableTable::Save()
 
 void CVariableTable::Load()
 {
-    const CProfile& profile = AfxGetProfile();
+    CProfile& profile = AfxGetProfile();
     m_deleted.clear(); // what this run changes is counted from here
     unsigned nCount = profile.GetProfileInt(SECTION, COUNT_ENTRY, 0);
+    const std::string key = profile.GetSectionKey(SECTION);
     std::vector<std::string> loaded;
+    std::vector<std::string> notes; // one line for each stored variable read in part or not at all
+    std::vector<unsigned> missing;  // numbers below the count with no name stored
+    std::size_t nMissing = 0;
+    unsigned nType = 0;
+    std::vector<unsigned char> data;
+    auto read = [&](const char* prefix, unsigned i) {
+        return !key.empty() && profile.GetBackend().ReadValue(key, Entry(prefix, i), nType, data);
+    };
+    if (!key.empty() && profile.GetBackend().ReadValue(key, COUNT_ENTRY, nType, data) &&
+        (nType != REG_DWORD || data.size() != 4))
+        notes.push_back(Quoted(COUNT_ENTRY) + " is " + TypeText(nType, data) +
+                        ", not a dword, so no stored variable is loaded.");
     auto load = [&](unsigned i) {
-        std::string name = profile.GetProfileString(SECTION, Entry("name-var-", i));
+        if (!read("name-var-", i)) {
+            if (++nMissing <= MISSING_SHOWN) missing.push_back(i);
+            return;
+        }
+        std::string reasons;
+        auto note = [&](const std::string& what) {
+            reasons += reasons.empty() ? "" : "; ";
+            reasons += what;
+        };
+        auto noteFor = [&](const std::string& name) {
+            if (reasons.empty()) return;
+            std::string entry = name.empty()
+                                    ? "number " + std::to_string(i)
+                                    : "\"" + name + "\" (number " + std::to_string(i) + ")";
+            notes.push_back(FormatText(LoadString(IDS_STORED_VARIABLE), {entry, reasons}));
+        };
+        if (nType != REG_SZ) {
+            note(Quoted(Entry("name-var-", i)) + " is " + TypeText(nType, data) +
+                 ", not text, so the variable is skipped");
+            return noteFor("");
+        }
+        std::string name(data.begin(), data.end());
         if (name.empty()) return;
         // _result, pi and e are the store's own; a stored one is ignored.
         if (const CVariable* existing = Lookup(name); existing && existing->IsReserved()) return;
 
+        // A number read as GetProfileInt reads it: the default, said so, for
+        // a value of another type.
+        auto dword = [&](const char* prefix, unsigned nDefault) {
+            if (!read(prefix, i)) return nDefault;
+            if (nType == REG_DWORD && data.size() == 4)
+                return data[0] | (data[1] << 8) | (data[2] << 16) |
+                       (static_cast<unsigned>(data[3]) << 24);
+            note(Quoted(Entry(prefix, i)) + " is " + TypeText(nType, data) + ", not a dword, so " +
+                 std::to_string(nDefault) + " is used");
+            return nDefault;
+        };
         auto variable = std::make_unique<CVariable>(false);
-        unsigned nType = profile.GetProfileInt(SECTION, Entry("type-var-", i), 0);
-        variable->m_nBaseIn =
-            static_cast<int>(profile.GetProfileInt(SECTION, Entry("base-in-", i), 10));
-        variable->m_nBaseOut =
-            static_cast<int>(profile.GetProfileInt(SECTION, Entry("base-out-", i), 10));
-        if (nType == 0) {
-            std::vector<unsigned char> data;
-            // A value that is missing, or longer than a double, drops the entry.
-            if (!profile.GetProfileBinary(SECTION, Entry("var-", i), data) || data.size() > 8)
-                return;
+        unsigned nStoredType = dword("type-var-", 0);
+        variable->m_nBaseIn = static_cast<int>(dword("base-in-", 10));
+        variable->m_nBaseOut = static_cast<int>(dword("base-out-", 10));
+        const std::string value = Quoted(Entry("var-", i));
+        if (nStoredType == 0) {
+            // A value that is missing, not binary or longer than a double
+            // drops the entry.
+            if (!read("var-", i)) {
+                note("there is no " + value + " for its value, so the variable is skipped");
+                return noteFor(name);
+            }
+            if (nType != REG_BINARY) {
+                note(value + " is " + TypeText(nType, data) +
+                     ", not binary (the 8 bytes of a value), so the variable is skipped");
+                return noteFor(name);
+            }
+            if (data.size() > 8) {
+                note(value + " holds " + std::to_string(data.size()) +
+                     " bytes, more than the 8 of a value, so the variable is skipped");
+                return noteFor(name);
+            }
             variable->SetValue(DoubleFromBytes(data));
-        } else if (nType == 1) {
-            variable->SetExpression(profile.GetProfileString(SECTION, Entry("var-", i)));
+        } else if (nStoredType == 1) {
+            std::string text;
+            if (!read("var-", i)) {
+                // a missing text reads as empty
+            } else if (nType == REG_SZ) {
+                text.assign(data.begin(), data.end());
+            } else {
+                note(value + " is " + TypeText(nType, data) +
+                     ", not text, so the expression is empty");
+            }
+            variable->SetExpression(text);
         }
+        noteFor(name);
         CVariable* replaced = Lookup(name);
         SetAt(name, variable.release());
         delete replaced; // a later entry of the same name wins
@@ -721,8 +830,30 @@ void CVariableTable::Load()
         for (unsigned i = 0; i < nCount; ++i)
             load(i);
     } else {
-        for (unsigned i : StoredNumbers(profile, nCount))
+        std::vector<unsigned> numbers = StoredNumbers(profile, nCount);
+        for (unsigned i : numbers)
             load(i);
+        nMissing = nCount - numbers.size();
+        for (unsigned i = 0;
+             i < nCount && missing.size() < std::min<std::size_t>(nMissing, MISSING_SHOWN); ++i)
+            if (!std::binary_search(numbers.begin(), numbers.end(), i)) missing.push_back(i);
+    }
+    if (nMissing > 0) {
+        // A file cut off, or numbers removed by hand.
+        std::string numbers;
+        for (unsigned i : missing)
+            numbers += (numbers.empty() ? "" : ", ") + std::to_string(i);
+        if (nMissing > missing.size()) numbers += ", …";
+        numbers.insert(0, nMissing == 1 ? "number " : "numbers ");
+        notes.push_back(FormatText(LoadString(IDS_STORED_VARIABLES_MISSING),
+                                   {std::to_string(nMissing), std::to_string(nCount), numbers}));
+    }
+    // One message for all of them: the window shows one box.
+    if (!notes.empty()) {
+        std::string text;
+        for (const std::string& line : notes)
+            text += (text.empty() ? "" : "\n") + line;
+        MessageBoxText(text, MB_OK | MB_ICONEXCLAMATION);
     }
     // Expressions that fail are shown once each and left out, the rest load.
     BuildDependenciesTolerant();

@@ -151,4 +151,27 @@ TEST_F(CliHive, ARunThatChangesNothingWritesNothing)
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
 }
 
+// Entries edited by hand into another type are named on stderr, a line
+// each with the file as the place, and the rest loads.
+TEST_F(CliHive, HandEditedEntriesOfTheWrongTypeAreNamedOnStderr)
+{
+    const std::string hive = (m_temp.Path() / "hand.reg").string();
+    WriteFileBytes(hive,
+                   "REGEDIT4\r\n\r\n"
+                   "[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult]\r\n"
+                   "\"00-summary\"=dword:00000003\r\n"
+                   "\"name-var-0\"=\"a\"\r\n\"var-0\"=\"1.5\"\r\n"
+                   "\"name-var-1\"=dword:00000001\r\n\"var-1\"=hex:00,00,00,00,00,00,f8,3f\r\n"
+                   "\"name-var-2\"=\"ok\"\r\n\"var-2\"=hex:00,00,00,00,00,00,00,40\r\n");
+    auto run = Cli({"--profile", hive, "ok + a"});
+    EXPECT_EQ(run.strOut, "2\n");
+    EXPECT_EQ(run.strErr, hive +
+                              ":0: Stored variable \"a\" (number 0): \"var-0\" is text, not "
+                              "binary (the 8 bytes of a value), so the variable is skipped.\n" +
+                              hive +
+                              ":0: Stored variable number 1: \"name-var-1\" is a dword, not "
+                              "text, so the variable is skipped.\n");
+    EXPECT_EQ(run.nExitCode, 0);
+}
+
 } // namespace

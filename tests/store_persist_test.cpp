@@ -327,6 +327,146 @@ TEST_F(PersistTest, OtherTypesLoadAsPlainZeroAndTheWrongRegistryTypeGivesDefault
     EXPECT_EQ(theVariables.GetCount(), 3u);
 }
 
+// Entries edited by hand into another type than Save writes: each variable
+// skipped, or read with a default, is named with the reason, all of them in
+// one message (one box in the window, a line each on the terminal's stderr).
+TEST_F(PersistTest, EntriesOfTheWrongTypeAreNamedWithTheReasonInOneMessage)
+{
+    const std::vector<unsigned char> nine = {0, 0, 0, 0, 0, 0, 0xF8, 0x3F, 0};
+    struct Case {
+        const char* pszWhy;
+        std::string strEntry; // the value set instead of what Save wrote for "x" = 1.5
+        unsigned nType;
+        std::vector<unsigned char> data;
+        const char* pszStored; // x as it loads, "" when skipped
+        std::string strNote;
+    } cases[] = {
+        {"a text for a plain value",
+         "var-0",
+         REG_SZ,
+         {'1', '.', '5'},
+         "",
+         "Stored variable \"x\" (number 0): \"var-0\" is text, not binary (the 8 bytes of a "
+         "value), so the variable is skipped."},
+        {"a dword for a plain value",
+         "var-0",
+         REG_DWORD,
+         {1, 0, 0, 0},
+         "",
+         "Stored variable \"x\" (number 0): \"var-0\" is a dword, not binary (the 8 bytes of a "
+         "value), so the variable is skipped."},
+        {"a binary longer than 8 bytes", "var-0", REG_BINARY, nine, "",
+         "Stored variable \"x\" (number 0): \"var-0\" holds 9 bytes, more than the 8 of a value, "
+         "so the variable is skipped."},
+        {"a name stored as a dword",
+         "name-var-0",
+         REG_DWORD,
+         {1, 0, 0, 0},
+         "",
+         "Stored variable number 0: \"name-var-0\" is a dword, not text, so the variable is "
+         "skipped."},
+        {"a base stored as text",
+         "base-in-0",
+         REG_SZ,
+         {'1', '6'},
+         "1.5 in 10",
+         "Stored variable \"x\" (number 0): \"base-in-0\" is text, not a dword, so 10 is used."},
+        {"a type as a short dword",
+         "type-var-0",
+         REG_DWORD,
+         {0, 0},
+         "1.5 in 10",
+         "Stored variable \"x\" (number 0): \"type-var-0\" is a dword of 2 bytes, not a dword, "
+         "so 0 is used."},
+        {"an expression stored as binary",
+         "type-var-0",
+         REG_DWORD,
+         {1, 0, 0, 0},
+         "",
+         "Stored variable \"x\" (number 0): \"var-0\" is binary, not text, so the expression is "
+         "empty."},
+        {"no value",
+         "var-0",
+         REG_NONE,
+         {},
+         "",
+         "Stored variable \"x\" (number 0): there is no \"var-0\" for its value, so the variable "
+         "is skipped."},
+        {"a count stored as text",
+         "00-summary",
+         REG_SZ,
+         {'2'},
+         "",
+         "\"00-summary\" is text, not a dword, so no stored variable is loaded."},
+    };
+    const std::string key = "Software\\Sorvane\\Marlu\\2.0\\" + kSection;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhy);
+        RemoveUserVariablesForTest();
+        m_pBackend->GetHive().DeleteKey("HKEY_CURRENT_USER\\" + key);
+        Eval("x = 1.5, y = 2");
+        ASSERT_TRUE(theVariables.Save());
+        if (c.nType == REG_NONE)
+            m_pBackend->GetHive().DeleteValue("HKEY_CURRENT_USER\\" + key, c.strEntry);
+        else
+            ASSERT_TRUE(m_pBackend->WriteValue(key, c.strEntry, c.nType, c.data));
+        m_messages.Clear();
+        Reload();
+        const CVariable* x = theVariables.Lookup("x");
+        std::string stored;
+        if (x != nullptr && !x->HasExpression())
+            stored = x->Format(DF_DECIMAL) + " in " + std::to_string(x->m_nBaseIn);
+        if (std::string(c.pszWhy) == "an expression stored as binary") {
+            ASSERT_NE(x, nullptr);
+            EXPECT_EQ(x->GetKind(), VARKIND_EXPRESSION);
+            EXPECT_EQ(x->GetExpression(), "");
+        } else {
+            EXPECT_EQ(stored, c.pszStored);
+        }
+        EXPECT_EQ(Has("y"), std::string(c.pszWhy) != "a count stored as text");
+        EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{c.strNote});
+    }
+
+    // Several of them: one message, a line each.
+    RemoveUserVariablesForTest();
+    Eval("x = 1.5, y = 2, z = 3");
+    ASSERT_TRUE(theVariables.Save());
+    ASSERT_TRUE(m_pBackend->WriteValue(key, "var-0", REG_SZ, {'1'}));
+    ASSERT_TRUE(m_pBackend->WriteValue(key, "name-var-2", REG_BINARY, {'z'}));
+    m_messages.Clear();
+    Reload();
+    EXPECT_EQ(m_messages.Texts(),
+              std::vector<std::string>{
+                  "Stored variable \"x\" (number 0): \"var-0\" is text, not binary (the 8 bytes "
+                  "of a value), so the variable is skipped.\n"
+                  "Stored variable number 2: \"name-var-2\" is binary, not text, so the variable "
+                  "is skipped."});
+    EXPECT_TRUE(Has("y"));
+}
+
+// A count larger than the numbers stored (a file cut off, numbers deleted by
+// hand) loads what is there and says how many are missing.
+TEST_F(PersistTest, NumbersMissingBelowTheCountAreCounted)
+{
+    StoreCount(4);
+    StorePlain(0, "a", 1);
+    StorePlain(2, "c", 3);
+    Reload();
+    EXPECT_TRUE(Has("a"));
+    EXPECT_TRUE(Has("c"));
+    EXPECT_EQ(m_messages.Texts(),
+              std::vector<std::string>{"2 of the 4 stored variables are missing from the file "
+                                       "(numbers 1, 3); the others are loaded."});
+    m_messages.Clear();
+    StoreCount(0xFFFFFFFF); // -1: guarded, not probed
+    Reload();
+    EXPECT_TRUE(Has("a"));
+    EXPECT_EQ(m_messages.Texts(),
+              std::vector<std::string>{"4294967293 of the 4294967295 stored variables are "
+                                       "missing from the file (numbers 1, 3, 4, 5, 6, …); the "
+                                       "others are loaded."});
+}
+
 TEST_F(PersistTest, ReservedNamesAreIgnoredAndALaterEntryReplacesAnEarlierOne)
 {
     StoreCount(5);
@@ -573,8 +713,8 @@ TEST_F(MergeTest, ChangesOfTwoProgramsThatLoadedTheSameFileAreMergedByName)
         // What this run did counts, not how its variables differ from the load.
         {"this sets one back to what it loaded", "a = 1", "a = 5", "a = 2; a = 1", false, "a=1"},
         {"this assigns the value it loaded", "a = 1", "a = 5", "a = 1", false, "a=1"},
-        {"this defines one as it loaded it", "a = 1; y := a * 2", "y := a * 3", "y := a * 2",
-         false, "a=1, y:=a * 2 (=2)"},
+        {"this defines one as it loaded it", "a = 1; y := a * 2", "y := a * 3", "y := a * 2", false,
+         "a=1, y:=a * 2 (=2)"},
         {"this makes one and deletes it", "a = 1", "x = 7", "x = 2; -x", false, "a=1"},
         {"this deletes one and makes it again", "a = 1", "a = 5", "-a; a = 1", false, "a=1"},
         {"this deletes them all", "a = 1; b = 2", "b = 5; c = 3", "-*", false, "c=3"},
@@ -799,21 +939,43 @@ TEST_F(MergeTest, AFileCutOffLoadsTheVariablesBeforeTheCut)
     struct Case {
         const char* pszAfter; // the file ends after the line that ends with this
         const char* pszStored;
+        const char* pszMissing; // the numbers the message lists
     } cases[] = {
-        {"\"00-summary\"=dword:00000004\r\n", ""},
-        {"\"var-0\"=hex:00,00,00,00,00,00,f0,3f\r\n", "a=1"},
-        {"\"name-var-1\"=\"b\"\r\n", "a=1"},
-        {"\"var-1\"=hex:00,00,00,00,00,00,00,40\r\n", "a=1, b=2"},
-        {"\"var-2\"=hex:00,00,00,00,00,00,08,40\r\n", "a=1, b=2, c=3"},
-        {"\"type-var-3\"=dword:00000001\r\n", "a=1, b=2, c=3"},
+        {"\"00-summary\"=dword:00000004\r\n", "",
+         "4 of the 4 stored variables are missing from "
+         "the file (numbers 0, 1, 2, 3)"},
+        {"\"var-0\"=hex:00,00,00,00,00,00,f0,3f\r\n", "a=1",
+         "3 of the 4 stored variables are "
+         "missing from the file (numbers 1, 2, 3)"},
+        {"\"var-1\"=hex:00,00,00,00,00,00,00,40\r\n", "a=1, b=2",
+         "2 of the 4 stored variables "
+         "are missing from the file "
+         "(numbers 2, 3)"},
+        {"\"var-2\"=hex:00,00,00,00,00,00,08,40\r\n", "a=1, b=2, c=3",
+         "1 of the 4 stored variables "
+         "are missing from the file "
+         "(number 3)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszAfter);
         std::size_t at = whole.find(c.pszAfter);
         ASSERT_NE(at, std::string::npos);
         WriteFileBytes(m_path, whole.substr(0, at + std::strlen(c.pszAfter)));
+        m_messages.Clear();
         EXPECT_EQ(Stored(), c.pszStored);
+        EXPECT_EQ(m_messages.Texts(),
+                  std::vector<std::string>{std::string(c.pszMissing) + "; the others are loaded."});
     }
+    // Cut inside a variable's values: that one is named.
+    std::size_t at = whole.find("\"name-var-1\"=\"b\"\r\n");
+    WriteFileBytes(m_path, whole.substr(0, at + std::strlen("\"name-var-1\"=\"b\"\r\n")));
+    m_messages.Clear();
+    EXPECT_EQ(Stored(), "a=1");
+    EXPECT_EQ(m_messages.Texts(),
+              std::vector<std::string>{
+                  "Stored variable \"b\" (number 1): there is no \"var-1\" for its value, so the "
+                  "variable is skipped.\n2 of the 4 stored variables are missing from the file "
+                  "(numbers 2, 3); the others are loaded."});
 }
 
 // A file as earlier builds wrote it, with the count after the variables,
@@ -822,22 +984,21 @@ TEST_F(MergeTest, AFileCutOffLoadsTheVariablesBeforeTheCut)
 TEST_F(MergeTest, AFileOfAnEarlierBuildLoadsTheSame)
 {
     const std::string key = "[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult]";
-    const std::string earlier =
-        "REGEDIT4\r\n\r\n"
-        "[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\Settings]\r\n"
-        "\"Base in\"=dword:00000010\r\n\r\n" +
-        key +
-        "\r\n"
-        "\"type-var-0\"=dword:00000000\r\n\"name-var-0\"=\"big\"\r\n"
-        "\"base-in-0\"=dword:0000000a\r\n\"base-out-0\"=dword:00000010\r\n"
-        "\"var-0\"=hex:00,00,00,00,00,00,b0,44\r\n"
-        "\"type-var-1\"=dword:00000001\r\n\"name-var-1\"=\"h\"\r\n"
-        "\"base-in-1\"=dword:00000010\r\n\"base-out-1\"=dword:00000002\r\n"
-        "\"var-1\"=\"10 + x\"\r\n"
-        "\"type-var-2\"=dword:00000000\r\n\"name-var-2\"=\"x\"\r\n"
-        "\"base-in-2\"=dword:0000000a\r\n\"base-out-2\"=dword:0000000a\r\n"
-        "\"var-2\"=hex:00,00,00,00,00,00,f8,3f\r\n"
-        "\"00-summary\"=dword:00000003\r\n\r\n";
+    const std::string earlier = "REGEDIT4\r\n\r\n"
+                                "[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\Settings]\r\n"
+                                "\"Base in\"=dword:00000010\r\n\r\n" +
+                                key +
+                                "\r\n"
+                                "\"type-var-0\"=dword:00000000\r\n\"name-var-0\"=\"big\"\r\n"
+                                "\"base-in-0\"=dword:0000000a\r\n\"base-out-0\"=dword:00000010\r\n"
+                                "\"var-0\"=hex:00,00,00,00,00,00,b0,44\r\n"
+                                "\"type-var-1\"=dword:00000001\r\n\"name-var-1\"=\"h\"\r\n"
+                                "\"base-in-1\"=dword:00000010\r\n\"base-out-1\"=dword:00000002\r\n"
+                                "\"var-1\"=\"10 + x\"\r\n"
+                                "\"type-var-2\"=dword:00000000\r\n\"name-var-2\"=\"x\"\r\n"
+                                "\"base-in-2\"=dword:0000000a\r\n\"base-out-2\"=dword:0000000a\r\n"
+                                "\"var-2\"=hex:00,00,00,00,00,00,f8,3f\r\n"
+                                "\"00-summary\"=dword:00000003\r\n\r\n";
     const std::string stored = "big=7.55578637259143e+22 in 10 out 16, h:=10 + x (=17.5) in 16 "
                                "out 2, x=1.5";
     std::filesystem::create_directories(m_path.parent_path());
