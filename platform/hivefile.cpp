@@ -115,8 +115,10 @@ std::string UtcStamp()
 
 enum class ReadResult { Missing, Whole, Failed };
 
-// Reads the whole file name in the folder dirFd.
-ReadResult ReadAt(int dirFd, const std::string& name, std::string& bytes, std::string& error)
+// Reads the whole file name in the folder dirFd; its permission bits go to
+// *pMode when given.
+ReadResult ReadAt(int dirFd, const std::string& name, std::string& bytes, std::string& error,
+                  mode_t* pMode = nullptr)
 {
     bytes.clear();
     CFd fd(Sys(HiveStep::Read, [&] {
@@ -136,6 +138,7 @@ ReadResult ReadAt(int dirFd, const std::string& name, std::string& bytes, std::s
         error = "it is not a regular file";
         return ReadResult::Failed;
     }
+    if (pMode != nullptr) *pMode = st.st_mode & 07777;
     if (st.st_size > MAX_FILE_SIZE) {
         error = "it is larger than 64 MiB";
         return ReadResult::Failed;
@@ -938,7 +941,8 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
 
     std::string bytes;
     std::string error;
-    ReadResult read = ReadAt(dir.Get(), name, bytes, error);
+    mode_t nMode = 0600; // a new file's; an existing one keeps its own
+    ReadResult read = ReadAt(dir.Get(), name, bytes, error, &nMode);
     if (read == ReadResult::Failed) {
         strDetail = "cannot read " + m_strPath + ", so it is left as it is: " + error;
         return false;
@@ -990,7 +994,7 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
         if (!KeepDamagedCopy(dir.Get(), folder, name, bytes, strDetail)) return false;
         m_strCopiedDamage = bytes;
     }
-    if (!bHeld && !WriteFile(dir.Get(), folder, name, text, strDetail)) return false;
+    if (!bHeld && !WriteFile(dir.Get(), folder, name, text, nMode, strDetail)) return false;
 
     // What the file now holds reads back as result with its written keys
     // listed, and the writes are in it.
@@ -1026,12 +1030,23 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
 }
 
 bool CFileProfileBackend::WriteFile(int dirFd, const std::string& folder, const std::string& name,
-                                    const std::string& text, std::string& strDetail) const
+                                    const std::string& text, mode_t nMode,
+                                    std::string& strDetail) const
 {
     std::string tempName;
     CFd temp;
     if (!CreateTemporary(dirFd, name, HiveStep::CreateTemp, temp, tempName)) {
         strDetail = "cannot create a temporary file in " + folder + ": " + ErrorText(errno);
+        return false;
+    }
+    // Made 0600; the file it replaces keeps its permissions (a hive shared
+    // through a group, one made read-only for others).
+    if (nMode != 0600 && ::fchmod(temp.Get(), nMode) != 0) {
+        int modeError = errno;
+        temp.Reset(-1);
+        ::unlinkat(dirFd, tempName.c_str(), 0);
+        strDetail = "cannot set the permissions of a temporary file in " + folder + ": " +
+                    ErrorText(modeError);
         return false;
     }
     if (!WriteSyncClose(temp, text, HiveStep::Write)) {

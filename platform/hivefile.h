@@ -40,9 +40,10 @@
 //      whose readable part is all of it; a folder or file system that
 //      cannot be written then fails nothing, and no lock is needed when the
 //      lock file cannot be made there.  Otherwise it
-//   7. writes a new temporary file "<file>.tmp-XXXXXX" (mode 0600, created
-//      with O_EXCL under a random name), syncs it, renames it over the file
-//      and syncs the folder.
+//   7. writes a new temporary file "<file>.tmp-XXXXXX" (created with O_EXCL
+//      under a random name, mode 0600, then the file's own permissions when
+//      it replaces one), syncs it, renames it over the file and syncs the
+//      folder.
 // A crash at any moment leaves the old file or the new one, whole.  Every
 // system call is checked; a flush that fails before the rename leaves the
 // file byte for byte as it was, removes its temporary file and returns
@@ -59,6 +60,8 @@
 // lock, its temporaries and its damaged copies is touched, and no symbolic
 // link is followed in the folder the file lies in but the file's own.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <memory>
@@ -139,10 +142,11 @@ private:
     // reported after the lock is released.
     bool FlushOrExplain(std::string& strDetail, std::string& strDamage);
     // Writes text as the file name in the folder dirFd (named folder in
-    // messages) through a temporary file renamed over it; false with the
-    // reason when it fails, the old file left as it was.
+    // messages) through a temporary file renamed over it, with the
+    // permissions nMode; false with the reason when it fails, the old file
+    // left as it was.
     bool WriteFile(int dirFd, const std::string& folder, const std::string& name,
-                   const std::string& text, std::string& strDetail) const;
+                   const std::string& text, mode_t nMode, std::string& strDetail) const;
     // Before a merged key's first change since it was as the file holds it:
     // keeps the file's values (held's) for the flush.
     void KeepFileValues(CMergedKey& merged, const CRegistryKey* held);

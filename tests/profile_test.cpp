@@ -413,6 +413,28 @@ TEST_F(FileProfileTest, AFlushThatChangesNothingWritesNothingEvenWhereNothingCan
     EXPECT_TRUE(m_messages.m_messages.empty());
 }
 
+// A flush keeps the permissions of the file it replaces (a new one gets
+// 0600, above), whatever the umask.
+TEST_F(FileProfileTest, AFlushKeepsTheFilesPermissions)
+{
+    for (mode_t nMode : {0600, 0640, 0644, 0444, 0660}) {
+        SCOPED_TRACE(nMode);
+        fs::remove_all(m_folder);
+        WriteFileBytes(m_path, PLAIN_FILE);
+        ASSERT_EQ(::chmod(m_path.c_str(), nMode), 0);
+        auto profile = Open();
+        EXPECT_TRUE(profile->WriteProfileInt("Settings", "Base out", 2));
+        mode_t oldMask = ::umask(077);
+        std::string reason;
+        EXPECT_TRUE(profile->Flush(&reason)) << reason;
+        ::umask(oldMask);
+        struct stat st {};
+        ASSERT_EQ(::stat(m_path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, nMode);
+        EXPECT_EQ(Open()->GetProfileInt("Settings", "Base out", 10), 2u);
+    }
+}
+
 TEST_F(FileProfileTest, LoadRemovesTheTemporariesOfAKilledFlushOnly)
 {
     WriteFileBytes(m_path, PLAIN_FILE);
