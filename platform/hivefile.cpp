@@ -678,6 +678,10 @@ bool CFileProfileBackend::WriteValue(const std::string& strKey, const std::strin
         if (old != nullptr && old->nType == nType && old->data == data) return true;
         KeepFileValues(*merged, held);
     }
+    if (merged == nullptr && !m_bValuesChanged) {
+        const CRegistryValue* old = m_hive.FindValue(path, strName);
+        m_bValuesChanged = old == nullptr || old->nType != nType || old->data != data;
+    }
     std::size_t position = 0;
     CRegistryKey* key = m_hive.SetValue(path, strName, nType, std::move(data), position);
     if (key == nullptr) return false;
@@ -845,8 +849,9 @@ CFileProfileBackend::GetMergeHook(const std::string& strKey) const
     return merged != nullptr ? merged->hook : nullptr;
 }
 
-void CFileProfileBackend::MergeKeys(CRegistryHive& result, bool bUnchanged)
+bool CFileProfileBackend::MergeKeys(CRegistryHive& result, bool bUnchanged)
 {
+    bool bChanged = false;
     for (CMergedKey& merged : m_merged) {
         if (!merged.bWritten) continue;
         const CRegistryKey* key = result.FindKey(merged.strPath);
@@ -865,10 +870,13 @@ void CFileProfileBackend::MergeKeys(CRegistryHive& result, bool bUnchanged)
         if (bUnchanged && merged.source == CMergedKey::Source::Kept)
             fileValues = &merged.fileValues;
         std::vector<CRegistryValue> values;
-        if (key == nullptr)
+        if (key == nullptr) {
             values = merged.hook->Merge(*fileValues);
-        else if (!merged.hook->MergeChanges(*fileValues, key->GetValues(), values))
+        } else if (!merged.hook->MergeChanges(*fileValues, key->GetValues(), values)) {
+            bChanged |= key->GetValues() != *fileValues;
             continue;
+        }
+        bChanged |= values != *fileValues;
         if (bUnchanged && merged.source == CMergedKey::Source::Hive) {
             // m_hive's key is about to change; a retry of a flush that fails
             // needs the file's values.
@@ -877,6 +885,7 @@ void CFileProfileBackend::MergeKeys(CRegistryHive& result, bool bUnchanged)
         }
         SetKeyValues(result, merged.strPath, std::move(values));
     }
+    return bChanged;
 }
 
 bool CFileProfileBackend::Flush(std::string& strReason)
@@ -963,7 +972,7 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
     }
     if (!bUnchanged) landed = ReplayWrites(m_written, m_hive, fresh);
     CRegistryHive& result = bUnchanged ? m_hive : fresh;
-    MergeKeys(result, bUnchanged);
+    bool bMergedChanged = MergeKeys(result, bUnchanged);
     std::string text = result.ToText();
 
     // A file that holds what would be written already (written in another
@@ -971,7 +980,10 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
     // left as it is: a save that changes nothing writes nothing.
     CRegistryHive held;
     bool bHeld = read == ReadResult::Whole && text == bytes;
-    if (!bHeld && read == ReadResult::Whole) {
+    // Over the file as this process left it, a write that changed a value
+    // (what is usual) needs no second reading of the file to tell.
+    bool bMayBeHeld = !bUnchanged || (!m_bValuesChanged && !bMergedChanged);
+    if (!bHeld && bMayBeHeld && read == ReadResult::Whole) {
         held.ParseText(bytes);
         bHeld = held.ToText() == text;
         if (!bHeld) held = CRegistryHive();
@@ -981,6 +993,7 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
     if (bNothing) {
         m_written = CWriteLog();
         m_nNextCompaction = 0;
+        m_bValuesChanged = false;
         for (CMergedKey& merged : m_merged)
             if (std::exchange(merged.bWritten, false)) merged.hook->Flushed();
         return true;
@@ -1024,6 +1037,7 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
     }
     m_written = CWriteLog();
     m_nNextCompaction = 0;
+    m_bValuesChanged = false;
     for (CMergedKey& merged : m_merged)
         if (std::exchange(merged.bWritten, false)) merged.hook->Flushed();
     return true;

@@ -154,8 +154,9 @@ private:
     CMergedKey* MergedKeyFor(std::string_view path);
     // Replaces the values of each merged key written since the last flush in
     // result by what its hook makes of the file's values (see CMergedKey);
-    // bUnchanged when result is m_hive over the file as it was left.
-    void MergeKeys(CRegistryHive& result, bool bUnchanged);
+    // bUnchanged when result is m_hive over the file as it was left.  True
+    // when a key then holds other values than the file does.
+    bool MergeKeys(CRegistryHive& result, bool bUnchanged);
     // Removes the logged writes to keys whose path folds to folded; true when
     // there were any.
     bool DropWritesTo(std::string_view folded);
@@ -181,6 +182,10 @@ private:
     std::vector<CMergedKey> m_merged;
     std::size_t m_nNextCompaction = 0; // how many writes make CompactWrites worth a look
     bool m_bDamageReported = false;
+    // A write since the last flush (to a key without a merge hook) changed
+    // a value of m_hive; a flush without one may find the file holding what
+    // it would write.
+    bool m_bValuesChanged = false;
     // What the file held when m_hive was last built from it: m_hive is then
     // what that text reads as, with m_written on top.  Unknown after a read
     // that failed or found damage.
