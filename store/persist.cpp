@@ -743,10 +743,17 @@ void CVariableTable::Load()
     auto read = [&](const char* prefix, unsigned i) {
         return !key.empty() && profile.GetBackend().ReadValue(key, Entry(prefix, i), nType, data);
     };
-    if (!key.empty() && profile.GetBackend().ReadValue(key, COUNT_ENTRY, nType, data) &&
-        (nType != REG_DWORD || data.size() != 4))
+    if (!key.empty() && !profile.GetBackend().ReadValue(key, COUNT_ENTRY, nType, data)) {
+        // An old file cut off before its count, or a count deleted by hand:
+        // the variables stay in the file, unread.
+        if (std::size_t nStored = StoredNumbers(profile, UINT32_MAX).size(); nStored > 0)
+            notes.push_back("There is no " + Quoted(COUNT_ENTRY) + ", so the " +
+                            std::to_string(nStored) +
+                            " variables stored in the file are not loaded.");
+    } else if (!key.empty() && (nType != REG_DWORD || data.size() != 4)) {
         notes.push_back(Quoted(COUNT_ENTRY) + " is " + TypeText(nType, data) +
                         ", not a dword, so no stored variable is loaded.");
+    }
     auto load = [&](unsigned i) {
         if (!read("name-var-", i)) {
             if (++nMissing <= MISSING_SHOWN) missing.push_back(i);

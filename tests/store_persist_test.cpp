@@ -398,6 +398,12 @@ TEST_F(PersistTest, EntriesOfTheWrongTypeAreNamedWithTheReasonInOneMessage)
          {'2'},
          "",
          "\"00-summary\" is text, not a dword, so no stored variable is loaded."},
+        {"no count",
+         "00-summary",
+         REG_NONE,
+         {},
+         "",
+         "There is no \"00-summary\", so the 2 variables stored in the file are not loaded."},
     };
     const std::string key = "Software\\Sorvane\\Marlu\\2.0\\" + kSection;
     for (const Case& c : cases) {
@@ -423,7 +429,7 @@ TEST_F(PersistTest, EntriesOfTheWrongTypeAreNamedWithTheReasonInOneMessage)
         } else {
             EXPECT_EQ(stored, c.pszStored);
         }
-        EXPECT_EQ(Has("y"), std::string(c.pszWhy) != "a count stored as text");
+        EXPECT_EQ(Has("y"), c.strEntry != "00-summary");
         EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{c.strNote});
     }
 
