@@ -50,7 +50,7 @@
 // false with a reason.  If only the last sync of the folder fails, the new
 // file is in place but may not survive a crash; that flush returns false too
 // and its writes stay pending for the next one.  A file that cannot be read
-// (a folder, a link, an I/O error) is never replaced.
+// (a folder, a loop of links, an I/O error) is never replaced.
 //
 // Load removes the temporary files a killed flush left behind (when no other
 // flush holds the lock), takes every entry of the file that can be read, and
