@@ -174,4 +174,86 @@ TEST_F(CliHive, HandEditedEntriesOfTheWrongTypeAreNamedOnStderr)
     EXPECT_EQ(run.nExitCode, 0);
 }
 
+// A hive file as the build before this one wrote it (count last, another
+// program's settings before it): the calculator of today lists the same
+// variables, leaves the file as it is when nothing changes, and a change
+// keeps every other variable.
+TEST_F(CliHive, AFileWrittenByTheEarlierBuildLoadsTheSame)
+{
+    const std::string hive = (m_temp.Path() / "earlier.reg").string();
+    const std::string earlier =
+        "REGEDIT4\r\n"
+        "\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\Settings]\r\n"
+        "\"Base in\"=dword:00000010\r\n"
+        "\"WindowPos\"=\"0,1,-1,-1,-1,-1,10,20,300,400\"\r\n"
+        "\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult]\r\n"
+        "\"type-var-0\"=dword:00000000\r\n"
+        "\"name-var-0\"=\"_a9\"\r\n"
+        "\"base-in-0\"=dword:0000000a\r\n"
+        "\"base-out-0\"=dword:0000000a\r\n"
+        "\"var-0\"=hex:00,00,c0,ff,ff,ff,df,41\r\n"
+        "\"type-var-1\"=dword:00000001\r\n"
+        "\"name-var-1\"=\"area\"\r\n"
+        "\"base-in-1\"=dword:0000000a\r\n"
+        "\"base-out-1\"=dword:0000000a\r\n"
+        "\"var-1\"=\"pi * x ** 2\"\r\n"
+        "\"type-var-2\"=dword:00000000\r\n"
+        "\"name-var-2\"=\"big\"\r\n"
+        "\"base-in-2\"=dword:0000000a\r\n"
+        "\"base-out-2\"=dword:0000000a\r\n"
+        "\"var-2\"=hex:00,00,00,00,00,00,50,44\r\n"
+        "\"type-var-3\"=dword:00000001\r\n"
+        "\"name-var-3\"=\"both\"\r\n"
+        "\"base-in-3\"=dword:0000000a\r\n"
+        "\"base-out-3\"=dword:0000000a\r\n"
+        "\"var-3\"=\"area + big\"\r\n"
+        "\"type-var-4\"=dword:00000000\r\n"
+        "\"name-var-4\"=\"neg\"\r\n"
+        "\"base-in-4\"=dword:0000000a\r\n"
+        "\"base-out-4\"=dword:0000000a\r\n"
+        "\"var-4\"=hex:9a,99,99,99,99,99,b9,bf\r\n"
+        "\"type-var-5\"=dword:00000000\r\n"
+        "\"name-var-5\"=\"tiny\"\r\n"
+        "\"base-in-5\"=dword:0000000a\r\n"
+        "\"base-out-5\"=dword:0000000a\r\n"
+        "\"var-5\"=hex:01,00,00,00,00,00,00,00\r\n"
+        "\"type-var-6\"=dword:00000000\r\n"
+        "\"name-var-6\"=\"x\"\r\n"
+        "\"base-in-6\"=dword:0000000a\r\n"
+        "\"base-out-6\"=dword:0000000a\r\n"
+        "\"var-6\"=hex:00,00,00,00,00,00,f8,3f\r\n"
+        "\"type-var-7\"=dword:00000000\r\n"
+        "\"name-var-7\"=\"Z\"\r\n"
+        "\"base-in-7\"=dword:0000000a\r\n"
+        "\"base-out-7\"=dword:0000000a\r\n"
+        "\"var-7\"=hex:00,00,00,00,00,00,f0,7f\r\n"
+        "\"00-summary\"=dword:00000008\r\n"
+        "\r\n";
+    WriteFileBytes(hive, earlier);
+    const std::string vars = "_a9\t1\t2147483647\n_result\t0\t0\narea\t3\t7.06858347057703\n"
+                             "big\t1\t1.18059162071741e+21\nboth\t3\t1.18059162071741e+21\n"
+                             "e\t2\t2.71828182845905\nneg\t1\t-0.1\npi\t2\t3.14159265358979\n"
+                             "tiny\t1\t4.94065645841247e-324\nx\t1\t1.5\nZ\t1\tinf\n";
+    auto run = Cli({"--profile", hive, ":vars", ":vars expr"});
+    EXPECT_EQ(run.strOut, vars +
+                              "_a9\t1\t\n_result\t0\t\narea\t3\tpi * x ** 2\nbig\t1\t\n"
+                              "both\t3\tarea + big\ne\t2\t\nneg\t1\t\npi\t2\t\ntiny\t1\t\nx\t1\t\n"
+                              "Z\t1\t\n");
+    EXPECT_EQ(run.strErr, "");
+    EXPECT_EQ(run.nExitCode, 0);
+    EXPECT_EQ(ReadFileBytes(hive), earlier);
+
+    EXPECT_EQ(Cli({"--profile", hive, "x = 2"}).nExitCode, 0);
+    auto after = Cli({"--profile", hive, ":vars"});
+    std::string changed = vars;
+    changed.replace(changed.find("area\t3\t7.06858347057703"), 23, "area\t3\t12.5663706143592");
+    changed.replace(changed.find("x\t1\t1.5"), 7, "x\t1\t2");
+    EXPECT_EQ(after.strOut, changed);
+    EXPECT_EQ(after.strErr, "");
+    EXPECT_NE(ReadFileBytes(hive).find("\"WindowPos\"=\"0,1,-1,-1,-1,-1,10,20,300,400\""),
+              std::string::npos);
+}
+
 } // namespace
