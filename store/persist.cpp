@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/msgbox.h"
@@ -349,8 +350,8 @@ public:
 
     // What this run did to the variables since the base: saved[i] was
     // assigned or defined when bChanged[i] is set, and the names deleted
-    // (sorted by CompareVariableNames, each once) that saved does not hold
-    // were deleted.
+    // (in any order, maybe more than once) that saved does not hold were
+    // deleted.  The table hands its deletions over with each Save.
     struct CChanges {
         std::vector<bool> bChanged;
         std::vector<std::string> deleted;
@@ -369,6 +370,10 @@ public:
     // the next flush.
     void SetSaved(CList saved, CChanges changes, std::uint64_t nStamp)
     {
+        // The deletions of a save that did not reach the file yet stay.
+        if (m_changes != nullptr)
+            changes.deleted.insert(changes.deleted.end(), m_changes->deleted.begin(),
+                                   m_changes->deleted.end());
         m_saved = std::make_shared<const CList>(std::move(saved));
         m_changes = std::make_shared<const CChanges>(std::move(changes));
         m_savedBase = m_base;
@@ -563,11 +568,20 @@ CVariableMerge::CMerged CVariableMerge::MergeByName(const CList& file) const
     const CList& base = *m_savedBase;
     const CList& saved = *m_saved;
     const std::vector<bool>& bChanged = m_changes->bChanged;
-    const std::vector<std::string>& deleted = m_changes->deleted;
+    // The names deleted here, made into a set only when a variable of the
+    // file's alone needs it: mostly there are none.
+    std::unordered_set<std::string_view> deleted;
+    bool bDeletedMade = false;
+    auto isDeleted = [&](const std::string& name) {
+        if (!bDeletedMade) {
+            deleted.insert(m_changes->deleted.begin(), m_changes->deleted.end());
+            bDeletedMade = true;
+        }
+        return deleted.count(name) != 0;
+    };
     CMerged merged;
     merged.reserve(file.size() + saved.size());
     auto b = base.begin(), s = saved.begin(), f = file.begin();
-    auto d = deleted.begin();
     while (b != base.end() || s != saved.end() || f != file.end()) {
         // The least name at the heads of the three lists.
         const std::string* name = nullptr;
@@ -580,15 +594,12 @@ CVariableMerge::CMerged CVariableMerge::MergeByName(const CList& file) const
         bool bInBase = b != base.end() && b->strName == *name;
         bool bSaved = s != saved.end() && s->strName == *name;
         bool bInFile = f != file.end() && f->strName == *name;
-        while (d != deleted.end() && CompareVariableNames(*d, *name) < 0)
-            ++d;
-        bool bDeleted = d != deleted.end() && *d == *name;
         if (bSaved &&
             (bChanged[static_cast<std::size_t>(s - saved.begin())] || !bInBase || !(*s == *b))) {
             merged.push_back(&*s); // added or changed here
-        } else if (bSaved || !(bInBase || bDeleted)) {
-            if (bInFile) merged.push_back(&*f); // as the file has it
-        }                                       // else deleted here
+        } else if (bInFile && (bSaved || !(bInBase || isDeleted(*name)))) {
+            merged.push_back(&*f); // as the file has it
+        }                          // else deleted here
         b += bInBase ? 1 : 0;
         s += bSaved ? 1 : 0;
         f += bInFile ? 1 : 0;
@@ -711,20 +722,15 @@ bool CVariableTable::Save()
         }
     }
     if (!values.empty()) write();
-    // The deletions the file may not have yet.
-    std::erase_if(m_deleted,
-                  [nSince](const CDeletion& deletion) { return deletion.nStamp <= nSince; });
+    // The deletions go to the merge, which keeps them until a flush has
+    // them in the file.
     if (merge != nullptr) {
-        for (const CDeletion& deletion : m_deleted)
-            changes.deleted.push_back(deletion.strName);
-        std::sort(changes.deleted.begin(), changes.deleted.end(),
-                  [](const std::string& a, const std::string& b) {
-                      return CompareVariableNames(a, b) < 0;
-                  });
-        changes.deleted.erase(std::unique(changes.deleted.begin(), changes.deleted.end()),
-                              changes.deleted.end());
+        changes.deleted.reserve(m_deleted.size());
+        for (CDeletion& deletion : m_deleted)
+            if (deletion.nStamp > nSince) changes.deleted.push_back(std::move(deletion.strName));
         merge->SetSaved(std::move(saved), std::move(changes), nStamp);
     }
+    m_deleted.clear();
     return bWritten;
 }
 

@@ -248,7 +248,8 @@ public:
 
 private:
     // A user variable deleted by Remove or RemoveAllUserVariables, with the
-    // stamp of its deletion: a save merges it as deleted by this run.
+    // stamp of its deletion: the next Save hands it to the merge, which
+    // merges it as deleted by this run.
     void NoteDeleted(std::string_view name);
     struct CDeletion {
         std::string strName;
