@@ -702,7 +702,8 @@ bool CFileProfileBackend::WriteValue(const std::string& strKey, const std::strin
 
 CFileProfileBackend::CWriteLog CFileProfileBackend::ReplayWrites(const CWriteLog& log,
                                                                  const CRegistryHive& source,
-                                                                 CRegistryHive& target)
+                                                                 CRegistryHive& target,
+                                                                 bool* pbChanged)
 {
     CWriteLog landed;
     landed.paths = log.paths;
@@ -721,6 +722,10 @@ CFileProfileBackend::CWriteLog CFileProfileBackend::ReplayWrites(const CWriteLog
         // hive's checks when it was written, so neither test fails.
         CRegistryKey* key = value != nullptr ? target.CreateKey(path) : nullptr;
         if (key == nullptr) continue;
+        if (pbChanged != nullptr && !*pbChanged) {
+            const CRegistryValue* old = key->FindValue(name);
+            *pbChanged = old == nullptr || old->nType != value->nType || old->data != value->data;
+        }
         std::size_t position = key->SetValue(name, value->nType, value->data);
         if (key->GetValues()[position].strName != name)
             landed.renamed.emplace_back(landed.writes.size(), std::string(name));
@@ -970,7 +975,8 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
             bDamaged = true;
         }
     }
-    if (!bUnchanged) landed = ReplayWrites(m_written, m_hive, fresh);
+    bool bReplayChanged = false;
+    if (!bUnchanged) landed = ReplayWrites(m_written, m_hive, fresh, &bReplayChanged);
     CRegistryHive& result = bUnchanged ? m_hive : fresh;
     bool bMergedChanged = MergeKeys(result, bUnchanged);
     std::string text = result.ToText();
@@ -978,16 +984,12 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
     // A file that holds what would be written already (written in another
     // layout, a regedit export, a damaged line that reads as nothing) is
     // left as it is: a save that changes nothing writes nothing.
-    CRegistryHive held;
-    bool bHeld = read == ReadResult::Whole && text == bytes;
-    // Over the file as this process left it, a write that changed a value
-    // (what is usual) needs no second reading of the file to tell.
-    bool bMayBeHeld = !bUnchanged || (!m_bValuesChanged && !bMergedChanged);
-    if (!bHeld && bMayBeHeld && read == ReadResult::Whole) {
-        held.ParseText(bytes);
-        bHeld = held.ToText() == text;
-        if (!bHeld) held = CRegistryHive();
-    }
+    // No write changed a value of what the file holds: it is left as it is
+    // even when the text would differ (another layout, a regedit export, a
+    // damaged line that reads as nothing).  A save that changes nothing
+    // writes nothing.
+    bool bChanged = (bUnchanged ? m_bValuesChanged : bReplayChanged) || bMergedChanged;
+    bool bHeld = read == ReadResult::Whole && (text == bytes || !bChanged);
     // Nor does one that would make a file of empty keys where there is none.
     bool bNothing = read == ReadResult::Missing && CountValues(result) == 0;
     if (bNothing) {
@@ -1015,11 +1017,6 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
     if (!bUnchanged) {
         m_hive = std::move(fresh);
         m_written = std::move(landed);
-    }
-    if (bHeld && text != bytes) {
-        // The file's own layout: m_hive is what it reads as.
-        m_hive = std::move(held);
-        m_written = CWriteLog();
     }
     m_base = Base::Text;
     m_strBaseText = bHeld ? std::move(bytes) : std::move(text);

@@ -34,12 +34,12 @@
 //   5. writes each key that has a merge hook (platform/profile.h) and was
 //      written since the last flush as its hook merges the key's values that
 //      the file holds now, rather than putting the writes to it on top;
-//   6. leaves the file as it is when it holds what would be written (byte
-//      for byte, or read as the same keys and values from another layout:
-//      a hand edit, a regedit export), and so does not touch a damaged file
-//      whose readable part is all of it; a folder or file system that
-//      cannot be written then fails nothing, and no lock is needed when the
-//      lock file cannot be made there.  Otherwise it
+//   6. leaves the file as it is when no write changed a value it holds (it
+//      may be in another layout: a hand edit, a regedit export, a damaged
+//      line that reads as nothing) or it is byte for byte what would be
+//      written; a folder or file system that cannot be written then fails
+//      nothing, and no lock is needed when the lock file cannot be made
+//      there.  Otherwise it
 //   7. writes a new temporary file "<file>.tmp-XXXXXX" (created with O_EXCL
 //      under a random name, mode 0600, then the file's own permissions when
 //      it replaces one), syncs it, renames it over the file and syncs the
@@ -96,7 +96,7 @@ public:
     // by one, as their writes are logged for the flush.
     bool WriteValues(const std::string& strKey, std::vector<CRegistryValue> values) override;
     // Does nothing and succeeds when nothing was written since the last
-    // flush, or the writes leave the file holding what it holds (step 6).
+    // flush, or the writes change no value the file holds (step 6).
     bool Flush(std::string& strReason) override;
     bool SetMergeHook(const std::string& strKey, std::shared_ptr<CProfileMergeHook> hook) override;
     std::shared_ptr<CProfileMergeHook> GetMergeHook(const std::string& strKey) const override;
@@ -167,9 +167,10 @@ private:
     // read; first removes what a killed flush left.
     FileRead ReadForLoad(std::string& bytes);
     // Does the writes of log, which point into source, again on target, in
-    // their order; returns where they landed.
+    // their order; returns where they landed.  *pbChanged, when given, is set
+    // if one changed a value of target.
     static CWriteLog ReplayWrites(const CWriteLog& log, const CRegistryHive& source,
-                                  CRegistryHive& target);
+                                  CRegistryHive& target, bool* pbChanged = nullptr);
     // Keeps the first write of each value only, which replays the same; for
     // when most writes were of values written before.
     void CompactWrites();
@@ -183,8 +184,8 @@ private:
     std::size_t m_nNextCompaction = 0; // how many writes make CompactWrites worth a look
     bool m_bDamageReported = false;
     // A write since the last flush (to a key without a merge hook) changed
-    // a value of m_hive; a flush without one may find the file holding what
-    // it would write.
+    // a value of m_hive; without one, a flush over the file as this process
+    // left it has nothing to write but what the merges change.
     bool m_bValuesChanged = false;
     // What the file held when m_hive was last built from it: m_hive is then
     // what that text reads as, with m_written on top.  Unknown after a read
