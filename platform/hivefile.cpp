@@ -898,6 +898,11 @@ bool CFileProfileBackend::Flush(std::string& strReason)
     bool bMerge = std::any_of(m_merged.begin(), m_merged.end(),
                               [](const CMergedKey& merged) { return merged.bWritten; });
     if (m_written.writes.empty() && !bMerge) return true;
+    if (IsNothingToWrite()) {
+        // No folder, lock or file is made for it.
+        ForgetWrites();
+        return true;
+    }
     std::string detail;
     std::string damage;
     bool bFlushed = FlushOrExplain(detail, damage);
@@ -905,6 +910,30 @@ bool CFileProfileBackend::Flush(std::string& strReason)
     if (bFlushed) return true;
     strReason = FormatText(LoadString(IDS_PROFILE_NOT_SAVED), {m_strPath, detail});
     return false;
+}
+
+bool CFileProfileBackend::IsNothingToWrite()
+{
+    // Over a missing file every write of a value adds one.
+    if (m_base != Base::Missing || m_bValuesChanged) return false;
+    for (CMergedKey& merged : m_merged) {
+        if (!merged.bWritten) continue;
+        const CRegistryKey* key = m_hive.FindKey(merged.strPath);
+        const std::vector<CRegistryValue>& current = key != nullptr ? key->GetValues() : NO_VALUES;
+        std::vector<CRegistryValue> values;
+        if (!merged.hook->MergeChanges(NO_VALUES, current, values)) values = current;
+        if (!values.empty()) return false;
+    }
+    return true;
+}
+
+void CFileProfileBackend::ForgetWrites()
+{
+    m_written = CWriteLog();
+    m_nNextCompaction = 0;
+    m_bValuesChanged = false;
+    for (CMergedKey& merged : m_merged)
+        if (std::exchange(merged.bWritten, false)) merged.hook->Flushed();
 }
 
 bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& strDamage)
@@ -993,11 +1022,7 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
     // Nor does one that would make a file of empty keys where there is none.
     bool bNothing = read == ReadResult::Missing && CountValues(result) == 0;
     if (bNothing) {
-        m_written = CWriteLog();
-        m_nNextCompaction = 0;
-        m_bValuesChanged = false;
-        for (CMergedKey& merged : m_merged)
-            if (std::exchange(merged.bWritten, false)) merged.hook->Flushed();
+        ForgetWrites();
         return true;
     }
     if (!bHeld && bReadOnly) {
@@ -1032,11 +1057,7 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
                     ErrorText(errno);
         return false;
     }
-    m_written = CWriteLog();
-    m_nNextCompaction = 0;
-    m_bValuesChanged = false;
-    for (CMergedKey& merged : m_merged)
-        if (std::exchange(merged.bWritten, false)) merged.hook->Flushed();
+    ForgetWrites();
     return true;
 }
 

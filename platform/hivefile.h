@@ -141,6 +141,11 @@ private:
     // The flush under the lock; a damage it found goes to strDamage, to be
     // reported after the lock is released.
     bool FlushOrExplain(std::string& strDetail, std::string& strDamage);
+    // Whether a flush over a file that is missing (and was when last read)
+    // would make it of nothing but empty keys.
+    bool IsNothingToWrite();
+    // After a flush: the writes are in the file, or needed none.
+    void ForgetWrites();
     // Writes text as the file name in the folder dirFd (named folder in
     // messages) through a temporary file renamed over it, with the
     // permissions nMode; false with the reason when it fails, the old file

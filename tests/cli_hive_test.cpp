@@ -120,6 +120,9 @@ TEST_F(CliHive, ARunThatChangesNothingWritesNothing)
 {
     const fs::path folder = m_temp.Path() / "hive";
     const std::string hive = (folder / "registry.reg").string();
+    // Without a file, not even the folder is made.
+    EXPECT_EQ(Cli({"--profile", hive, "2 + 2", "x = 1", ":del x"}).nExitCode, 0);
+    EXPECT_FALSE(fs::exists(folder));
     ASSERT_EQ(Cli({"--profile", hive, "x = 5", ":def y x * 2"}).nExitCode, 0);
     struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, hive.c_str(), old, 0), 0);

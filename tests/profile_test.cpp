@@ -409,7 +409,7 @@ TEST_F(FileProfileTest, AFlushThatChangesNothingWritesNothingEvenWhereNothingCan
     auto profile = Open();
     EXPECT_TRUE(profile->WriteProfileValues("Empty", {}));
     EXPECT_TRUE(profile->Flush());
-    EXPECT_FALSE(fs::exists(m_path));
+    EXPECT_FALSE(fs::exists(m_folder)); // nor its folder or lock
     EXPECT_TRUE(m_messages.m_messages.empty());
 }
 
