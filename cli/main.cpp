@@ -97,13 +97,23 @@ public:
     int Show(const CMessage& message) override
     {
         FlushOutput(); // keep a terminal's output in the order it happened
-        m_strText = m_strSource + ':' + std::to_string(m_nLine) + ": ";
+        // A message of several lines (one box in the window) is a line each,
+        // each with the place and the variable it is about.
+        std::string prefix = m_strSource + ':' + std::to_string(m_nLine) + ": ";
         if (!message.strSubject.empty()) { // the variable whose expression it is about
-            AppendEscaped(m_strText, message.strSubject);
-            m_strText += ": ";
+            AppendEscaped(prefix, message.strSubject);
+            prefix += ": ";
         }
-        m_strText += message.strText;
-        m_strText += '\n';
+        m_strText.clear();
+        std::string_view text = message.strText;
+        for (;;) {
+            std::size_t end = text.find('\n');
+            m_strText += prefix;
+            m_strText += text.substr(0, end);
+            m_strText += '\n';
+            if (end == std::string_view::npos) break;
+            text.remove_prefix(end + 1);
+        }
         std::fwrite(m_strText.data(), 1, m_strText.size(), stderr);
         return IDOK;
     }

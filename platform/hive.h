@@ -17,7 +17,10 @@
 //     ASCII.  ANSI bytes outside ASCII are refused line by line, because the
 //     code page they were written in cannot be known;
 //   - "Windows Registry Editor Version 5.00" in UTF-16LE with a byte-order
-//     mark, in which hex(1), hex(2) and hex(7) data is UTF-16LE too.
+//     mark, in which hex(1), hex(2) and hex(7) data is UTF-16LE too; also
+//     UTF-16LE without the mark and UTF-16BE with or without it (as other
+//     tools convert regedit's files), told apart by the NUL byte of the
+//     first, ASCII, character; their hex data stays UTF-16LE.
 // Lines end in CRLF, LF or CR.  It takes `;` comments on lines of their own
 // and after a value, `[key]` headers, `[-key]` deletions of a key tree,
 // `"name"=...` and `@=...` (the default value), `"name"=-` deletions,

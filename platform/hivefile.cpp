@@ -115,8 +115,10 @@ std::string UtcStamp()
 
 enum class ReadResult { Missing, Whole, Failed };
 
-// Reads the whole file name in the folder dirFd.
-ReadResult ReadAt(int dirFd, const std::string& name, std::string& bytes, std::string& error)
+// Reads the whole file name in the folder dirFd; its permission bits go to
+// *pMode when given.
+ReadResult ReadAt(int dirFd, const std::string& name, std::string& bytes, std::string& error,
+                  mode_t* pMode = nullptr)
 {
     bytes.clear();
     CFd fd(Sys(HiveStep::Read, [&] {
@@ -136,6 +138,7 @@ ReadResult ReadAt(int dirFd, const std::string& name, std::string& bytes, std::s
         error = "it is not a regular file";
         return ReadResult::Failed;
     }
+    if (pMode != nullptr) *pMode = st.st_mode & 07777;
     if (st.st_size > MAX_FILE_SIZE) {
         error = "it is larger than 64 MiB";
         return ReadResult::Failed;
@@ -199,21 +202,38 @@ bool CreateFolders(const std::string& folder, std::string& detail)
     return true;
 }
 
-// Takes an exclusive lock on the lock file, waiting while another process
-// holds it; the fd holds the lock until it is closed.
-bool Lock(int dirFd, const std::string& lockName, const std::string& lockPath, CFd& lock,
-          std::string& detail)
+// Whether a file cannot be made or written in a folder because of the
+// folder's permissions or a read-only file system.
+bool IsReadOnlyError(int error)
 {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+// Takes an exclusive lock on the lock file, waiting while another process
+// holds it; the fd holds the lock until it is closed.  In a folder that
+// cannot be written (bReadOnly set), an existing lock file is locked as it
+// is, and without one the caller goes on with no lock: it may read the file
+// and find that nothing needs writing, but it cannot write.
+bool Lock(int dirFd, const std::string& lockName, const std::string& lockPath, CFd& lock,
+          bool& bReadOnly, std::string& detail)
+{
+    bReadOnly = false;
     CFd fd(Sys(HiveStep::Lock, [&] {
         return ::openat(dirFd, lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     }));
-    if (fd.Get() < 0) {
+    if (fd.Get() < 0 && IsReadOnlyError(errno)) {
+        detail = "cannot lock " + lockPath + ": " + ErrorText(errno);
+        bReadOnly = true;
+        fd.Reset(::openat(dirFd, lockName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.Get() < 0) return false;
+    } else if (fd.Get() < 0) {
         detail = "cannot lock " + lockPath + ": " + ErrorText(errno);
         return false;
     }
     for (int step = 0;; ++step) {
         if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) break;
         if (errno == EINTR) continue;
+        bReadOnly = false;
         if (errno != EWOULDBLOCK) {
             detail = "cannot lock " + lockPath + ": " + ErrorText(errno);
             return false;
@@ -323,6 +343,118 @@ bool KeepDamagedCopy(int dirFd, const std::string& folder, const std::string& na
     return false;
 }
 
+// The folder of path and the name in it (folder "." for a bare name).
+void SplitPath(const std::string& path, std::string& folder, std::string& name)
+{
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        folder = ".";
+        name = path;
+    } else {
+        folder = slash == 0 ? "/" : path.substr(0, slash);
+        name = path.substr(slash + 1);
+    }
+}
+
+// The target of the symbolic link at path; false with errno set.
+bool ReadLink(const std::string& path, std::string& target)
+{
+    std::vector<char> buffer(256);
+    for (;;) {
+        ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (n < 0) return false;
+        if (static_cast<std::size_t>(n) < buffer.size()) {
+            target.assign(buffer.data(), static_cast<std::size_t>(n));
+            return true;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// For a folder that cannot be found: true, with the reason in detail, when
+// a folder of its path is a symbolic link to nothing.
+bool FindDanglingLink(const std::string& folder, std::string& detail)
+{
+    std::size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = folder.find('/', pos + 1);
+        std::string prefix = folder.substr(0, pos);
+        struct stat st {};
+        if (prefix.empty() || ::lstat(prefix.c_str(), &st) != 0) return false;
+        std::string target;
+        if (S_ISLNK(st.st_mode) && ::stat(prefix.c_str(), &st) != 0 && errno == ENOENT &&
+            ReadLink(prefix, target)) {
+            detail = prefix + " is a symbolic link to " + target + ", which does not exist";
+            return true;
+        }
+    }
+    return false;
+}
+
+enum class Located { Found, NoFolder, Failed, NotAFile, Error };
+
+// Where the file name in folder really lies: every symbolic link on the way
+// is followed, those of the folder's path and those of the file itself (a
+// link relative to the folder it is in), as opening the path would.  realName
+// in realFolder, a folder path without links, is the file or, when it does
+// not exist, where it is created (the target of a link to nothing, as a
+// shell's redirection would make it).  NoFolder when the folder of the path
+// is missing.  The reason goes to detail for the rest: Failed when the
+// folder cannot be reached (a loop, a link to nothing on its path, a link to
+// a file whose folder is missing), NotAFile when the file's own links loop or
+// end in a folder, and Error, with just the error's text, when a folder or a
+// link cannot be read.
+Located LocateFile(const std::string& folder, const std::string& name, std::string& realFolder,
+                   std::string& realName, std::string& detail)
+{
+    constexpr int MAX_LINKS = 40; // the kernel's limit for one path
+    std::string dir = folder;
+    std::string link, target; // the last link of the file followed
+    realName = name;
+    for (int nLinks = 0;; ++nLinks) {
+        char* real = ::realpath(dir.c_str(), nullptr);
+        if (real == nullptr) {
+            int error = errno;
+            if (error == ENOENT && FindDanglingLink(dir, detail)) return Located::Failed;
+            if (error == ENOENT && link.empty()) return Located::NoFolder;
+            if (error == ENOENT) {
+                detail = link + " is a symbolic link to " + target + ", whose folder " + dir +
+                         " does not exist";
+            } else if (error == ELOOP) {
+                detail = "the folder " + dir + " is a loop of symbolic links";
+            } else {
+                detail = ErrorText(error);
+                return Located::Error;
+            }
+            return Located::Failed;
+        }
+        realFolder = real;
+        std::free(real);
+        std::string path = JoinPath(realFolder, realName);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            if (errno == ENOENT) return Located::Found; // made by the first flush
+            detail = ErrorText(errno);
+            return Located::Error;
+        }
+        if (!S_ISLNK(st.st_mode)) return Located::Found;
+        if (nLinks == MAX_LINKS) {
+            detail = "it is a loop of symbolic links";
+            return Located::NotAFile;
+        }
+        link = path;
+        if (!ReadLink(link, target)) {
+            detail = ErrorText(errno);
+            return Located::Error;
+        }
+        if (target.empty() || target.back() == '/') {
+            detail = "it is a symbolic link to the folder " + target;
+            return Located::NotAFile;
+        }
+        SplitPath(target[0] == '/' ? target : JoinPath(realFolder, target), dir, realName);
+    }
+}
+
 std::size_t CountValues(const CRegistryHive& hive)
 {
     std::size_t count = 0;
@@ -379,14 +511,7 @@ std::string DefaultHivePath()
 
 CFileProfileBackend::CFileProfileBackend(std::string strPath) : m_strPath(std::move(strPath))
 {
-    std::size_t slash = m_strPath.rfind('/');
-    if (slash == std::string::npos) {
-        m_strFolder = ".";
-        m_strName = m_strPath;
-    } else {
-        m_strFolder = slash == 0 ? "/" : m_strPath.substr(0, slash);
-        m_strName = m_strPath.substr(slash + 1);
-    }
+    SplitPath(m_strPath, m_strFolder, m_strName);
 }
 
 void CFileProfileBackend::ReportDamage(const std::string& strReason)
@@ -433,47 +558,54 @@ void CFileProfileBackend::Load()
 CFileProfileBackend::FileRead CFileProfileBackend::ReadForLoad(std::string& bytes)
 {
     if (m_strName.empty()) return FileRead::Failed;
-    CFd dir(::open(m_strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    auto unreadable = [this](const std::string& reason) {
+        m_bDamageReported = true;
+        MessageBoxText(FormatText(LoadString(IDS_PROFILE_UNREADABLE), {m_strPath, reason}),
+                       MB_OK | MB_ICONEXCLAMATION);
+        return FileRead::Failed;
+    };
+    std::string folder, name, detail;
+    switch (LocateFile(m_strFolder, m_strName, folder, name, detail)) {
+    case Located::NoFolder: return FileRead::Missing;
+    case Located::Failed:
+    case Located::NotAFile:
+    case Located::Error: return unreadable(detail);
+    case Located::Found: break;
+    }
+    CFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (dir.Get() < 0) {
         if (errno == ENOENT) return FileRead::Missing;
-        m_bDamageReported = true;
-        MessageBoxText(
-            FormatText(LoadString(IDS_PROFILE_UNREADABLE), {m_strPath, ErrorText(errno)}),
-            MB_OK | MB_ICONEXCLAMATION);
-        return FileRead::Failed;
+        return unreadable(ErrorText(errno));
     }
 
     // Temporaries of a flush that was killed; one that another process is
     // writing right now is safe, since that process holds the lock.
     std::vector<std::string> stale;
-    std::string prefix = m_strName + std::string(TEMP_INFIX);
+    std::string prefix = name + std::string(TEMP_INFIX);
     int listingFd = ::dup(dir.Get());
     DIR* listing = listingFd >= 0 ? ::fdopendir(listingFd) : nullptr;
     if (listing == nullptr && listingFd >= 0) ::close(listingFd);
     if (listing != nullptr) {
         while (const dirent* entry = ::readdir(listing)) {
-            std::string_view name = entry->d_name;
-            if (name.starts_with(prefix) && name.size() == prefix.size() + TEMP_RANDOM_LENGTH)
-                stale.emplace_back(name);
+            std::string_view entryName = entry->d_name;
+            if (entryName.starts_with(prefix) &&
+                entryName.size() == prefix.size() + TEMP_RANDOM_LENGTH)
+                stale.emplace_back(entryName);
         }
         ::closedir(listing);
     }
     if (!stale.empty()) {
-        CFd lock(::openat(dir.Get(), (m_strName + ".lock").c_str(),
+        CFd lock(::openat(dir.Get(), (name + ".lock").c_str(),
                           O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (lock.Get() >= 0 && ::flock(lock.Get(), LOCK_EX | LOCK_NB) == 0)
-            for (const std::string& name : stale)
-                ::unlinkat(dir.Get(), name.c_str(), 0);
+            for (const std::string& staleName : stale)
+                ::unlinkat(dir.Get(), staleName.c_str(), 0);
     }
 
     std::string error;
-    switch (ReadAt(dir.Get(), m_strName, bytes, error)) {
+    switch (ReadAt(dir.Get(), name, bytes, error)) {
     case ReadResult::Missing: return FileRead::Missing;
-    case ReadResult::Failed:
-        m_bDamageReported = true;
-        MessageBoxText(FormatText(LoadString(IDS_PROFILE_UNREADABLE), {m_strPath, error}),
-                       MB_OK | MB_ICONEXCLAMATION);
-        return FileRead::Failed;
+    case ReadResult::Failed: return unreadable(error);
     case ReadResult::Whole: break;
     }
     return FileRead::Whole;
@@ -546,6 +678,10 @@ bool CFileProfileBackend::WriteValue(const std::string& strKey, const std::strin
         if (old != nullptr && old->nType == nType && old->data == data) return true;
         KeepFileValues(*merged, held);
     }
+    if (merged == nullptr && !m_bValuesChanged) {
+        const CRegistryValue* old = m_hive.FindValue(path, strName);
+        m_bValuesChanged = old == nullptr || old->nType != nType || old->data != data;
+    }
     std::size_t position = 0;
     CRegistryKey* key = m_hive.SetValue(path, strName, nType, std::move(data), position);
     if (key == nullptr) return false;
@@ -566,7 +702,8 @@ bool CFileProfileBackend::WriteValue(const std::string& strKey, const std::strin
 
 CFileProfileBackend::CWriteLog CFileProfileBackend::ReplayWrites(const CWriteLog& log,
                                                                  const CRegistryHive& source,
-                                                                 CRegistryHive& target)
+                                                                 CRegistryHive& target,
+                                                                 bool* pbChanged)
 {
     CWriteLog landed;
     landed.paths = log.paths;
@@ -585,6 +722,10 @@ CFileProfileBackend::CWriteLog CFileProfileBackend::ReplayWrites(const CWriteLog
         // hive's checks when it was written, so neither test fails.
         CRegistryKey* key = value != nullptr ? target.CreateKey(path) : nullptr;
         if (key == nullptr) continue;
+        if (pbChanged != nullptr && !*pbChanged) {
+            const CRegistryValue* old = key->FindValue(name);
+            *pbChanged = old == nullptr || old->nType != value->nType || old->data != value->data;
+        }
         std::size_t position = key->SetValue(name, value->nType, value->data);
         if (key->GetValues()[position].strName != name)
             landed.renamed.emplace_back(landed.writes.size(), std::string(name));
@@ -713,8 +854,9 @@ CFileProfileBackend::GetMergeHook(const std::string& strKey) const
     return merged != nullptr ? merged->hook : nullptr;
 }
 
-void CFileProfileBackend::MergeKeys(CRegistryHive& result, bool bUnchanged)
+bool CFileProfileBackend::MergeKeys(CRegistryHive& result, bool bUnchanged)
 {
+    bool bChanged = false;
     for (CMergedKey& merged : m_merged) {
         if (!merged.bWritten) continue;
         const CRegistryKey* key = result.FindKey(merged.strPath);
@@ -733,10 +875,13 @@ void CFileProfileBackend::MergeKeys(CRegistryHive& result, bool bUnchanged)
         if (bUnchanged && merged.source == CMergedKey::Source::Kept)
             fileValues = &merged.fileValues;
         std::vector<CRegistryValue> values;
-        if (key == nullptr)
+        if (key == nullptr) {
             values = merged.hook->Merge(*fileValues);
-        else if (!merged.hook->MergeChanges(*fileValues, key->GetValues(), values))
+        } else if (!merged.hook->MergeChanges(*fileValues, key->GetValues(), values)) {
+            bChanged |= key->GetValues() != *fileValues;
             continue;
+        }
+        bChanged |= values != *fileValues;
         if (bUnchanged && merged.source == CMergedKey::Source::Hive) {
             // m_hive's key is about to change; a retry of a flush that fails
             // needs the file's values.
@@ -745,6 +890,7 @@ void CFileProfileBackend::MergeKeys(CRegistryHive& result, bool bUnchanged)
         }
         SetKeyValues(result, merged.strPath, std::move(values));
     }
+    return bChanged;
 }
 
 bool CFileProfileBackend::Flush(std::string& strReason)
@@ -752,6 +898,11 @@ bool CFileProfileBackend::Flush(std::string& strReason)
     bool bMerge = std::any_of(m_merged.begin(), m_merged.end(),
                               [](const CMergedKey& merged) { return merged.bWritten; });
     if (m_written.writes.empty() && !bMerge) return true;
+    if (IsNothingToWrite()) {
+        // No folder, lock or file is made for it.
+        ForgetWrites();
+        return true;
+    }
     std::string detail;
     std::string damage;
     bool bFlushed = FlushOrExplain(detail, damage);
@@ -761,6 +912,30 @@ bool CFileProfileBackend::Flush(std::string& strReason)
     return false;
 }
 
+bool CFileProfileBackend::IsNothingToWrite()
+{
+    // Over a missing file every write of a value adds one.
+    if (m_base != Base::Missing || m_bValuesChanged) return false;
+    for (CMergedKey& merged : m_merged) {
+        if (!merged.bWritten) continue;
+        const CRegistryKey* key = m_hive.FindKey(merged.strPath);
+        const std::vector<CRegistryValue>& current = key != nullptr ? key->GetValues() : NO_VALUES;
+        std::vector<CRegistryValue> values;
+        if (!merged.hook->MergeChanges(NO_VALUES, current, values)) values = current;
+        if (!values.empty()) return false;
+    }
+    return true;
+}
+
+void CFileProfileBackend::ForgetWrites()
+{
+    m_written = CWriteLog();
+    m_nNextCompaction = 0;
+    m_bValuesChanged = false;
+    for (CMergedKey& merged : m_merged)
+        if (std::exchange(merged.bWritten, false)) merged.hook->Flushed();
+}
+
 bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& strDamage)
 {
     if (m_strName.empty()) {
@@ -768,25 +943,49 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
         return false;
     }
     if (!CreateFolders(m_strFolder, strDetail)) return false;
+    // The file where its links lead: its lock, temporaries and copies lie
+    // beside it there, and the links stay links.
+    std::string folder, name;
+    switch (LocateFile(m_strFolder, m_strName, folder, name, strDetail)) {
+    case Located::Found: break;
+    case Located::NoFolder:
+        strDetail = "the folder " + m_strFolder + " does not exist";
+        return false;
+    case Located::Failed: return false;
+    case Located::NotAFile:
+        strDetail = "cannot read " + m_strPath + ", so it is left as it is: " + strDetail;
+        return false;
+    case Located::Error:
+        strDetail = "cannot open the folder " + m_strFolder + ": " + strDetail;
+        return false;
+    }
     CFd dir(Sys(HiveStep::OpenFolder, [&] {
-        return ::open(m_strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }));
     struct stat st {};
     if (dir.Get() < 0 || ::fstat(dir.Get(), &st) != 0) {
-        strDetail = "cannot open the folder " + m_strFolder + ": " + ErrorText(errno);
+        strDetail = "cannot open the folder " + folder + ": " + ErrorText(errno);
         return false;
     }
     if (st.st_uid != ::geteuid() && st.st_uid != 0) {
-        strDetail = "the folder " + m_strFolder + " belongs to another user";
+        strDetail = "the folder " + folder + " belongs to another user";
         return false;
     }
 
     CFd lock;
-    if (!Lock(dir.Get(), m_strName + ".lock", m_strPath + ".lock", lock, strDetail)) return false;
+    bool bReadOnly = false;
+    std::string lockDetail;
+    if (!Lock(dir.Get(), name + ".lock", JoinPath(folder, name) + ".lock", lock, bReadOnly,
+              lockDetail) &&
+        !bReadOnly) {
+        strDetail = lockDetail;
+        return false;
+    }
 
     std::string bytes;
     std::string error;
-    ReadResult read = ReadAt(dir.Get(), m_strName, bytes, error);
+    mode_t nMode = 0600; // a new file's; an existing one keeps its own
+    ReadResult read = ReadAt(dir.Get(), name, bytes, error, &nMode);
     if (read == ReadResult::Failed) {
         strDetail = "cannot read " + m_strPath + ", so it is left as it is: " + error;
         return false;
@@ -797,44 +996,46 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
                                                   : m_base == Base::Text && bytes == m_strBaseText;
     CRegistryHive fresh;
     CWriteLog landed; // the writes in fresh
+    bool bDamaged = false;
     if (!bUnchanged && read == ReadResult::Whole) {
         std::vector<CHiveError> errors = fresh.ParseText(bytes);
         if (!errors.empty()) {
             strDamage = DescribeErrors(errors);
-            // A retry over the same damaged file has its copy already.
-            if (bytes != m_strCopiedDamage) {
-                if (!KeepDamagedCopy(dir.Get(), m_strFolder, m_strName, bytes, strDetail))
-                    return false;
-                m_strCopiedDamage = bytes;
-            }
+            bDamaged = true;
         }
     }
-    if (!bUnchanged) landed = ReplayWrites(m_written, m_hive, fresh);
+    bool bReplayChanged = false;
+    if (!bUnchanged) landed = ReplayWrites(m_written, m_hive, fresh, &bReplayChanged);
     CRegistryHive& result = bUnchanged ? m_hive : fresh;
-    MergeKeys(result, bUnchanged);
+    bool bMergedChanged = MergeKeys(result, bUnchanged);
     std::string text = result.ToText();
 
-    std::string tempName;
-    CFd temp;
-    if (!CreateTemporary(dir.Get(), m_strName, HiveStep::CreateTemp, temp, tempName)) {
-        strDetail = "cannot create a temporary file in " + m_strFolder + ": " + ErrorText(errno);
+    // A file that holds what would be written already (written in another
+    // layout, a regedit export, a damaged line that reads as nothing) is
+    // left as it is: a save that changes nothing writes nothing.
+    // No write changed a value of what the file holds: it is left as it is
+    // even when the text would differ (another layout, a regedit export, a
+    // damaged line that reads as nothing).  A save that changes nothing
+    // writes nothing.
+    bool bChanged = (bUnchanged ? m_bValuesChanged : bReplayChanged) || bMergedChanged;
+    bool bHeld = read == ReadResult::Whole && (text == bytes || !bChanged);
+    // Nor does one that would make a file of empty keys where there is none.
+    bool bNothing = read == ReadResult::Missing && CountValues(result) == 0;
+    if (bNothing) {
+        ForgetWrites();
+        return true;
+    }
+    if (!bHeld && bReadOnly) {
+        strDetail = lockDetail;
         return false;
     }
-    if (!WriteSyncClose(temp, text, HiveStep::Write)) {
-        int writeError = errno;
-        ::unlinkat(dir.Get(), tempName.c_str(), 0);
-        strDetail =
-            "cannot write a temporary file in " + m_strFolder + ": " + ErrorText(writeError);
-        return false;
+    if (!bHeld && bDamaged && bytes != m_strCopiedDamage) {
+        // A retry over the same damaged file has its copy already.
+        if (!KeepDamagedCopy(dir.Get(), folder, name, bytes, strDetail)) return false;
+        m_strCopiedDamage = bytes;
     }
-    if (Sys(HiveStep::Rename, [&] {
-            return ::renameat(dir.Get(), tempName.c_str(), dir.Get(), m_strName.c_str());
-        }) != 0) {
-        int renameError = errno;
-        ::unlinkat(dir.Get(), tempName.c_str(), 0);
-        strDetail = "cannot replace " + m_strPath + ": " + ErrorText(renameError);
-        return false;
-    }
+    if (!bHeld && !WriteFile(dir.Get(), folder, name, text, nMode, strDetail)) return false;
+
     // What the file now holds reads back as result with its written keys
     // listed, and the writes are in it.
     result.ListWrittenKeys();
@@ -843,23 +1044,56 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
         m_written = std::move(landed);
     }
     m_base = Base::Text;
-    m_strBaseText = std::move(text);
+    m_strBaseText = bHeld ? std::move(bytes) : std::move(text);
     m_strCopiedDamage = std::string();
     for (CMergedKey& merged : m_merged) {
         merged.source = CMergedKey::Source::Hive;
         merged.fileValues = std::vector<CRegistryValue>();
     }
-    if (Sys(HiveStep::SyncFolder, [&] { return ::fsync(dir.Get()); }) != 0) {
+    if (!bHeld && Sys(HiveStep::SyncFolder, [&] { return ::fsync(dir.Get()); }) != 0) {
         strDetail = m_strPath +
                     " was replaced, but the folder could not be synced, so the "
                     "change may not last: " +
                     ErrorText(errno);
         return false;
     }
-    m_written = CWriteLog();
-    m_nNextCompaction = 0;
-    for (CMergedKey& merged : m_merged)
-        if (std::exchange(merged.bWritten, false)) merged.hook->Flushed();
+    ForgetWrites();
+    return true;
+}
+
+bool CFileProfileBackend::WriteFile(int dirFd, const std::string& folder, const std::string& name,
+                                    const std::string& text, mode_t nMode,
+                                    std::string& strDetail) const
+{
+    std::string tempName;
+    CFd temp;
+    if (!CreateTemporary(dirFd, name, HiveStep::CreateTemp, temp, tempName)) {
+        strDetail = "cannot create a temporary file in " + folder + ": " + ErrorText(errno);
+        return false;
+    }
+    // Made 0600; the file it replaces keeps its permissions (a hive shared
+    // through a group, one made read-only for others).
+    if (nMode != 0600 && ::fchmod(temp.Get(), nMode) != 0) {
+        int modeError = errno;
+        temp.Reset(-1);
+        ::unlinkat(dirFd, tempName.c_str(), 0);
+        strDetail = "cannot set the permissions of a temporary file in " + folder + ": " +
+                    ErrorText(modeError);
+        return false;
+    }
+    if (!WriteSyncClose(temp, text, HiveStep::Write)) {
+        int writeError = errno;
+        ::unlinkat(dirFd, tempName.c_str(), 0);
+        strDetail = "cannot write a temporary file in " + folder + ": " + ErrorText(writeError);
+        return false;
+    }
+    if (Sys(HiveStep::Rename,
+            [&] { return ::renameat(dirFd, tempName.c_str(), dirFd, name.c_str()); }) != 0) {
+        int renameError = errno;
+        ::unlinkat(dirFd, tempName.c_str(), 0);
+        strDetail = "cannot replace " + m_strPath + ": " + ErrorText(renameError);
+        return false;
+    }
     return true;
 }
 

@@ -7,9 +7,14 @@
 // programs in it are kept and written back.
 //
 // Writes change memory only; Flush makes them lasting.  A flush
-//   1. creates the missing folders (mode 0700) and opens the file's folder,
-//      which must be a real directory (not a symbolic link) owned by the
-//      user or by root;
+//   1. creates the missing folders (mode 0700), follows the symbolic links
+//      of the path (of its folders and of the file itself, as a dotfile
+//      manager sets them up) to where the file really lies, and opens that
+//      folder, which must be owned by the user or by root.  Everything below
+//      happens there, so a link stays a link and its target gets the new
+//      content.  A loop of links, or a link whose target's folder is
+//      missing, fails the flush with that reason; a link to a file that does
+//      not exist yet creates the file there, as a shell's redirection would;
 //   2. takes an exclusive flock on "<file>.lock" beside the file, waiting up to
 //      ten seconds for another process's flush;
 //   3. reads the file again and puts this process's writes since its last
@@ -29,16 +34,23 @@
 //   5. writes each key that has a merge hook (platform/profile.h) and was
 //      written since the last flush as its hook merges the key's values that
 //      the file holds now, rather than putting the writes to it on top;
-//   6. writes a new temporary file "<file>.tmp-XXXXXX" (mode 0600, created
-//      with O_EXCL under a random name), syncs it, renames it over the file
-//      and syncs the folder.
+//   6. leaves the file as it is when no write changed a value it holds (it
+//      may be in another layout: a hand edit, a regedit export, a damaged
+//      line that reads as nothing) or it is byte for byte what would be
+//      written; a folder or file system that cannot be written then fails
+//      nothing, and no lock is needed when the lock file cannot be made
+//      there.  Otherwise it
+//   7. writes a new temporary file "<file>.tmp-XXXXXX" (created with O_EXCL
+//      under a random name, mode 0600, then the file's own permissions when
+//      it replaces one), syncs it, renames it over the file and syncs the
+//      folder.
 // A crash at any moment leaves the old file or the new one, whole.  Every
 // system call is checked; a flush that fails before the rename leaves the
 // file byte for byte as it was, removes its temporary file and returns
 // false with a reason.  If only the last sync of the folder fails, the new
 // file is in place but may not survive a crash; that flush returns false too
 // and its writes stay pending for the next one.  A file that cannot be read
-// (a folder, a link, an I/O error) is never replaced.
+// (a folder, a loop of links, an I/O error) is never replaced.
 //
 // Load removes the temporary files a killed flush left behind (when no other
 // flush holds the lock), takes every entry of the file that can be read, and
@@ -46,8 +58,10 @@
 // that was written since the last flush then holds what its hook merges of
 // what was read, as the next flush would write it.  Nothing but the file, its
 // lock, its temporaries and its damaged copies is touched, and no symbolic
-// link is followed in the file's folder.
+// link is followed in the folder the file lies in but the file's own.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <memory>
@@ -81,7 +95,8 @@ public:
     // A merged key's values at once (the hive's SetValues); other keys' one
     // by one, as their writes are logged for the flush.
     bool WriteValues(const std::string& strKey, std::vector<CRegistryValue> values) override;
-    // Does nothing and succeeds when nothing was written since the last flush.
+    // Does nothing and succeeds when nothing was written since the last
+    // flush, or the writes change no value the file holds (step 6).
     bool Flush(std::string& strReason) override;
     bool SetMergeHook(const std::string& strKey, std::shared_ptr<CProfileMergeHook> hook) override;
     std::shared_ptr<CProfileMergeHook> GetMergeHook(const std::string& strKey) const override;
@@ -126,6 +141,17 @@ private:
     // The flush under the lock; a damage it found goes to strDamage, to be
     // reported after the lock is released.
     bool FlushOrExplain(std::string& strDetail, std::string& strDamage);
+    // Whether a flush over a file that is missing (and was when last read)
+    // would make it of nothing but empty keys.
+    bool IsNothingToWrite();
+    // After a flush: the writes are in the file, or needed none.
+    void ForgetWrites();
+    // Writes text as the file name in the folder dirFd (named folder in
+    // messages) through a temporary file renamed over it, with the
+    // permissions nMode; false with the reason when it fails, the old file
+    // left as it was.
+    bool WriteFile(int dirFd, const std::string& folder, const std::string& name,
+                   const std::string& text, mode_t nMode, std::string& strDetail) const;
     // Before a merged key's first change since it was as the file holds it:
     // keeps the file's values (held's) for the flush.
     void KeepFileValues(CMergedKey& merged, const CRegistryKey* held);
@@ -133,8 +159,9 @@ private:
     CMergedKey* MergedKeyFor(std::string_view path);
     // Replaces the values of each merged key written since the last flush in
     // result by what its hook makes of the file's values (see CMergedKey);
-    // bUnchanged when result is m_hive over the file as it was left.
-    void MergeKeys(CRegistryHive& result, bool bUnchanged);
+    // bUnchanged when result is m_hive over the file as it was left.  True
+    // when a key then holds other values than the file does.
+    bool MergeKeys(CRegistryHive& result, bool bUnchanged);
     // Removes the logged writes to keys whose path folds to folded; true when
     // there were any.
     bool DropWritesTo(std::string_view folded);
@@ -145,9 +172,10 @@ private:
     // read; first removes what a killed flush left.
     FileRead ReadForLoad(std::string& bytes);
     // Does the writes of log, which point into source, again on target, in
-    // their order; returns where they landed.
+    // their order; returns where they landed.  *pbChanged, when given, is set
+    // if one changed a value of target.
     static CWriteLog ReplayWrites(const CWriteLog& log, const CRegistryHive& source,
-                                  CRegistryHive& target);
+                                  CRegistryHive& target, bool* pbChanged = nullptr);
     // Keeps the first write of each value only, which replays the same; for
     // when most writes were of values written before.
     void CompactWrites();
@@ -160,6 +188,10 @@ private:
     std::vector<CMergedKey> m_merged;
     std::size_t m_nNextCompaction = 0; // how many writes make CompactWrites worth a look
     bool m_bDamageReported = false;
+    // A write since the last flush (to a key without a merge hook) changed
+    // a value of m_hive; without one, a flush over the file as this process
+    // left it has nothing to write but what the merges change.
+    bool m_bValuesChanged = false;
     // What the file held when m_hive was last built from it: m_hive is then
     // what that text reads as, with m_written on top.  Unknown after a read
     // that failed or found damage.

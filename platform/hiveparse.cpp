@@ -391,9 +391,25 @@ std::vector<CHiveError> CRegistryHive::ParseText(std::string_view bytes)
 
     std::string decoded;
     std::string_view text = bytes;
-    bool bUnicode = bytes.starts_with("\xFF\xFE");
+    // UTF-16 by its byte-order mark, or without one by a first character
+    // that is ASCII (every line of either format starts with one, and no
+    // UTF-8 file holds a NUL byte there).  Big-endian text is turned
+    // around; hex(1), hex(2) and hex(7) data stays the registry's UTF-16LE.
+    bool bBigEndian = bytes.starts_with("\xFE\xFF") ||
+                      (bytes.size() >= 2 && bytes[0] == '\0' && bytes[1] != '\0');
+    bool bUnicode = bBigEndian || bytes.starts_with("\xFF\xFE") ||
+                    (bytes.size() >= 2 && bytes[0] != '\0' && bytes[1] == '\0');
     if (bUnicode) {
-        Utf16LeToUtf8(bytes.substr(2), decoded); // bad units fail their line's check
+        std::string_view units = bytes;
+        if (units.starts_with("\xFF\xFE") || units.starts_with("\xFE\xFF")) units.remove_prefix(2);
+        std::string swapped;
+        if (bBigEndian) {
+            swapped.assign(units);
+            for (std::size_t i = 0; i + 1 < swapped.size(); i += 2)
+                std::swap(swapped[i], swapped[i + 1]);
+            units = swapped;
+        }
+        Utf16LeToUtf8(units, decoded); // bad units fail their line's check
         text = decoded;
     } else if (bytes.starts_with("\xEF\xBB\xBF")) {
         text.remove_prefix(3);

@@ -15,6 +15,8 @@
 #define IDS_PROFILE_DAMAGED         112 // %1 the settings file, %2 what could not be read
 #define IDS_PROFILE_NOT_SAVED       113 // %1 the settings file, %2 why
 #define IDS_PROFILE_UNREADABLE      114 // %1 the settings file, %2 why
+#define IDS_STORED_VARIABLE         125 // %1 which stored variable, %2 what was wrong with it
+#define IDS_STORED_VARIABLES_MISSING 126 // %1 how many of %2 stored variables, %3 their numbers
 #define AFX_IDS_APP_TITLE           57344 // caption of every message box
 
 // Dialog templates, menus, accelerators and pictures (res/dialogs.cpp,

@@ -24,6 +24,9 @@ constexpr StringEntry s_english[] = {
     {IDS_PROFILE_NOT_SAVED, "The settings could not be saved to %1: %2"},
     {IDS_PROFILE_UNREADABLE, "The settings file %1 cannot be read (%2). The settings start "
                              "empty, and the file is not replaced."},
+    {IDS_STORED_VARIABLE, "Stored variable %1: %2."},
+    {IDS_STORED_VARIABLES_MISSING, "%1 of the %2 stored variables are missing from the file "
+                                   "(%3); the others are loaded."},
     {AFX_IDS_APP_TITLE, "Marlu32"},
 };
 
@@ -45,6 +48,9 @@ constexpr StringEntry s_japanese[] = {
     {IDS_PROFILE_NOT_SAVED, "設定を %1 に保存できませんでした: %2"},
     {IDS_PROFILE_UNREADABLE, "設定ファイル %1 を読み込めません (%2)。設定は空の状態で始まり、"
                              "ファイルは置き換えません。"},
+    {IDS_STORED_VARIABLE, "保存された変数 %1: %2。"},
+    {IDS_STORED_VARIABLES_MISSING, "保存された %2 個の変数のうち %1 個がファイルにありません "
+                                   "(%3)。ほかの変数は読み込みました。"},
     {AFX_IDS_APP_TITLE, "Marlu参拾弐号"},
 };
 

@@ -609,6 +609,7 @@ void CVariableTable::Remove(std::string_view name)
 {
     CVariable* variable = Lookup(name);
     if (variable == nullptr || variable->IsReserved()) return; // reserved ones always stay
+    NoteDeleted(name);
     RemoveKey(name);
     delete variable;
 }
@@ -621,10 +622,12 @@ void CVariableTable::RemoveAllUserVariables()
         // An entry that is not attached holds no variable of its own.
         if (!entry.bUsed || !entry.bAttached) continue;
         entry.pVariable->m_pTable = nullptr;
-        if (entry.pVariable->IsReserved())
+        if (entry.pVariable->IsReserved()) {
             kept.emplace_back(std::move(entry.strName), entry.pVariable);
-        else
+        } else {
+            NoteDeleted(entry.strName);
             delete entry.pVariable;
+        }
     }
     ++m_nMembershipVersion;
     m_entries.clear();

@@ -7,25 +7,34 @@
 // the profile's backend is shared with other processes (a hive file), Save
 // hands it a CVariableMerge for the section, which its flush runs under the
 // file's lock against the variables the file holds at that moment.  The merge
-// goes by name and against this process's base, the variables as it last
-// loaded or saved them: a variable it added or changed since is written as it
-// has it, one it deleted since is removed, and every other one stays as the
-// file has it, another process's additions and changes included.  The
-// section is then written again in the stored format, numbered in the list's
-// order, and the entries of the old numbering beyond the new count are
-// removed.  The table is not changed by a flush: the other processes'
-// variables come with the next Load.
+// goes by name and by what this process did since it last loaded or saved
+// them: a variable it assigned or defined since (even to what it had
+// before) is written as it has it, one it deleted since is removed, and every
+// other one stays as the file has it, another process's additions and
+// changes included; so where two processes changed one variable, the later
+// save wins.  A variable that differs from the base, the variables as it last
+// loaded or saved them, counts as changed too.  The section is then written
+// again in the stored format, numbered in the list's order, its count first
+// as Save writes it; numbered values beyond the new count stay, as Save
+// leaves them.  The table is
+// not changed by a flush: the other processes' variables come with the next
+// Load.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
+#include "platform/msgbox.h"
 #include "platform/profile.h"
+#include "platform/resload.h"
 #include "platform/utf.h"
+#include "res/resource.h"
 #include "store/names.h"
 #include "store/var.h"
 
@@ -178,6 +187,45 @@ private:
     std::size_t m_nCount = 0;
 };
 
+// How many of the numbers missing below the count a message lists.
+constexpr std::size_t MISSING_SHOWN = 5;
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+// A registry value's type as a message names it.
+std::string TypeText(unsigned nType, const std::vector<unsigned char>& data)
+{
+    switch (nType) {
+    case REG_SZ: return "text";
+    case REG_BINARY: return "binary";
+    case REG_DWORD:
+        return data.size() == 4 ? "a dword"
+                                : "a dword of " + std::to_string(data.size()) + " bytes";
+    case REG_QWORD: return "a qword";
+    default: return "hex(" + std::to_string(nType) + ")";
+    }
+}
+
+// Replaces %1, %2, ... in pattern by the arguments, in one pass.
+std::string FormatText(std::string_view pattern, std::initializer_list<std::string_view> args)
+{
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+        auto index = static_cast<std::size_t>(next - '1');
+        if (pattern[i] == '%' && next >= '1' && next <= '9' && index < args.size()) {
+            out += *(args.begin() + index);
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
 // The double whose little-endian bytes start with data (at most 8 bytes; a
 // shorter block fills the low-order bytes of a 0.0).
 double DoubleFromBytes(const std::vector<unsigned char>& data)
@@ -300,13 +348,36 @@ public:
 
     const CVariableTable* GetTable() const { return m_pTable; }
 
-    // What Load read, the base of the next Save.
-    void SetLoaded(CList loaded) { m_base = std::make_shared<const CList>(std::move(loaded)); }
-    // What Save wrote, to be merged by the next flush.
-    void SetSaved(CList saved)
+    // What this run did to the variables since the base: saved[i] was
+    // assigned or defined when bChanged[i] is set, and the names deleted
+    // (in any order, maybe more than once) that saved does not hold were
+    // deleted.  The table hands its deletions over with each Save.
+    struct CChanges {
+        std::vector<bool> bChanged;
+        std::vector<std::string> deleted;
+    };
+
+    // What Load read, the base of the next Save; changes newer than nStamp
+    // are this run's.
+    void SetLoaded(CList loaded, std::uint64_t nStamp)
     {
+        m_base = std::make_shared<const CList>(std::move(loaded));
+        m_nSince = nStamp;
+    }
+    // The stamp after which a change is not in the file yet.
+    std::uint64_t GetSince() const { return m_nSince; }
+    // What Save wrote, and the changes up to nStamp among it, to be merged by
+    // the next flush.
+    void SetSaved(CList saved, CChanges changes, std::uint64_t nStamp)
+    {
+        // The deletions of a save that did not reach the file yet stay.
+        if (m_changes != nullptr)
+            changes.deleted.insert(changes.deleted.end(), m_changes->deleted.begin(),
+                                   m_changes->deleted.end());
         m_saved = std::make_shared<const CList>(std::move(saved));
+        m_changes = std::make_shared<const CChanges>(std::move(changes));
         m_savedBase = m_base;
+        m_nSavedStamp = nStamp;
     }
 
     std::vector<CRegistryValue> Merge(const std::vector<CRegistryValue>& fileValues) override;
@@ -317,8 +388,12 @@ public:
     {
         // The saved variables are what this process and the file agree on
         // now, unless a Load since then set a newer base.
-        if (m_saved != nullptr && m_base == m_savedBase) m_base = m_saved;
+        if (m_saved != nullptr && m_base == m_savedBase) {
+            m_base = m_saved;
+            m_nSince = m_nSavedStamp;
+        }
         m_saved.reset();
+        m_changes.reset();
         m_savedBase.reset();
     }
 
@@ -326,37 +401,44 @@ private:
     struct CSection {
         CList variables;
         std::vector<std::size_t> foreign; // the values that are no entry of the list
+        // The numbered values, as (number, place), in the section's order.
+        std::vector<std::pair<unsigned, std::size_t>> numbered;
     };
     // The variables of the section's values as Load would read them, and the
     // values that are not the list's.
     CSection ReadSection(const std::vector<CRegistryValue>& values) const;
     // The merged list, as places in the three lists.
     using CMerged = std::vector<const CStoredVariable*>;
-    static CMerged MergeByName(const CList& base, const CList& saved, const CList& file);
+    CMerged MergeByName(const CList& file) const;
+    // Whether the merged list holds the file's variables as the file has them.
+    static bool IsFileList(const CMerged& merged, const CList& file);
     // Calls visit(name, type, data, size) for each value of the section as
     // WriteSection writes it, in its order, while visit returns true; false
     // when it stopped early.
     template <class Visit>
-    static bool VisitSection(const std::vector<CRegistryValue>& fileValues,
-                             const std::vector<std::size_t>& foreign, const CMerged& variables,
-                             Visit visit);
+    static bool VisitSection(const std::vector<CRegistryValue>& fileValues, const CSection& file,
+                             const CMerged& variables, Visit visit);
     static std::vector<CRegistryValue> WriteSection(const std::vector<CRegistryValue>& fileValues,
-                                                    const std::vector<std::size_t>& foreign,
-                                                    const CMerged& variables);
+                                                    const CSection& file, const CMerged& variables);
 
     const CVariableTable* m_pTable;      // whose variables these are
     std::vector<std::string> m_reserved; // the table's own names, never taken from a file
     std::shared_ptr<const CList> m_base = std::make_shared<const CList>();
-    std::shared_ptr<const CList> m_saved;     // null when nothing is to be merged
-    std::shared_ptr<const CList> m_savedBase; // m_base when m_saved was saved
+    std::uint64_t m_nSince = 0;                // changes up to this stamp are in m_base
+    std::shared_ptr<const CList> m_saved;      // null when nothing is to be merged
+    std::shared_ptr<const CChanges> m_changes; // with m_saved
+    std::shared_ptr<const CList> m_savedBase;  // m_base when m_saved was saved
+    std::uint64_t m_nSavedStamp = 0;           // the changes m_saved holds
 };
 
 std::vector<CRegistryValue> CVariableMerge::Merge(const std::vector<CRegistryValue>& fileValues)
 {
     if (m_saved == nullptr) return fileValues; // nothing of this process's to merge
     CSection file = ReadSection(fileValues);
-    return WriteSection(fileValues, file.foreign,
-                        MergeByName(*m_savedBase, *m_saved, file.variables));
+    CMerged merged = MergeByName(file.variables);
+    // A save that changes no variable of the file leaves its section as it is.
+    if (IsFileList(merged, file.variables)) return fileValues;
+    return WriteSection(fileValues, file, merged);
 }
 
 bool CVariableMerge::MergeChanges(const std::vector<CRegistryValue>& fileValues,
@@ -374,17 +456,22 @@ bool CVariableMerge::MergeChanges(const std::vector<CRegistryValue>& fileValues,
         return true;
     }
     CSection file = ReadSection(fileValues);
-    CMerged merged = MergeByName(*m_savedBase, *m_saved, file.variables);
+    CMerged merged = MergeByName(file.variables);
+    if (IsFileList(merged, file.variables)) {
+        if (fileValues == current) return false;
+        values = fileValues;
+        return true;
+    }
     // Compared as they would be written, without building them: a save of
     // variables that the file holds as they are changes nothing.
     std::size_t i = 0;
     bool bSame = VisitSection(
-        fileValues, file.foreign, merged,
+        fileValues, file, merged,
         [&](std::string_view name, unsigned nType, const unsigned char* data, std::size_t nBytes) {
             return i < current.size() && same(current[i++], name, nType, data, nBytes);
         });
     if (bSame && i == current.size()) return false;
-    values = WriteSection(fileValues, file.foreign, merged);
+    values = WriteSection(fileValues, file, merged);
     return true;
 }
 
@@ -428,6 +515,9 @@ CVariableMerge::ReadSection(const std::vector<CRegistryValue>& values) const
             entries.push_back({n, nField, i});
         }
     }
+    section.numbered.reserve(entries.size());
+    for (const CEntry& entry : entries)
+        section.numbered.emplace_back(entry.n, entry.nPosition);
     unsigned nCount = DwordOf(count, 0);
     std::erase_if(entries, [nCount](const CEntry& entry) { return entry.n >= nCount; });
     if (!std::is_sorted(entries.begin(), entries.end())) std::sort(entries.begin(), entries.end());
@@ -473,9 +563,22 @@ CVariableMerge::ReadSection(const std::vector<CRegistryValue>& values) const
     return section;
 }
 
-CVariableMerge::CMerged CVariableMerge::MergeByName(const CList& base, const CList& saved,
-                                                    const CList& file)
+CVariableMerge::CMerged CVariableMerge::MergeByName(const CList& file) const
 {
+    const CList& base = *m_savedBase;
+    const CList& saved = *m_saved;
+    const std::vector<bool>& bChanged = m_changes->bChanged;
+    // The names deleted here, made into a set only when a variable of the
+    // file's alone needs it: mostly there are none.
+    std::unordered_set<std::string_view> deleted;
+    bool bDeletedMade = false;
+    auto isDeleted = [&](const std::string& name) {
+        if (!bDeletedMade) {
+            deleted.insert(m_changes->deleted.begin(), m_changes->deleted.end());
+            bDeletedMade = true;
+        }
+        return deleted.count(name) != 0;
+    };
     CMerged merged;
     merged.reserve(file.size() + saved.size());
     auto b = base.begin(), s = saved.begin(), f = file.begin();
@@ -491,13 +594,12 @@ CVariableMerge::CMerged CVariableMerge::MergeByName(const CList& base, const CLi
         bool bInBase = b != base.end() && b->strName == *name;
         bool bSaved = s != saved.end() && s->strName == *name;
         bool bInFile = f != file.end() && f->strName == *name;
-        if (bSaved && (!bInBase || !(*s == *b))) {
+        if (bSaved &&
+            (bChanged[static_cast<std::size_t>(s - saved.begin())] || !bInBase || !(*s == *b))) {
             merged.push_back(&*s); // added or changed here
-        } else if (bInBase && !bSaved) {
-            // deleted here
-        } else if (bInFile) {
+        } else if (bInFile && (bSaved || !(bInBase || isDeleted(*name)))) {
             merged.push_back(&*f); // as the file has it
-        }
+        }                          // else deleted here
         b += bInBase ? 1 : 0;
         s += bSaved ? 1 : 0;
         f += bInFile ? 1 : 0;
@@ -505,31 +607,46 @@ CVariableMerge::CMerged CVariableMerge::MergeByName(const CList& base, const CLi
     return merged;
 }
 
+bool CVariableMerge::IsFileList(const CMerged& merged, const CList& file)
+{
+    if (merged.size() != file.size()) return false;
+    for (std::size_t i = 0; i < merged.size(); ++i)
+        if (merged[i] != &file[i] && !(*merged[i] == file[i])) return false;
+    return true;
+}
+
 template <class Visit>
 bool CVariableMerge::VisitSection(const std::vector<CRegistryValue>& fileValues,
-                                  const std::vector<std::size_t>& foreign, const CMerged& variables,
-                                  Visit visit)
+                                  const CSection& file, const CMerged& variables, Visit visit)
 {
-    for (std::size_t i : foreign) {
+    auto visitValue = [&](std::size_t i) {
         const CRegistryValue& value = fileValues[i];
-        if (!visit(std::string_view(value.strName), value.nType, value.data.data(),
-                   value.data.size()))
-            return false;
-    }
+        return visit(std::string_view(value.strName), value.nType, value.data.data(),
+                     value.data.size());
+    };
+    for (std::size_t i : file.foreign)
+        if (!visitValue(i)) return false;
+    // The count first, as Save writes it.
+    const auto nCount = static_cast<unsigned>(variables.size());
+    const std::vector<unsigned char> count = DwordBytes(nCount);
+    if (!visit(std::string_view(COUNT_ENTRY), REG_DWORD, count.data(), count.size())) return false;
     unsigned n = 0;
     for (const CStoredVariable* stored : variables)
         if (!VisitStored(n++, *stored, visit)) return false;
-    const std::vector<unsigned char> count = DwordBytes(n);
-    return visit(std::string_view(COUNT_ENTRY), REG_DWORD, count.data(), count.size());
+    // Numbered values beyond the count stay, as Save leaves them: a save of
+    // fewer variables overwrites no more than it needs.
+    for (const auto& [nNumber, i] : file.numbered)
+        if (nNumber >= nCount && !visitValue(i)) return false;
+    return true;
 }
 
 std::vector<CRegistryValue>
-CVariableMerge::WriteSection(const std::vector<CRegistryValue>& fileValues,
-                             const std::vector<std::size_t>& foreign, const CMerged& variables)
+CVariableMerge::WriteSection(const std::vector<CRegistryValue>& fileValues, const CSection& file,
+                             const CMerged& variables)
 {
     std::vector<CRegistryValue> values;
-    values.reserve(foreign.size() + FIELDS * variables.size() + 1);
-    VisitSection(fileValues, foreign, variables, AppendTo(values));
+    values.reserve(file.foreign.size() + FIELDS * variables.size() + 1 + file.numbered.size());
+    VisitSection(fileValues, file, variables, AppendTo(values));
     return values;
 }
 
@@ -566,7 +683,13 @@ bool CVariableTable::Save()
     // Attached before the writes, so that the flush merges them.
     std::shared_ptr<CVariableMerge> merge = AttachMerge(*this);
     CVariableMerge::CList saved;
-    if (merge != nullptr) saved.reserve(variables.size());
+    CVariableMerge::CChanges changes;
+    const std::uint64_t nStamp = LastChangeStamp();
+    const std::uint64_t nSince = merge != nullptr ? merge->GetSince() : nStamp;
+    if (merge != nullptr) {
+        saved.reserve(variables.size());
+        changes.bChanged.reserve(variables.size());
+    }
 
     // The section goes in writes of many values each, in the order of the
     // writes one by one; a write's values are made just before it, while
@@ -579,11 +702,18 @@ bool CVariableTable::Save()
         bWritten &= profile.WriteProfileValues(SECTION, std::move(values));
         values.clear();
     };
+    // The count goes first: a file cut off after it still says how many
+    // variables it holds, and the ones before the cut load.
+    values.reserve(FIELDS * std::min(CHUNK, variables.size()) + 1);
+    values.push_back({COUNT_ENTRY, REG_DWORD, DwordBytes(static_cast<unsigned>(variables.size()))});
     for (const auto& [name, variable] : variables) {
         if (values.empty()) values.reserve(FIELDS * CHUNK + 1);
         CStoredVariable stored = StoredForm(name, *variable);
         VisitStored(n, stored, AppendTo(values));
-        if (merge != nullptr) saved.push_back(std::move(stored));
+        if (merge != nullptr) {
+            saved.push_back(std::move(stored));
+            changes.bChanged.push_back(variable->m_nChanged > nSince);
+        }
         ++n;
         if (n % CHUNK == 0) {
             write();
@@ -591,38 +721,119 @@ bool CVariableTable::Save()
             if (n == CHUNK) profile.ReserveEntries(SECTION, FIELDS * variables.size() + 1);
         }
     }
-    values.push_back({COUNT_ENTRY, REG_DWORD, DwordBytes(n)});
-    write();
-    if (merge != nullptr) merge->SetSaved(std::move(saved));
+    if (!values.empty()) write();
+    // The deletions go to the merge, which keeps them until a flush has
+    // them in the file.
+    if (merge != nullptr) {
+        changes.deleted.reserve(m_deleted.size());
+        for (CDeletion& deletion : m_deleted)
+            if (deletion.nStamp > nSince) changes.deleted.push_back(std::move(deletion.strName));
+        merge->SetSaved(std::move(saved), std::move(changes), nStamp);
+    }
+    m_deleted.clear();
     return bWritten;
 }
 
 void CVariableTable::Load()
 {
-    const CProfile& profile = AfxGetProfile();
+    CProfile& profile = AfxGetProfile();
+    m_deleted.clear(); // what this run changes is counted from here
     unsigned nCount = profile.GetProfileInt(SECTION, COUNT_ENTRY, 0);
+    const std::string key = profile.GetSectionKey(SECTION);
     std::vector<std::string> loaded;
+    std::vector<std::string> notes; // one line for each stored variable read in part or not at all
+    std::vector<unsigned> missing;  // numbers below the count with no name stored
+    std::size_t nMissing = 0;
+    unsigned nType = 0;
+    std::vector<unsigned char> data;
+    auto read = [&](const char* prefix, unsigned i) {
+        return !key.empty() && profile.GetBackend().ReadValue(key, Entry(prefix, i), nType, data);
+    };
+    if (!key.empty() && !profile.GetBackend().ReadValue(key, COUNT_ENTRY, nType, data)) {
+        // An old file cut off before its count, or a count deleted by hand:
+        // the variables stay in the file, unread.
+        if (std::size_t nStored = StoredNumbers(profile, UINT32_MAX).size(); nStored > 0)
+            notes.push_back("There is no " + Quoted(COUNT_ENTRY) + ", so the " +
+                            std::to_string(nStored) +
+                            " variables stored in the file are not loaded.");
+    } else if (!key.empty() && (nType != REG_DWORD || data.size() != 4)) {
+        notes.push_back(Quoted(COUNT_ENTRY) + " is " + TypeText(nType, data) +
+                        ", not a dword, so no stored variable is loaded.");
+    }
     auto load = [&](unsigned i) {
-        std::string name = profile.GetProfileString(SECTION, Entry("name-var-", i));
+        if (!read("name-var-", i)) {
+            if (++nMissing <= MISSING_SHOWN) missing.push_back(i);
+            return;
+        }
+        std::string reasons;
+        auto note = [&](const std::string& what) {
+            reasons += reasons.empty() ? "" : "; ";
+            reasons += what;
+        };
+        auto noteFor = [&](const std::string& name) {
+            if (reasons.empty()) return;
+            std::string entry = name.empty()
+                                    ? "number " + std::to_string(i)
+                                    : "\"" + name + "\" (number " + std::to_string(i) + ")";
+            notes.push_back(FormatText(LoadString(IDS_STORED_VARIABLE), {entry, reasons}));
+        };
+        if (nType != REG_SZ) {
+            note(Quoted(Entry("name-var-", i)) + " is " + TypeText(nType, data) +
+                 ", not text, so the variable is skipped");
+            return noteFor("");
+        }
+        std::string name(data.begin(), data.end());
         if (name.empty()) return;
         // _result, pi and e are the store's own; a stored one is ignored.
         if (const CVariable* existing = Lookup(name); existing && existing->IsReserved()) return;
 
+        // A number read as GetProfileInt reads it: the default, said so, for
+        // a value of another type.
+        auto dword = [&](const char* prefix, unsigned nDefault) {
+            if (!read(prefix, i)) return nDefault;
+            if (nType == REG_DWORD && data.size() == 4)
+                return data[0] | (data[1] << 8) | (data[2] << 16) |
+                       (static_cast<unsigned>(data[3]) << 24);
+            note(Quoted(Entry(prefix, i)) + " is " + TypeText(nType, data) + ", not a dword, so " +
+                 std::to_string(nDefault) + " is used");
+            return nDefault;
+        };
         auto variable = std::make_unique<CVariable>(false);
-        unsigned nType = profile.GetProfileInt(SECTION, Entry("type-var-", i), 0);
-        variable->m_nBaseIn =
-            static_cast<int>(profile.GetProfileInt(SECTION, Entry("base-in-", i), 10));
-        variable->m_nBaseOut =
-            static_cast<int>(profile.GetProfileInt(SECTION, Entry("base-out-", i), 10));
-        if (nType == 0) {
-            std::vector<unsigned char> data;
-            // A value that is missing, or longer than a double, drops the entry.
-            if (!profile.GetProfileBinary(SECTION, Entry("var-", i), data) || data.size() > 8)
-                return;
+        unsigned nStoredType = dword("type-var-", 0);
+        variable->m_nBaseIn = static_cast<int>(dword("base-in-", 10));
+        variable->m_nBaseOut = static_cast<int>(dword("base-out-", 10));
+        const std::string value = Quoted(Entry("var-", i));
+        if (nStoredType == 0) {
+            // A value that is missing, not binary or longer than a double
+            // drops the entry.
+            if (!read("var-", i)) {
+                note("there is no " + value + " for its value, so the variable is skipped");
+                return noteFor(name);
+            }
+            if (nType != REG_BINARY) {
+                note(value + " is " + TypeText(nType, data) +
+                     ", not binary (the 8 bytes of a value), so the variable is skipped");
+                return noteFor(name);
+            }
+            if (data.size() > 8) {
+                note(value + " holds " + std::to_string(data.size()) +
+                     " bytes, more than the 8 of a value, so the variable is skipped");
+                return noteFor(name);
+            }
             variable->SetValue(DoubleFromBytes(data));
-        } else if (nType == 1) {
-            variable->SetExpression(profile.GetProfileString(SECTION, Entry("var-", i)));
+        } else if (nStoredType == 1) {
+            std::string text;
+            if (!read("var-", i)) {
+                // a missing text reads as empty
+            } else if (nType == REG_SZ) {
+                text.assign(data.begin(), data.end());
+            } else {
+                note(value + " is " + TypeText(nType, data) +
+                     ", not text, so the expression is empty");
+            }
+            variable->SetExpression(text);
         }
+        noteFor(name);
         CVariable* replaced = Lookup(name);
         SetAt(name, variable.release());
         delete replaced; // a later entry of the same name wins
@@ -632,8 +843,30 @@ void CVariableTable::Load()
         for (unsigned i = 0; i < nCount; ++i)
             load(i);
     } else {
-        for (unsigned i : StoredNumbers(profile, nCount))
+        std::vector<unsigned> numbers = StoredNumbers(profile, nCount);
+        for (unsigned i : numbers)
             load(i);
+        nMissing = nCount - numbers.size();
+        for (unsigned i = 0;
+             i < nCount && missing.size() < std::min<std::size_t>(nMissing, MISSING_SHOWN); ++i)
+            if (!std::binary_search(numbers.begin(), numbers.end(), i)) missing.push_back(i);
+    }
+    if (nMissing > 0) {
+        // A file cut off, or numbers removed by hand.
+        std::string numbers;
+        for (unsigned i : missing)
+            numbers += (numbers.empty() ? "" : ", ") + std::to_string(i);
+        if (nMissing > missing.size()) numbers += ", …";
+        numbers.insert(0, nMissing == 1 ? "number " : "numbers ");
+        notes.push_back(FormatText(LoadString(IDS_STORED_VARIABLES_MISSING),
+                                   {std::to_string(nMissing), std::to_string(nCount), numbers}));
+    }
+    // One message for all of them: the window shows one box.
+    if (!notes.empty()) {
+        std::string text;
+        for (const std::string& line : notes)
+            text += (text.empty() ? "" : "\n") + line;
+        MessageBoxText(text, MB_OK | MB_ICONEXCLAMATION);
     }
     // Expressions that fail are shown once each and left out, the rest load.
     BuildDependenciesTolerant();
@@ -650,6 +883,6 @@ void CVariableTable::Load()
         base.reserve(variables.size());
         for (const auto& [name, variable] : GetSortedEntries())
             if (variables.Contains(variable)) base.push_back(StoredForm(name, *variable));
-        merge->SetLoaded(std::move(base));
+        merge->SetLoaded(std::move(base), LastChangeStamp());
     }
 }

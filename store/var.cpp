@@ -122,6 +122,14 @@ bool operator==(const CNameSet& a, const CNameSet& b)
     return true;
 }
 
+namespace {
+
+std::uint64_t s_nChangeStamp = 0; // the last stamp given
+
+} // namespace
+
+std::uint64_t LastChangeStamp() { return s_nChangeStamp; }
+
 CVariable::CVariable(bool bReserved) : m_bReserved(bReserved) {}
 
 CVariable::~CVariable()
@@ -139,6 +147,7 @@ void CVariable::SetValue(double value)
 {
     bool bHadExpression = m_bHasExpression;
     m_dValue = value;
+    m_nChanged = ++s_nChangeStamp;
     m_bHasExpression = false;
     m_bAnalysisFailed = false;
     m_strExpression.clear();
@@ -152,6 +161,7 @@ void CVariable::SetExpression(std::string_view text)
     m_bHasExpression = true;
     m_bAnalysisFailed = false;
     m_strExpression.assign(text);
+    m_nChanged = ++s_nChangeStamp;
     if (!bHadExpression && m_pTable != nullptr) m_pTable->OnExpressionChanged(this);
 }
 
@@ -569,6 +579,11 @@ double CVariableTable::GetValueForAnalysis(std::string_view name)
     }
     if (ref.nWalk != NO_SLOT) return m_walkValues[ref.nWalk];
     return ref.pVariable != nullptr ? ref.pVariable->GetValue() : 0.0;
+}
+
+void CVariableTable::NoteDeleted(std::string_view name)
+{
+    m_deleted.push_back({std::string(name), ++s_nChangeStamp});
 }
 
 void CVariableTable::Assign(std::string_view name, double value)

@@ -124,12 +124,20 @@ public:
     // touches it until it is redefined or assigned.
     bool m_bAnalysisFailed = false;
     CNameSet m_references; // names the expression read when last analysed
+    // When SetValue or SetExpression last changed it (a stamp of
+    // LastChangeStamp): what a save merges as this run's own change.
+    std::uint64_t m_nChanged = 0;
 
 private:
     friend class CVariableTable;
     CVariableTable* m_pTable = nullptr; // the table whose entry m_nEntry holds it
     std::uint32_t m_nEntry = 0;
 };
+
+// The stamp of the latest change to a variable (an assignment, a definition,
+// a deletion); stamps only grow, so a change is newer than a stamp taken
+// before it.
+std::uint64_t LastChangeStamp();
 
 // pi and e: a reserved variable whose value cannot be changed.
 class CConstant final : public CVariable {
@@ -244,6 +252,16 @@ public:
     CVariable* m_pCurrent = nullptr;
 
 private:
+    // A user variable deleted by Remove or RemoveAllUserVariables, with the
+    // stamp of its deletion: the next Save hands it to the merge, which
+    // merges it as deleted by this run.
+    void NoteDeleted(std::string_view name);
+    struct CDeletion {
+        std::string strName;
+        std::uint64_t nStamp;
+    };
+    std::vector<CDeletion> m_deleted; // in the order of the deletions
+
     friend class CVariable;
 
     static constexpr std::uint32_t NO_SLOT = 0xFFFFFFFF;

@@ -351,6 +351,36 @@ TEST(HiveFormatTest, AWindowsExportIsReadWholeAndWrittenBackAsRegedit4)
     EXPECT_EQ(reread.ToText(), text);
 }
 
+// The export as other tools leave it: UTF-16 without the byte-order mark,
+// or big-endian; the hex data of its strings stays the registry's UTF-16LE.
+TEST(HiveFormatTest, AWindowsExportInUtf16WithoutAMarkOrBigEndianReadsTheSame)
+{
+    auto bigEndian = [](std::string units) {
+        for (std::size_t i = 0; i + 1 < units.size(); i += 2)
+            std::swap(units[i], units[i + 1]);
+        return units;
+    };
+    const std::string little = Utf16Of(WINDOWS_EXPORT);
+    const struct {
+        const char* pszWhat;
+        std::string strBytes;
+    } cases[] = {
+        {"little-endian without a mark", little},
+        {"big-endian with a mark", "\xFE\xFF" + bigEndian(little)},
+        {"big-endian without a mark", bigEndian(little)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        CRegistryHive hive;
+        EXPECT_TRUE(hive.ParseText(c.strBytes).empty());
+        EXPECT_EQ(hive.ToText(), WINDOWS_EXPORT_AS_REGEDIT4);
+    }
+    // A REGEDIT4 file in UTF-8 is still read as UTF-8.
+    CRegistryHive hive;
+    EXPECT_TRUE(hive.ParseText(WINDOWS_EXPORT_AS_REGEDIT4).empty());
+    EXPECT_EQ(hive.ToText(), WINDOWS_EXPORT_AS_REGEDIT4);
+}
+
 TEST(HiveFormatTest, Regedit4InUtf8WithABomAndOtherLineEndsReadsTheSame)
 {
     std::string lf = OneKeyFile("\"a\"=dword:0000000A\r\n\"b\"=hex:01,\\\r\n  02\r\n");

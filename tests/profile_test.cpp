@@ -354,6 +354,87 @@ TEST_F(FileProfileTest, AFlushWithNothingWrittenTouchesNothing)
     EXPECT_FALSE(fs::exists(m_temp.Path() / "config"));
 }
 
+// A flush whose writes leave the file holding what it holds does not write
+// it: the file keeps its inode, time and layout, and a folder or file
+// system that cannot be written does not fail it.  Only a change fails
+// there, with the reason.
+TEST_F(FileProfileTest, AFlushThatChangesNothingWritesNothingEvenWhereNothingCanBeWritten)
+{
+    const std::string layouts[] = {
+        PLAIN_FILE,
+        "REGEDIT4\n; kept as it is\n[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\Settings]\n"
+        "\"Base in\" = dword:10\n",
+        Utf16FileOf("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\"
+                    "Sorvane\\Marlu\\2.0\\Settings]\r\n\"Base in\"=dword:00000010\r\n\r\n"),
+    };
+    const int errors[] = {0, EROFS, EACCES};
+    static int s_nError = 0;
+    for (const std::string& layout : layouts) {
+        for (int error : errors) {
+            SCOPED_TRACE("layout " + std::to_string(&layout - layouts) + ", error " +
+                         std::to_string(error));
+            fs::remove_all(m_folder);
+            WriteFileBytes(m_path, layout);
+            struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, m_path.c_str(), old, 0), 0);
+            struct stat before {};
+            ASSERT_EQ(::stat(m_path.c_str(), &before), 0);
+            auto profile = Open();
+            s_nError = error;
+            SetHiveFaultHook([](HiveStep step) { return step == HiveStep::Lock ? s_nError : 0; });
+            EXPECT_TRUE(profile->WriteProfileInt("Settings", "Base in", 16));
+            std::string reason;
+            EXPECT_TRUE(profile->Flush(&reason)) << reason;
+            struct stat after {};
+            ASSERT_EQ(::stat(m_path.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+            EXPECT_EQ(ReadFileBytes(m_path), layout);
+            for (const std::string& name : FolderNames(m_folder))
+                EXPECT_TRUE(name == "registry.reg" || name == "registry.reg.lock") << name;
+
+            EXPECT_TRUE(profile->WriteProfileInt("Settings", "Base out", 2));
+            EXPECT_EQ(profile->Flush(&reason), error == 0);
+            if (error != 0) {
+                EXPECT_EQ(reason, "The settings could not be saved to " + Path() +
+                                      ": cannot lock " + Path() + ".lock: " +
+                                      std::strerror(error));
+            }
+            SetHiveFaultHook(nullptr);
+            EXPECT_EQ(ReadFileBytes(m_path) == layout, error != 0);
+        }
+    }
+    // Nor is a file made for nothing but empty keys.
+    fs::remove_all(m_folder);
+    auto profile = Open();
+    EXPECT_TRUE(profile->WriteProfileValues("Empty", {}));
+    EXPECT_TRUE(profile->Flush());
+    EXPECT_FALSE(fs::exists(m_folder)); // nor its folder or lock
+    EXPECT_TRUE(m_messages.m_messages.empty());
+}
+
+// A flush keeps the permissions of the file it replaces (a new one gets
+// 0600, above), whatever the umask.
+TEST_F(FileProfileTest, AFlushKeepsTheFilesPermissions)
+{
+    for (mode_t nMode : {0600, 0640, 0644, 0444, 0660}) {
+        SCOPED_TRACE(nMode);
+        fs::remove_all(m_folder);
+        WriteFileBytes(m_path, PLAIN_FILE);
+        ASSERT_EQ(::chmod(m_path.c_str(), nMode), 0);
+        auto profile = Open();
+        EXPECT_TRUE(profile->WriteProfileInt("Settings", "Base out", 2));
+        mode_t oldMask = ::umask(077);
+        std::string reason;
+        EXPECT_TRUE(profile->Flush(&reason)) << reason;
+        ::umask(oldMask);
+        struct stat st {};
+        ASSERT_EQ(::stat(m_path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, nMode);
+        EXPECT_EQ(Open()->GetProfileInt("Settings", "Base out", 10), 2u);
+    }
+}
+
 TEST_F(FileProfileTest, LoadRemovesTheTemporariesOfAKilledFlushOnly)
 {
     WriteFileBytes(m_path, PLAIN_FILE);
@@ -505,12 +586,19 @@ TEST_F(FileProfileTest, AFileThatCannotBeReadIsReportedAndNeverReplaced)
         {"a folder in its place",
          [](const fs::path& path) { WriteFileBytes(path / "inside", "x"); },
          "it is not a regular file"},
-        {"a symbolic link in its place",
+        {"a loop of symbolic links in its place",
          [](const fs::path& path) {
-             WriteFileBytes(path.parent_path() / "target", PLAIN_FILE);
-             fs::create_symlink("target", path);
+             fs::create_directories(path.parent_path());
+             fs::create_symlink("loop", path);
+             fs::create_symlink(path.filename(), path.parent_path() / "loop");
          },
-         "Too many levels of symbolic links"},
+         "it is a loop of symbolic links"},
+        {"a symbolic link to a folder in its place",
+         [](const fs::path& path) {
+             fs::create_directories(path.parent_path() / "sub");
+             fs::create_symlink("sub/", path);
+         },
+         "it is a symbolic link to the folder sub/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszWhy);
@@ -530,11 +618,116 @@ TEST_F(FileProfileTest, AFileThatCannotBeReadIsReportedAndNeverReplaced)
         EXPECT_EQ(reason, "The settings could not be saved to " + Path() + ": cannot read " +
                               Path() + ", so it is left as it is: " + c.strError);
         EXPECT_EQ(m_messages.m_messages.size(), 1u);
-        fs::file_status status = fs::symlink_status(m_path);
-        EXPECT_NE(status.type(), fs::file_type::regular);
-        if (status.type() == fs::file_type::symlink) {
-            EXPECT_EQ(ReadFileBytes(m_folder / "target"), PLAIN_FILE);
+        EXPECT_NE(fs::symlink_status(m_path).type(), fs::file_type::regular);
+    }
+}
+
+// A hive set up by a dotfile manager: the file, its folder or a folder above
+// it is a symbolic link into another tree.  The links are followed to read
+// the file, and the flush writes the new file where they lead, with its lock
+// and temporaries there, while the links stay links.
+TEST_F(FileProfileTest, SymbolicLinksOnThePathAreFollowedAndStayLinks)
+{
+    struct Case {
+        const char* pszWhy;
+        const char* pszLink;   // the link made, below the test's folder
+        const char* pszTarget; // what it points to
+        const char* pszFile;   // where the file then really lies
+    } cases[] = {
+        {"the file, relative", "config/marlu32/registry.reg", "../../dots/marlu32/registry.reg",
+         "dots/marlu32/registry.reg"},
+        {"the file, absolute", "config/marlu32/registry.reg", "@/dots/hive.reg", "dots/hive.reg"},
+        {"the folder", "config/marlu32", "../dots/marlu32", "dots/marlu32/registry.reg"},
+        {"a folder above", "config", "dots", "dots/marlu32/registry.reg"},
+        {"the file through two links", "config/marlu32/registry.reg", "second",
+         "config/marlu32/second"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhy);
+        fs::remove_all(m_temp.Path() / "config");
+        fs::remove_all(m_temp.Path() / "dots");
+        const fs::path link = m_temp.Path() / c.pszLink;
+        const fs::path file = m_temp.Path() / c.pszFile;
+        std::string target = c.pszTarget;
+        if (target[0] == '@') target = m_temp.Path().string() + target.substr(1);
+        WriteFileBytes(file, PLAIN_FILE);
+        fs::create_directories(link.parent_path());
+        if (std::string(c.pszWhy) == "the file through two links") {
+            fs::remove(file);
+            WriteFileBytes(m_temp.Path() / "dots/hive.reg", PLAIN_FILE);
+            fs::create_symlink("../../dots/hive.reg", file);
         }
+        fs::create_symlink(target, link);
+        const fs::path real = fs::canonical(file);
+
+        auto profile = Open();
+        EXPECT_EQ(profile->GetProfileInt("Settings", "Base in", 10), 16u);
+        EXPECT_TRUE(profile->WriteProfileInt("Settings", "Base out", 2));
+        std::string reason;
+        EXPECT_TRUE(profile->Flush(&reason)) << reason;
+
+        EXPECT_EQ(fs::symlink_status(link).type(), fs::file_type::symlink);
+        EXPECT_EQ(fs::read_symlink(link).string(), target);
+        EXPECT_EQ(fs::canonical(m_path), real);
+        EXPECT_EQ(FolderNames(real.parent_path()),
+                  (std::vector<std::string>{real.filename().string(),
+                                            real.filename().string() + ".lock"}));
+        EXPECT_EQ(Open()->GetProfileInt("Settings", "Base out", 10), 2u);
+        EXPECT_EQ(Open()->GetProfileInt("Settings", "Base in", 10), 16u);
+    }
+    EXPECT_TRUE(m_messages.m_messages.empty());
+}
+
+// A link to a file that does not exist yet is where the first flush creates
+// it, as a shell's redirection would; a link that leads nowhere the file
+// could be made is reported when read and fails the flush, and nothing is
+// created on its way.
+TEST_F(FileProfileTest, SymbolicLinksToNothingAreCreatedWhereTheyCanBeAndReportedElse)
+{
+    fs::create_directories(m_folder);
+    fs::create_directories(m_temp.Path() / "dots");
+    fs::create_symlink("../../dots/registry.reg", m_path);
+    auto profile = Open();
+    EXPECT_TRUE(profile->WriteProfileInt("Settings", "Base in", 16));
+    EXPECT_TRUE(profile->Flush());
+    EXPECT_EQ(fs::symlink_status(m_path).type(), fs::file_type::symlink);
+    EXPECT_EQ(ReadFileBytes(m_temp.Path() / "dots/registry.reg"), PLAIN_FILE);
+    EXPECT_TRUE(m_messages.m_messages.empty());
+
+    const std::string gone = (m_temp.Path() / "gone").string();
+    struct Case {
+        const char* pszWhy;
+        fs::path link;
+        std::string strTarget;
+        std::string strReason;
+    } cases[] = {
+        {"the folder", m_folder, gone + "/marlu32",
+         Folder() + " is a symbolic link to " + gone + "/marlu32, which does not exist"},
+        {"the file, into a missing folder", m_path, gone + "/registry.reg",
+         Path() + " is a symbolic link to " + gone + "/registry.reg, whose folder " + gone +
+             " does not exist"},
+        {"a folder in a loop", m_folder, "marlu32",
+         "the folder " + Folder() + " is a loop of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhy);
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder.parent_path());
+        if (c.link == m_path) fs::create_directories(m_folder);
+        fs::create_symlink(c.strTarget, c.link);
+        m_messages.Clear();
+        auto broken = Open();
+        EXPECT_EQ(m_messages.Texts(), (std::vector<std::string>{
+                                          "The settings file " + Path() + " cannot be read (" +
+                                          c.strReason +
+                                          "). The settings start empty, and the file is not "
+                                          "replaced."}));
+        EXPECT_TRUE(broken->WriteProfileInt("Settings", "Base in", 2));
+        std::string reason;
+        EXPECT_FALSE(broken->Flush(&reason));
+        EXPECT_EQ(reason, "The settings could not be saved to " + Path() + ": " + c.strReason);
+        EXPECT_FALSE(fs::exists(gone));
+        EXPECT_EQ(fs::symlink_status(c.link).type(), fs::file_type::symlink);
     }
 }
 

@@ -3,6 +3,7 @@
 // flushes merge the variables by name.
 #include "support/fixtures.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -326,6 +327,152 @@ TEST_F(PersistTest, OtherTypesLoadAsPlainZeroAndTheWrongRegistryTypeGivesDefault
     EXPECT_EQ(theVariables.GetCount(), 3u);
 }
 
+// Entries edited by hand into another type than Save writes: each variable
+// skipped, or read with a default, is named with the reason, all of them in
+// one message (one box in the window, a line each on the terminal's stderr).
+TEST_F(PersistTest, EntriesOfTheWrongTypeAreNamedWithTheReasonInOneMessage)
+{
+    const std::vector<unsigned char> nine = {0, 0, 0, 0, 0, 0, 0xF8, 0x3F, 0};
+    struct Case {
+        const char* pszWhy;
+        std::string strEntry; // the value set instead of what Save wrote for "x" = 1.5
+        unsigned nType;
+        std::vector<unsigned char> data;
+        const char* pszStored; // x as it loads, "" when skipped
+        std::string strNote;
+    } cases[] = {
+        {"a text for a plain value",
+         "var-0",
+         REG_SZ,
+         {'1', '.', '5'},
+         "",
+         "Stored variable \"x\" (number 0): \"var-0\" is text, not binary (the 8 bytes of a "
+         "value), so the variable is skipped."},
+        {"a dword for a plain value",
+         "var-0",
+         REG_DWORD,
+         {1, 0, 0, 0},
+         "",
+         "Stored variable \"x\" (number 0): \"var-0\" is a dword, not binary (the 8 bytes of a "
+         "value), so the variable is skipped."},
+        {"a binary longer than 8 bytes", "var-0", REG_BINARY, nine, "",
+         "Stored variable \"x\" (number 0): \"var-0\" holds 9 bytes, more than the 8 of a value, "
+         "so the variable is skipped."},
+        {"a name stored as a dword",
+         "name-var-0",
+         REG_DWORD,
+         {1, 0, 0, 0},
+         "",
+         "Stored variable number 0: \"name-var-0\" is a dword, not text, so the variable is "
+         "skipped."},
+        {"a base stored as text",
+         "base-in-0",
+         REG_SZ,
+         {'1', '6'},
+         "1.5 in 10",
+         "Stored variable \"x\" (number 0): \"base-in-0\" is text, not a dword, so 10 is used."},
+        {"a type as a short dword",
+         "type-var-0",
+         REG_DWORD,
+         {0, 0},
+         "1.5 in 10",
+         "Stored variable \"x\" (number 0): \"type-var-0\" is a dword of 2 bytes, not a dword, "
+         "so 0 is used."},
+        {"an expression stored as binary",
+         "type-var-0",
+         REG_DWORD,
+         {1, 0, 0, 0},
+         "",
+         "Stored variable \"x\" (number 0): \"var-0\" is binary, not text, so the expression is "
+         "empty."},
+        {"no value",
+         "var-0",
+         REG_NONE,
+         {},
+         "",
+         "Stored variable \"x\" (number 0): there is no \"var-0\" for its value, so the variable "
+         "is skipped."},
+        {"a count stored as text",
+         "00-summary",
+         REG_SZ,
+         {'2'},
+         "",
+         "\"00-summary\" is text, not a dword, so no stored variable is loaded."},
+        {"no count",
+         "00-summary",
+         REG_NONE,
+         {},
+         "",
+         "There is no \"00-summary\", so the 2 variables stored in the file are not loaded."},
+    };
+    const std::string key = "Software\\Sorvane\\Marlu\\2.0\\" + kSection;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhy);
+        RemoveUserVariablesForTest();
+        m_pBackend->GetHive().DeleteKey("HKEY_CURRENT_USER\\" + key);
+        Eval("x = 1.5, y = 2");
+        ASSERT_TRUE(theVariables.Save());
+        if (c.nType == REG_NONE)
+            m_pBackend->GetHive().DeleteValue("HKEY_CURRENT_USER\\" + key, c.strEntry);
+        else
+            ASSERT_TRUE(m_pBackend->WriteValue(key, c.strEntry, c.nType, c.data));
+        m_messages.Clear();
+        Reload();
+        const CVariable* x = theVariables.Lookup("x");
+        std::string stored;
+        if (x != nullptr && !x->HasExpression())
+            stored = x->Format(DF_DECIMAL) + " in " + std::to_string(x->m_nBaseIn);
+        if (std::string(c.pszWhy) == "an expression stored as binary") {
+            ASSERT_NE(x, nullptr);
+            EXPECT_EQ(x->GetKind(), VARKIND_EXPRESSION);
+            EXPECT_EQ(x->GetExpression(), "");
+        } else {
+            EXPECT_EQ(stored, c.pszStored);
+        }
+        EXPECT_EQ(Has("y"), c.strEntry != "00-summary");
+        EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{c.strNote});
+    }
+
+    // Several of them: one message, a line each.
+    RemoveUserVariablesForTest();
+    Eval("x = 1.5, y = 2, z = 3");
+    ASSERT_TRUE(theVariables.Save());
+    ASSERT_TRUE(m_pBackend->WriteValue(key, "var-0", REG_SZ, {'1'}));
+    ASSERT_TRUE(m_pBackend->WriteValue(key, "name-var-2", REG_BINARY, {'z'}));
+    m_messages.Clear();
+    Reload();
+    EXPECT_EQ(m_messages.Texts(),
+              std::vector<std::string>{
+                  "Stored variable \"x\" (number 0): \"var-0\" is text, not binary (the 8 bytes "
+                  "of a value), so the variable is skipped.\n"
+                  "Stored variable number 2: \"name-var-2\" is binary, not text, so the variable "
+                  "is skipped."});
+    EXPECT_TRUE(Has("y"));
+}
+
+// A count larger than the numbers stored (a file cut off, numbers deleted by
+// hand) loads what is there and says how many are missing.
+TEST_F(PersistTest, NumbersMissingBelowTheCountAreCounted)
+{
+    StoreCount(4);
+    StorePlain(0, "a", 1);
+    StorePlain(2, "c", 3);
+    Reload();
+    EXPECT_TRUE(Has("a"));
+    EXPECT_TRUE(Has("c"));
+    EXPECT_EQ(m_messages.Texts(),
+              std::vector<std::string>{"2 of the 4 stored variables are missing from the file "
+                                       "(numbers 1, 3); the others are loaded."});
+    m_messages.Clear();
+    StoreCount(0xFFFFFFFF); // -1: guarded, not probed
+    Reload();
+    EXPECT_TRUE(Has("a"));
+    EXPECT_EQ(m_messages.Texts(),
+              std::vector<std::string>{"4294967293 of the 4294967295 stored variables are "
+                                       "missing from the file (numbers 1, 3, 4, 5, 6, …); the "
+                                       "others are loaded."});
+}
+
 TEST_F(PersistTest, ReservedNamesAreIgnoredAndALaterEntryReplacesAnEarlierOne)
 {
     StoreCount(5);
@@ -454,8 +601,8 @@ protected:
         return AfxGetProfile().Flush() && bWritten;
     }
     // Runs a script of lines separated by ";": "x = 1" is calculated, "y := x
-    // * 2" defines an expression, "-x" deletes x.  False when a calculation
-    // failed.
+    // * 2" defines an expression, "-x" deletes x, "-*" every user variable.
+    // False when a calculation failed.
     static bool Run(const std::string& script)
     {
         bool bRan = true;
@@ -466,7 +613,9 @@ protected:
             start = end + 1;
             line.erase(0, line.find_first_not_of(' '));
             if (line.empty()) continue;
-            if (line[0] == '-') {
+            if (line == "-*") {
+                theVariables.RemoveAllUserVariables();
+            } else if (line[0] == '-') {
                 theVariables.Remove(line.substr(1));
             } else if (std::size_t define = line.find(":="); define != std::string::npos) {
                 std::string name = line.substr(0, line.find(' '));
@@ -588,6 +737,14 @@ TEST_F(MergeTest, ChangesOfTwoProgramsThatLoadedTheSameFileAreMergedByName)
         {"this changes nothing", "a = 1", "a = 7; c = 3", "", false, "a=7, c=3"},
         {"the other deletes them all, then this adds one", "a = 1; b = 2", "-a; -b", "x = 1", true,
          "x=1"},
+        // What this run did counts, not how its variables differ from the load.
+        {"this sets one back to what it loaded", "a = 1", "a = 5", "a = 2; a = 1", false, "a=1"},
+        {"this assigns the value it loaded", "a = 1", "a = 5", "a = 1", false, "a=1"},
+        {"this defines one as it loaded it", "a = 1; y := a * 2", "y := a * 3", "y := a * 2", false,
+         "a=1, y:=a * 2 (=2)"},
+        {"this makes one and deletes it", "a = 1", "x = 7", "x = 2; -x", false, "a=1"},
+        {"this deletes one and makes it again", "a = 1", "a = 5", "-a; a = 1", false, "a=1"},
+        {"this deletes them all", "a = 1; b = 2", "b = 5; c = 3", "-*", false, "c=3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszWhy);
@@ -621,11 +778,11 @@ TEST_F(MergeTest, SavesAfterAFlushKeepWhatOthersAddedThoughTheTableLacksIt)
     EXPECT_EQ(Stored(), "c=3, x=11");
 }
 
-// A save that changes no variable still writes the section in the stored
-// format when the file holds it otherwise: a value in any other place, an
-// entry beyond the count, a count that is wrong.  A save over the section
-// as it was written leaves the file as it is.
-TEST_F(MergeTest, ASaveOfUnchangedVariablesPutsTheSectionIntoTheStoredFormat)
+// A save that changes no variable leaves the file as it is, byte for byte,
+// however the section is laid out: a value in any other place, an entry
+// beyond the count, a count that is wrong.  A save that changes one writes
+// the section in the stored format.
+TEST_F(MergeTest, OnlyASaveThatChangesAVariablePutsTheSectionIntoTheStoredFormat)
 {
     const std::string header =
         "[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult]\r\n";
@@ -636,12 +793,11 @@ TEST_F(MergeTest, ASaveOfUnchangedVariablesPutsTheSectionIntoTheStoredFormat)
     const CCase cases[] = {
         {"nothing", "", ""},
         {"a value among the numbered ones", "\"base-in-1\"", "\"note\"=\"x\"\r\n\"base-in-1\""},
-        {"entries beyond the count", "\"00-summary\"",
-         "\"name-var-2\"=\"z\"\r\n\"var-2\"=hex:00,00,00,00,00,00,f0,3f\r\n\"00-summary\""},
-        {"entries beyond the count after it", "\"00-summary\"=dword:00000002\r\n",
-         "\"00-summary\"=dword:00000002\r\n\"name-var-2\"=\"z\"\r\n\"type-var-2\"=dword:"
-         "00000001\r\n"},
+        {"entries beyond the count", "\"var-1\"=hex:00,00,00,00,00,00,00,40\r\n",
+         "\"var-1\"=hex:00,00,00,00,00,00,00,40\r\n\"name-var-2\"=\"z\"\r\n\"var-2\"=hex:00,"
+         "00,00,00,00,00,f0,3f\r\n"},
         {"a count too large", "\"00-summary\"=dword:00000002", "\"00-summary\"=dword:00000005"},
+        {"another layout", "\"name-var-0\"=\"a\"", "\"name-var-0\" = \"a\" ; hand-edited"},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.pszWhat);
@@ -654,20 +810,27 @@ TEST_F(MergeTest, ASaveOfUnchangedVariablesPutsTheSectionIntoTheStoredFormat)
             edited.replace(at, c.strFrom.size(), c.strTo);
         }
         WriteFileBytes(m_path, edited);
+        struct stat before {};
+        ASSERT_EQ(::stat(m_path.c_str(), &before), 0);
         Open();
+        EXPECT_TRUE(Run("x = a; -x"));
+        EXPECT_TRUE(SaveAndFlush());
+        EXPECT_EQ(ReadFileBytes(m_path), edited);
+        struct stat after {};
+        ASSERT_EQ(::stat(m_path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+
+        Open();
+        EXPECT_TRUE(Run("b = 3"));
         EXPECT_TRUE(SaveAndFlush());
         std::string text = ReadFileBytes(m_path);
-        if (c.strFrom.empty()) {
-            EXPECT_EQ(text, saved);
-        }
-        EXPECT_EQ(text.find("name-var-2"), std::string::npos);
         EXPECT_NE(text.find("\"00-summary\"=dword:00000002\r\n"), std::string::npos);
         std::size_t section = text.find(header);
         ASSERT_NE(section, std::string::npos);
         bool bNote = c.strTo.find("note") != std::string::npos;
-        std::string first = bNote ? "\"note\"=\"x\"\r\n" : "\"type-var-0\"";
+        std::string first = bNote ? "\"note\"=\"x\"\r\n\"00-summary\"" : "\"00-summary\"";
         EXPECT_EQ(text.substr(section + header.size(), first.size()), first);
-        EXPECT_EQ(Stored(), "a=1, b=2");
+        EXPECT_EQ(Stored(), "a=1, b=3");
     }
 }
 
@@ -755,11 +918,13 @@ TEST_F(MergeTest, ASectionAnotherProgramDamagedIsMergedAsLoadReadsIt)
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(ReadFileBytes(m_path.parent_path() / copies[0]), damaged);
     // The list in the order Save writes it, after the value that is not the
-    // list's; names the file held keep their case.  a is gone: the other
+    // list's, and the numbers beyond the new count as they were; names the
+    // file held keep their case.  a is gone: the other
     // program deleted it and this one left it unchanged.
     EXPECT_EQ(ReadFileBytes(m_path), "REGEDIT4\r\n\r\n" + key +
                                          "\r\n"
                                          "\"note\"=\"kept\"\r\n"
+                                         "\"00-SUMMARY\"=dword:00000003\r\n"
                                          "\"type-var-0\"=dword:00000000\r\n"
                                          "\"Name-Var-0\"=\"b\"\r\n"
                                          "\"base-in-0\"=dword:0000000a\r\n"
@@ -775,37 +940,143 @@ TEST_F(MergeTest, ASectionAnotherProgramDamagedIsMergedAsLoadReadsIt)
                                          "\"base-in-2\"=dword:0000000a\r\n"
                                          "\"base-out-2\"=dword:0000000a\r\n"
                                          "\"var-2\"=hex:00,00,00,00,00,00,24,40\r\n"
-                                         "\"00-SUMMARY\"=dword:00000003\r\n"
+                                         // beyond the count: left as they were
+                                         "\"type-var-3\"=dword:00000001\r\n"
+                                         "\"name-var-3\"=\"e3\"\r\n"
+                                         "\"var-3\"=\"b + 1\"\r\n"
+                                         "\"base-in-3\"=dword:00000010\r\n"
+                                         "\"name-var-9\"=\"ghost\"\r\n"
+                                         "\"var-9\"=hex:00,00,00,00,00,00,00,40\r\n"
                                          "\r\n");
     m_messages.Clear();
     EXPECT_EQ(Stored(), "b=2, e3:=b + 1 (=3) in 16 out 10, x=10");
     EXPECT_TRUE(m_messages.m_messages.empty());
 }
 
-// A file of an earlier save, with numbers left beyond its count, loads the
-// same after a merge into it, and the merge writes what Save writes.
-TEST_F(MergeTest, AMergedSectionIsTheStoredFormatAndOldFilesLoadTheSame)
+// A file cut off (a full disk, a copy that stopped) keeps the count, which
+// Save writes first, so the variables before the cut load.
+TEST_F(MergeTest, AFileCutOffLoadsTheVariablesBeforeTheCut)
 {
-    WriteStart("a = 1; b = 2; c = 3; sq := a * a");
+    WriteStart("a = 1; b = 2; c = 3; s := a + b");
+    const std::string whole = ReadFileBytes(m_path);
+    const std::string header =
+        "[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult]\r\n"
+        "\"00-summary\"=dword:00000004\r\n";
+    ASSERT_NE(whole.find(header), std::string::npos) << whole;
+    struct Case {
+        const char* pszAfter; // the file ends after the line that ends with this
+        const char* pszStored;
+        const char* pszMissing; // the numbers the message lists
+    } cases[] = {
+        {"\"00-summary\"=dword:00000004\r\n", "",
+         "4 of the 4 stored variables are missing from "
+         "the file (numbers 0, 1, 2, 3)"},
+        {"\"var-0\"=hex:00,00,00,00,00,00,f0,3f\r\n", "a=1",
+         "3 of the 4 stored variables are "
+         "missing from the file (numbers 1, 2, 3)"},
+        {"\"var-1\"=hex:00,00,00,00,00,00,00,40\r\n", "a=1, b=2",
+         "2 of the 4 stored variables "
+         "are missing from the file "
+         "(numbers 2, 3)"},
+        {"\"var-2\"=hex:00,00,00,00,00,00,08,40\r\n", "a=1, b=2, c=3",
+         "1 of the 4 stored variables "
+         "are missing from the file "
+         "(number 3)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszAfter);
+        std::size_t at = whole.find(c.pszAfter);
+        ASSERT_NE(at, std::string::npos);
+        WriteFileBytes(m_path, whole.substr(0, at + std::strlen(c.pszAfter)));
+        m_messages.Clear();
+        EXPECT_EQ(Stored(), c.pszStored);
+        EXPECT_EQ(m_messages.Texts(),
+                  std::vector<std::string>{std::string(c.pszMissing) + "; the others are loaded."});
+    }
+    // Cut inside a variable's values: that one is named.
+    std::size_t at = whole.find("\"name-var-1\"=\"b\"\r\n");
+    WriteFileBytes(m_path, whole.substr(0, at + std::strlen("\"name-var-1\"=\"b\"\r\n")));
+    m_messages.Clear();
+    EXPECT_EQ(Stored(), "a=1");
+    EXPECT_EQ(m_messages.Texts(),
+              std::vector<std::string>{
+                  "Stored variable \"b\" (number 1): there is no \"var-1\" for its value, so the "
+                  "variable is skipped.\n2 of the 4 stored variables are missing from the file "
+                  "(numbers 2, 3); the others are loaded."});
+}
+
+// A file as earlier builds wrote it, with the count after the variables,
+// loads the same, and the first save that changes a variable puts the count
+// first.
+TEST_F(MergeTest, AFileOfAnEarlierBuildLoadsTheSame)
+{
+    const std::string key = "[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult]";
+    const std::string earlier = "REGEDIT4\r\n\r\n"
+                                "[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\Settings]\r\n"
+                                "\"Base in\"=dword:00000010\r\n\r\n" +
+                                key +
+                                "\r\n"
+                                "\"type-var-0\"=dword:00000000\r\n\"name-var-0\"=\"big\"\r\n"
+                                "\"base-in-0\"=dword:0000000a\r\n\"base-out-0\"=dword:00000010\r\n"
+                                "\"var-0\"=hex:00,00,00,00,00,00,b0,44\r\n"
+                                "\"type-var-1\"=dword:00000001\r\n\"name-var-1\"=\"h\"\r\n"
+                                "\"base-in-1\"=dword:00000010\r\n\"base-out-1\"=dword:00000002\r\n"
+                                "\"var-1\"=\"10 + x\"\r\n"
+                                "\"type-var-2\"=dword:00000000\r\n\"name-var-2\"=\"x\"\r\n"
+                                "\"base-in-2\"=dword:0000000a\r\n\"base-out-2\"=dword:0000000a\r\n"
+                                "\"var-2\"=hex:00,00,00,00,00,00,f8,3f\r\n"
+                                "\"00-summary\"=dword:00000003\r\n\r\n";
+    const std::string stored = "big=7.55578637259143e+22 in 10 out 16, h:=10 + x (=17.5) in 16 "
+                               "out 2, x=1.5";
+    std::filesystem::create_directories(m_path.parent_path());
+    WriteFileBytes(m_path, earlier);
+    EXPECT_EQ(Stored(), stored);
+    EXPECT_TRUE(SaveAndFlush());
+    EXPECT_EQ(ReadFileBytes(m_path), earlier); // nothing changed, nothing written
     Open();
-    EXPECT_TRUE(Run("-b; -c"));
-    EXPECT_TRUE(SaveAndFlush()); // the old format: "c" and "sq" are left beyond the count
+    EXPECT_TRUE(Run("x = 1.5; y = 1; -y"));
+    EXPECT_TRUE(SaveAndFlush());
+    EXPECT_EQ(ReadFileBytes(m_path), earlier);
+    Open();
+    EXPECT_TRUE(Run("t = 2; -t"));
+    EXPECT_TRUE(Run("x = 2.5"));
+    EXPECT_TRUE(SaveAndFlush());
+    const std::string text = ReadFileBytes(m_path);
+    EXPECT_NE(text.find(key + "\r\n\"00-summary\"=dword:00000003\r\n\"type-var-0\""),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(Stored(), "big=7.55578637259143e+22 in 10 out 16, h:=10 + x (=18.5) in 16 out 2, "
+                        "x=2.5");
+    EXPECT_TRUE(m_messages.m_messages.empty());
+}
+
+// Saves of fewer variables leave the numbers beyond the count as they are,
+// into the file as into the registry: the merge writes what Save writes over
+// the same history, and what is left loads nowhere.
+TEST_F(MergeTest, NumbersBeyondTheCountStayAsSaveLeavesThemAndAreNotLoaded)
+{
+    const char* const history[] = {"a = 1; b = 2; c = 3; sq := a * a", "-b; -c", "a = 4"};
+    std::filesystem::remove_all(m_path.parent_path());
+    for (const char* script : history) {
+        Open();
+        EXPECT_TRUE(Run(script));
+        EXPECT_TRUE(SaveAndFlush());
+    }
+    const std::string text = ReadFileBytes(m_path);
+    EXPECT_NE(text.find("\"name-var-2\"=\"c\""), std::string::npos);
+    EXPECT_NE(text.find("\"name-var-3\"=\"sq\""), std::string::npos);
+    EXPECT_EQ(Stored(), "a=4, sq:=a * a (=16)");
+
+    // The same saves into a hive in memory.
     auto backend = std::make_unique<CMemoryProfileBackend>();
     CMemoryProfileBackend* memory = backend.get();
-    Open();
-    const std::string before = Stored();
-    EXPECT_EQ(before, "a=1, sq:=a * a (=1)");
-    Open();
-    EXPECT_TRUE(Run("a = 4"));
-    EXPECT_TRUE(SaveAndFlush());
-
-    // What the program saves into an empty hive in memory.
     RemoveUserVariablesForTest();
     AfxGetProfile().SetBackend(std::move(backend));
-    EXPECT_TRUE(Run("a = 4; sq := a * a"));
-    EXPECT_TRUE(theVariables.Save());
-    EXPECT_EQ(ReadFileBytes(m_path), memory->GetHive().ToText());
-    EXPECT_EQ(Stored(), "a=4, sq:=a * a (=16)");
+    for (const char* script : history) {
+        EXPECT_TRUE(Run(script));
+        EXPECT_TRUE(theVariables.Save());
+    }
+    EXPECT_EQ(text, memory->GetHive().ToText());
 }
 
 } // namespace

@@ -1,0 +1,262 @@
+// The terminal calculator and its hive file as a user's setup has it: links
+// of a dotfile manager, folders it may not write, a file others change.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "hive_helpers.h"
+#include "support/process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+class CliHive : public ::testing::Test {
+protected:
+    // English messages, and the default hive in the test's own folder.
+    Env Environment() const
+    {
+        return {{"LC_ALL", "C.UTF-8"},
+                {"LC_MESSAGES", ""},
+                {"LANG", ""},
+                {"XDG_CONFIG_HOME", (m_temp.Path() / "config").string()},
+                {"HOME", m_temp.Path().string()}};
+    }
+    CProcessResult Cli(const std::vector<std::string>& args, const std::string& input = {}) const
+    {
+        return RunProgram(MARLU_CLI, args, input, Environment());
+    }
+    // The calculator run by a user who cannot write the folder of the hive
+    // (made so by the caller with ReadOnlyFolder).
+    CProcessResult CliWithoutWriteAccess(const std::vector<std::string>& args) const
+    {
+        if (::geteuid() != 0) return Cli(args);
+        // root writes everywhere: the run is another user's, who can only read.
+        std::vector<std::string> asNobody = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                             MARLU_CLI};
+        asNobody.insert(asNobody.end(), args.begin(), args.end());
+        return RunProgram("/usr/bin/setpriv", asNobody, {}, Environment());
+    }
+    // Makes folder one that CliWithoutWriteAccess can read but not write.
+    void ReadOnlyFolder(const fs::path& folder) const
+    {
+        using fs::perms;
+        if (::geteuid() == 0) {
+            for (fs::path p = folder; p != m_temp.Path().parent_path(); p = p.parent_path())
+                fs::permissions(p, perms::owner_all | perms::group_read | perms::group_exec |
+                                       perms::others_read | perms::others_exec);
+            for (const auto& entry : fs::directory_iterator(folder))
+                fs::permissions(entry.path(), perms::others_read, fs::perm_options::add);
+        } else {
+            fs::permissions(folder, perms::owner_read | perms::owner_exec);
+        }
+    }
+
+    CTempFolder m_temp;
+};
+
+// GNU Stow and other dotfile managers link the file, or its folder, into a
+// tree of their own: the calculator reads and saves the file where the links
+// lead, and the links stay.
+TEST_F(CliHive, AHiveBehindSymbolicLinksIsReadAndSavedWhereTheyLead)
+{
+    struct Case {
+        const char* pszWhy;
+        const char* pszLink;   // below the test's folder
+        const char* pszTarget; // the link's text
+        const char* pszFile;   // where the file lies, below the test's folder
+        bool bDefault;         // the default hive; else --profile with the link's path
+    } cases[] = {
+        {"registry.reg a link", "config/marlu32/registry.reg", "../../dots/marlu32/registry.reg",
+         "dots/marlu32/registry.reg", true},
+        {"the marlu32 folder a link", "config/marlu32", "../dots/marlu32",
+         "dots/marlu32/registry.reg", true},
+        {"--profile DIR/FILE with DIR a link", "linked", "dots/elsewhere",
+         "dots/elsewhere/hive.reg", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhy);
+        fs::remove_all(m_temp.Path() / "config");
+        fs::remove_all(m_temp.Path() / "dots");
+        fs::remove_all(m_temp.Path() / "linked");
+        const fs::path link = m_temp.Path() / c.pszLink;
+        const fs::path file = m_temp.Path() / c.pszFile;
+        fs::create_directories(file.parent_path());
+        fs::create_directories(link.parent_path());
+        fs::create_symlink(c.pszTarget, link);
+        std::vector<std::string> profile;
+        if (!c.bDefault) profile = {"--profile", (link / "hive.reg").string()};
+
+        std::vector<std::string> args = profile;
+        args.push_back("x = 5");
+        auto first = Cli(args);
+        EXPECT_EQ(first.strErr, "");
+        EXPECT_EQ(first.nExitCode, 0);
+        EXPECT_NE(ReadFileBytes(file).find("\"name-var-0\"=\"x\""), std::string::npos);
+        args = profile;
+        args.push_back("x + 1");
+        auto second = Cli(args);
+        EXPECT_EQ(second.strOut, "6\n");
+        EXPECT_EQ(second.strErr, "");
+        EXPECT_EQ(second.nExitCode, 0);
+        EXPECT_EQ(fs::symlink_status(link).type(), fs::file_type::symlink);
+        EXPECT_EQ(fs::read_symlink(link), c.pszTarget);
+    }
+}
+
+// A run that changes no variable leaves the file as it is (its inode and
+// time), so it succeeds where the file cannot be written; a run that
+// changes one says there why it could not save and fails.
+TEST_F(CliHive, ARunThatChangesNothingWritesNothing)
+{
+    const fs::path folder = m_temp.Path() / "hive";
+    const std::string hive = (folder / "registry.reg").string();
+    // Without a file, not even the folder is made.
+    EXPECT_EQ(Cli({"--profile", hive, "2 + 2", "x = 1", ":del x"}).nExitCode, 0);
+    EXPECT_FALSE(fs::exists(folder));
+    ASSERT_EQ(Cli({"--profile", hive, "x = 5", ":def y x * 2"}).nExitCode, 0);
+    struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, hive.c_str(), old, 0), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(hive.c_str(), &before), 0);
+    const std::string text = ReadFileBytes(hive);
+
+    auto same = [&](const CProcessResult& run, const std::string& out) {
+        EXPECT_EQ(run.strOut, out);
+        EXPECT_EQ(run.strErr, "");
+        EXPECT_EQ(run.nExitCode, 0);
+        struct stat after {};
+        ASSERT_EQ(::stat(hive.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(ReadFileBytes(hive), text);
+    };
+    same(Cli({"--profile", hive, "2 + 2", "y", "x = 5"}), "4\n10\n5\n");
+    ReadOnlyFolder(folder);
+    same(CliWithoutWriteAccess({"--profile", hive, "2 + 2", "x"}), "4\n5\n");
+
+    auto changed = CliWithoutWriteAccess({"--profile", hive, "x = 6"});
+    EXPECT_EQ(changed.strOut, "6\n");
+    EXPECT_EQ(
+        changed.strErr.rfind(hive + ":0: The settings could not be saved to " + hive + ": ", 0), 0u)
+        << changed.strErr;
+    EXPECT_EQ(changed.nExitCode, 1);
+    EXPECT_EQ(ReadFileBytes(hive), text);
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+}
+
+// Entries edited by hand into another type are named on stderr, a line
+// each with the file as the place, and the rest loads.
+TEST_F(CliHive, HandEditedEntriesOfTheWrongTypeAreNamedOnStderr)
+{
+    const std::string hive = (m_temp.Path() / "hand.reg").string();
+    WriteFileBytes(hive,
+                   "REGEDIT4\r\n\r\n"
+                   "[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult]\r\n"
+                   "\"00-summary\"=dword:00000003\r\n"
+                   "\"name-var-0\"=\"a\"\r\n\"var-0\"=\"1.5\"\r\n"
+                   "\"name-var-1\"=dword:00000001\r\n\"var-1\"=hex:00,00,00,00,00,00,f8,3f\r\n"
+                   "\"name-var-2\"=\"ok\"\r\n\"var-2\"=hex:00,00,00,00,00,00,00,40\r\n");
+    auto run = Cli({"--profile", hive, "ok + a"});
+    EXPECT_EQ(run.strOut, "2\n");
+    EXPECT_EQ(run.strErr, hive +
+                              ":0: Stored variable \"a\" (number 0): \"var-0\" is text, not "
+                              "binary (the 8 bytes of a value), so the variable is skipped.\n" +
+                              hive +
+                              ":0: Stored variable number 1: \"name-var-1\" is a dword, not "
+                              "text, so the variable is skipped.\n");
+    EXPECT_EQ(run.nExitCode, 0);
+}
+
+// A hive file as the build before this one wrote it (count last, another
+// program's settings before it): the calculator of today lists the same
+// variables, leaves the file as it is when nothing changes, and a change
+// keeps every other variable.
+TEST_F(CliHive, AFileWrittenByTheEarlierBuildLoadsTheSame)
+{
+    const std::string hive = (m_temp.Path() / "earlier.reg").string();
+    const std::string earlier =
+        "REGEDIT4\r\n"
+        "\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\Settings]\r\n"
+        "\"Base in\"=dword:00000010\r\n"
+        "\"WindowPos\"=\"0,1,-1,-1,-1,-1,10,20,300,400\"\r\n"
+        "\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult]\r\n"
+        "\"type-var-0\"=dword:00000000\r\n"
+        "\"name-var-0\"=\"_a9\"\r\n"
+        "\"base-in-0\"=dword:0000000a\r\n"
+        "\"base-out-0\"=dword:0000000a\r\n"
+        "\"var-0\"=hex:00,00,c0,ff,ff,ff,df,41\r\n"
+        "\"type-var-1\"=dword:00000001\r\n"
+        "\"name-var-1\"=\"area\"\r\n"
+        "\"base-in-1\"=dword:0000000a\r\n"
+        "\"base-out-1\"=dword:0000000a\r\n"
+        "\"var-1\"=\"pi * x ** 2\"\r\n"
+        "\"type-var-2\"=dword:00000000\r\n"
+        "\"name-var-2\"=\"big\"\r\n"
+        "\"base-in-2\"=dword:0000000a\r\n"
+        "\"base-out-2\"=dword:0000000a\r\n"
+        "\"var-2\"=hex:00,00,00,00,00,00,50,44\r\n"
+        "\"type-var-3\"=dword:00000001\r\n"
+        "\"name-var-3\"=\"both\"\r\n"
+        "\"base-in-3\"=dword:0000000a\r\n"
+        "\"base-out-3\"=dword:0000000a\r\n"
+        "\"var-3\"=\"area + big\"\r\n"
+        "\"type-var-4\"=dword:00000000\r\n"
+        "\"name-var-4\"=\"neg\"\r\n"
+        "\"base-in-4\"=dword:0000000a\r\n"
+        "\"base-out-4\"=dword:0000000a\r\n"
+        "\"var-4\"=hex:9a,99,99,99,99,99,b9,bf\r\n"
+        "\"type-var-5\"=dword:00000000\r\n"
+        "\"name-var-5\"=\"tiny\"\r\n"
+        "\"base-in-5\"=dword:0000000a\r\n"
+        "\"base-out-5\"=dword:0000000a\r\n"
+        "\"var-5\"=hex:01,00,00,00,00,00,00,00\r\n"
+        "\"type-var-6\"=dword:00000000\r\n"
+        "\"name-var-6\"=\"x\"\r\n"
+        "\"base-in-6\"=dword:0000000a\r\n"
+        "\"base-out-6\"=dword:0000000a\r\n"
+        "\"var-6\"=hex:00,00,00,00,00,00,f8,3f\r\n"
+        "\"type-var-7\"=dword:00000000\r\n"
+        "\"name-var-7\"=\"Z\"\r\n"
+        "\"base-in-7\"=dword:0000000a\r\n"
+        "\"base-out-7\"=dword:0000000a\r\n"
+        "\"var-7\"=hex:00,00,00,00,00,00,f0,7f\r\n"
+        "\"00-summary\"=dword:00000008\r\n"
+        "\r\n";
+    WriteFileBytes(hive, earlier);
+    const std::string vars = "_a9\t1\t2147483647\n_result\t0\t0\narea\t3\t7.06858347057703\n"
+                             "big\t1\t1.18059162071741e+21\nboth\t3\t1.18059162071741e+21\n"
+                             "e\t2\t2.71828182845905\nneg\t1\t-0.1\npi\t2\t3.14159265358979\n"
+                             "tiny\t1\t4.94065645841247e-324\nx\t1\t1.5\nZ\t1\tinf\n";
+    auto run = Cli({"--profile", hive, ":vars", ":vars expr"});
+    EXPECT_EQ(run.strOut, vars +
+                              "_a9\t1\t\n_result\t0\t\narea\t3\tpi * x ** 2\nbig\t1\t\n"
+                              "both\t3\tarea + big\ne\t2\t\nneg\t1\t\npi\t2\t\ntiny\t1\t\nx\t1\t\n"
+                              "Z\t1\t\n");
+    EXPECT_EQ(run.strErr, "");
+    EXPECT_EQ(run.nExitCode, 0);
+    EXPECT_EQ(ReadFileBytes(hive), earlier);
+
+    EXPECT_EQ(Cli({"--profile", hive, "x = 2"}).nExitCode, 0);
+    auto after = Cli({"--profile", hive, ":vars"});
+    std::string changed = vars;
+    changed.replace(changed.find("area\t3\t7.06858347057703"), 23, "area\t3\t12.5663706143592");
+    changed.replace(changed.find("x\t1\t1.5"), 7, "x\t1\t2");
+    EXPECT_EQ(after.strOut, changed);
+    EXPECT_EQ(after.strErr, "");
+    EXPECT_NE(ReadFileBytes(hive).find("\"WindowPos\"=\"0,1,-1,-1,-1,-1,10,20,300,400\""),
+              std::string::npos);
+}
+
+} // namespace
