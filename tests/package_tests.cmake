@@ -17,20 +17,18 @@ find_program(DPKG_DEB_EXECUTABLE dpkg-deb REQUIRED)
 
 # The files as the source tree holds them and the build makes them
 # (cmake/install.cmake writes into packaging/ of the build folder).
-add_executable(marlu_package_data_tests package_data_test.cpp)
-target_link_libraries(marlu_package_data_tests PRIVATE marlu_test_support marlu_platform
-  GTest::gtest_main marlu_warnings)
-target_compile_definitions(marlu_package_data_tests PRIVATE
-  MARLU_DESKTOP_FILE_VALIDATE="${DESKTOP_FILE_VALIDATE_EXECUTABLE}"
-  MARLU_APPSTREAMCLI="${APPSTREAMCLI_EXECUTABLE}"
-  MARLU_MAN="${MAN_EXECUTABLE}"
-  MARLU_CMAKE="${CMAKE_COMMAND}"
-  MARLU_CLI="$<TARGET_FILE:marlu32-cli>"
-  MARLU_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-  MARLU_DATA_DIR="${PROJECT_BINARY_DIR}/packaging"
-  MARLU_PROJECT_VERSION="${PROJECT_VERSION}")
-add_dependencies(marlu_package_data_tests marlu32-cli marlu_desktop_data)
-gtest_discover_tests(marlu_package_data_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS package)
+marlu_add_test_program(marlu_package_data_tests LABEL package SOURCES package_data_test.cpp
+  LIBS marlu_test_support marlu_platform
+  DEFINES
+    MARLU_DESKTOP_FILE_VALIDATE="${DESKTOP_FILE_VALIDATE_EXECUTABLE}"
+    MARLU_APPSTREAMCLI="${APPSTREAMCLI_EXECUTABLE}"
+    MARLU_MAN="${MAN_EXECUTABLE}"
+    MARLU_CMAKE="${CMAKE_COMMAND}"
+    MARLU_CLI="$<TARGET_FILE:marlu32-cli>"
+    MARLU_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    MARLU_DATA_DIR="${PROJECT_BINARY_DIR}/packaging"
+    MARLU_PROJECT_VERSION="${PROJECT_VERSION}"
+  DEPENDS marlu32-cli marlu_desktop_data)
 
 # The package itself.
 set(debDir ${PROJECT_BINARY_DIR}/package-test)
@@ -40,14 +38,12 @@ add_test(NAME package_deb_build
 set_tests_properties(package_deb_build PROPERTIES LABELS package FIXTURES_SETUP marlu_deb
   TIMEOUT 600)
 
-add_executable(marlu_package_deb_tests package_deb_test.cpp)
-target_link_libraries(marlu_package_deb_tests PRIVATE marlu_test_support GTest::gtest_main
-  marlu_warnings)
-target_compile_definitions(marlu_package_deb_tests PRIVATE
-  MARLU_APPSTREAMCLI="${APPSTREAMCLI_EXECUTABLE}"
-  MARLU_DPKG="${DPKG_EXECUTABLE}"
-  MARLU_DPKG_DEB="${DPKG_DEB_EXECUTABLE}"
-  MARLU_DEB_DIR="${debDir}"
-  MARLU_PROJECT_VERSION="${PROJECT_VERSION}")
-gtest_discover_tests(marlu_package_deb_tests DISCOVERY_MODE PRE_TEST
-  PROPERTIES LABELS package FIXTURES_REQUIRED marlu_deb)
+marlu_add_test_program(marlu_package_deb_tests LABEL package SOURCES package_deb_test.cpp
+  LIBS marlu_test_support
+  DEFINES
+    MARLU_APPSTREAMCLI="${APPSTREAMCLI_EXECUTABLE}"
+    MARLU_DPKG="${DPKG_EXECUTABLE}"
+    MARLU_DPKG_DEB="${DPKG_DEB_EXECUTABLE}"
+    MARLU_DEB_DIR="${debDir}"
+    MARLU_PROJECT_VERSION="${PROJECT_VERSION}"
+  PROPERTIES FIXTURES_REQUIRED marlu_deb)
