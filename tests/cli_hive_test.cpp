@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "hive_helpers.h"
+#include "support/hive.h"
 #include "support/process.h"
 
 namespace fs = std::filesystem;
@@ -61,7 +61,7 @@ protected:
         }
     }
 
-    CTempFolder m_temp;
+    CScratchFolder m_temp;
 };
 
 // GNU Stow and other dotfile managers link the file, or its folder, into a

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/files.h"
 #include "support/process.h"
 
 namespace {
@@ -27,18 +28,6 @@ std::string Repeat(const std::string& piece, std::size_t count)
     for (std::size_t i = 0; i < count; ++i)
         text += piece;
     return text;
-}
-
-// A folder of this program's own for the profiles it writes.
-const std::string& ScratchFolder()
-{
-    static const std::string folder = [] {
-        std::string pattern =
-            std::filesystem::temp_directory_path().string() + "/marlu-cli-hostile-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        return pattern;
-    }();
-    return folder;
 }
 
 const Env kEnglish = {{"LC_ALL", "C.UTF-8"},

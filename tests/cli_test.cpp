@@ -15,26 +15,16 @@
 #include <regex>
 #include <sstream>
 
+#include "support/files.h"
 #include "support/process.h"
 
 namespace {
 
 using Env = std::vector<std::pair<std::string, std::string>>;
 
-// A folder of its own for this test program's hives, so that no run ever
-// touches the user's configuration.
-const std::string& ScratchFolder()
-{
-    static const std::string folder = [] {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/marlu-cli-test-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        return pattern;
-    }();
-    return folder;
-}
-
 // English messages whatever the machine's locale; the default hive in the
-// scratch folder.
+// program's scratch folder, so that no run ever touches the user's
+// configuration.
 const Env kEnglish = {{"LC_ALL", "C.UTF-8"}, {"LC_MESSAGES", ""}, {"LANG", ""},
                       {"XDG_CONFIG_HOME", ScratchFolder() + "/config"}, {"HOME", ScratchFolder()}};
 

@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/files.h"
+
 namespace {
 
 std::string ReadFile(const std::string& path)
@@ -34,8 +36,8 @@ bool CatchesSignal(pid_t pid, int signal)
 TEST(WindowProgram, ATerminatingSignalClosesAndSavesEverything)
 {
     for (int signal : {SIGTERM, SIGHUP}) {
-        std::string folder = std::filesystem::temp_directory_path().string() + "/marlu-gui-app-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+        CScratchFolder scratch;
+        std::string folder = scratch.Path().string();
         std::string hive = folder + "/marlu32/registry.reg";
         std::filesystem::create_directories(folder + "/marlu32");
         std::ofstream(hive, std::ios::binary)
@@ -62,8 +64,9 @@ TEST(WindowProgram, ATerminatingSignalClosesAndSavesEverything)
         for (const char* line : {"\"Base in\"=dword:0000000a", "\"Base out\"=dword:0000000a",
                                  "\"Radius type\"=dword:00000000", "\"WindowPos\"=\"0,1,", "\"name-var-0\"=\"kept\"",
                                  "\"var-0\"=\"6 * 7\""})
-            EXPECT_NE(text.find(line), std::string::npos) << line << " after signal " << signal << "\n" << text;
-        std::filesystem::remove_all(folder);
+            EXPECT_NE(text.find(line), std::string::npos)
+                << line << " after signal " << signal << "\n"
+                << text;
     }
 }
 

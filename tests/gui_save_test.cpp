@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "hive_helpers.h"
 #include "platform/hivefile.h"
 #include "platform/profile.h"
 #include "platform/resload.h"
 #include "support/fixtures.h"
+#include "support/hive.h"
 #include "support/recorder.h"
 #include "ui/marluApp.h"
 
@@ -78,7 +78,7 @@ protected:
         }
     }
 
-    CTempFolder m_temp;
+    CScratchFolder m_temp;
     fs::path m_path;
     std::string m_strOld;
     CRecordingMessageLayer m_messages;

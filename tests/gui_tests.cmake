@@ -7,4 +7,5 @@ marlu_add_test_program(marlu_gui_tests LABEL gui ENV QT_QPA_PLATFORM=offscreen O
 
 # The window program itself, started and signalled as a user's session would.
 marlu_add_test_program(marlu_gui_app_tests LABEL gui SOURCES gui_app_test.cpp
+  LIBS marlu_test_support
   DEFINES MARLU_GUI="$<TARGET_FILE:marlu32>" DEPENDS marlu32)

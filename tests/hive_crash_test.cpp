@@ -25,12 +25,12 @@
 #include <thread>
 #include <vector>
 
-#include "hive_helpers.h"
-#include "saver_tables.h"
 #include "platform/hivefile.h"
 #include "platform/profile.h"
 #include "platform/resload.h"
+#include "saver_tables.h"
 #include "support/fixtures.h"
+#include "support/hive.h"
 #include "support/recorder.h"
 
 extern char** environ;
@@ -260,7 +260,7 @@ protected:
     // Loads the file as the next start of the program would.
     void LoadAsTheNextStart() { CFileProfileBackend(Path()).Load(); }
 
-    CTempFolder m_temp;
+    CScratchFolder m_temp;
     fs::path m_folder;
     fs::path m_path;
     CRecordingMessageLayer m_messages;

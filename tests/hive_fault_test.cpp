@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "hive_helpers.h"
 #include "platform/hivefile.h"
 #include "platform/profile.h"
 #include "platform/resload.h"
 #include "support/fixtures.h"
+#include "support/hive.h"
 #include "support/process.h"
 #include "support/recorder.h"
 
@@ -219,7 +219,7 @@ protected:
         }
     }
 
-    CTempFolder m_temp;
+    CScratchFolder m_temp;
     fs::path m_folder;
     fs::path m_path;
     CRecordingMessageLayer m_messages;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "hive_helpers.h"
 #include "platform/hive.h"
 #include "platform/utf.h"
+#include "support/hive.h"
 
 namespace {
 

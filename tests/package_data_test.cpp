@@ -15,6 +15,7 @@
 
 #include "platform/resload.h"
 #include "res/resource.h"
+#include "support/files.h"
 #include "support/process.h"
 
 namespace {
@@ -61,20 +62,6 @@ std::vector<std::string> MetainfoTexts(const std::string& xml, const std::string
     }
     return texts;
 }
-
-class CTempFolder {
-public:
-    CTempFolder()
-    {
-        m_strPath = std::filesystem::temp_directory_path().string() + "/marlu-package-data-XXXXXX";
-        if (::mkdtemp(m_strPath.data()) == nullptr) std::abort();
-    }
-    ~CTempFolder() { std::filesystem::remove_all(m_strPath); }
-    CTempFolder(const CTempFolder&) = delete;
-    CTempFolder& operator=(const CTempFolder&) = delete;
-
-    std::string m_strPath;
-};
 
 TEST(DesktopEntry, DesktopFileValidateHasNothingToSay)
 {
@@ -124,8 +111,8 @@ TEST(DesktopEntry, OneIdForTheEntryTheIconTheMetainfoAndTheWindow)
 // form with screenshots lists each picture of docs/ in both languages.
 TEST(Metainfo, ValidatesWithoutARemarkWithAndWithoutScreenshots)
 {
-    CTempFolder temp;
-    const std::string withShots = temp.m_strPath + "/" + APP_ID + ".metainfo.xml";
+    CScratchFolder temp;
+    const std::string withShots = temp.Path().string() + "/" + APP_ID + ".metainfo.xml";
     const std::string base = "https://example.org/marlu32/docs";
     CProcessResult made =
         RunProgram(MARLU_CMAKE,

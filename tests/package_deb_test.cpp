@@ -11,6 +11,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "support/files.h"
 #include "support/process.h"
 
 namespace {
@@ -55,19 +56,17 @@ std::pair<unsigned, unsigned> PngSize(const std::string& path)
     return {be32(16), be32(20)};
 }
 
-// The package, unpacked once with dpkg -x into a temporary folder for all
-// tests of the suite.
+// The package, unpacked once with dpkg -x into the program's scratch folder
+// for all tests of the suite.
 class DebPackage : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         s_strDeb = FindPackage();
-        s_strFolder = fs::temp_directory_path().string() + "/marlu-package-deb-XXXXXX";
-        if (::mkdtemp(s_strFolder.data()) == nullptr) std::abort();
+        s_strFolder = ScratchFolder();
         s_strRoot = s_strFolder + "/root";
         if (!s_strDeb.empty()) s_unpack = RunProgram(MARLU_DPKG, {"-x", s_strDeb, s_strRoot});
     }
-    static void TearDownTestSuite() { fs::remove_all(s_strFolder); }
 
     void SetUp() override
     {

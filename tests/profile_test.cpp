@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "hive_helpers.h"
 #include "platform/hivefile.h"
 #include "platform/profile.h"
 #include "platform/resload.h"
+#include "support/hive.h"
 #include "support/recorder.h"
 
 namespace {
@@ -305,7 +305,7 @@ protected:
     std::string Path() const { return m_path.string(); }
     std::string Folder() const { return m_folder.string(); }
 
-    CTempFolder m_temp;
+    CScratchFolder m_temp;
     fs::path m_folder;
     fs::path m_path;
     CRecordingMessageLayer m_messages;

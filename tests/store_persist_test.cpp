@@ -13,9 +13,9 @@
 #include <functional>
 #include <memory>
 
-#include "hive_helpers.h"
 #include "platform/hivefile.h"
 #include "platform/profile.h"
+#include "support/hive.h"
 
 namespace {
 
@@ -707,7 +707,7 @@ protected:
         int m_goFd = -1;
     };
 
-    CTempFolder m_temp;
+    CScratchFolder m_temp;
     std::filesystem::path m_path;
 };
 

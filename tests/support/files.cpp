@@ -1,0 +1,84 @@
+#include "support/files.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Gives the owner every right on folder and on each folder below it, so that
+// a test that took some away does not keep its scratch folder from going.
+void AllowOwner(const fs::path& folder)
+{
+    std::error_code error;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, error);
+    fs::recursive_directory_iterator it(folder, error), end;
+    while (!error && it != end) {
+        std::error_code ignored;
+        if (it->is_directory(ignored) && !it->is_symlink(ignored))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        it.increment(error);
+    }
+}
+
+} // namespace
+
+CScratchFolder::CScratchFolder(const std::string& strPrefix) : m_owner(::getpid())
+{
+    std::string pattern = (fs::temp_directory_path() / (strPrefix + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::perror(("mkdtemp " + pattern).c_str());
+        std::abort();
+    }
+    m_path = pattern;
+}
+
+CScratchFolder::~CScratchFolder()
+{
+    if (::getpid() != m_owner) return;
+    AllowOwner(m_path);
+    std::error_code error;
+    fs::remove_all(m_path, error);
+}
+
+const std::string& ScratchFolder()
+{
+    static const CScratchFolder folder(std::string("marlu-") + program_invocation_short_name);
+    static const std::string path = folder.Path().string();
+    return path;
+}
+
+std::string ReadFileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteFileBytes(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    ASSERT_TRUE(out.good()) << path;
+}
+
+std::vector<std::string> FolderNames(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
