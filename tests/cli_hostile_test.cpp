@@ -14,21 +14,13 @@
 
 #include "support/files.h"
 #include "support/process.h"
+#include "support/text.h"
 
 namespace {
 
 using Env = std::vector<std::pair<std::string, std::string>>;
 
 const std::string SYNTAX = "syntax error"; // in English: the environment below
-
-std::string Repeat(const std::string& piece, std::size_t count)
-{
-    std::string text;
-    text.reserve(piece.size() * count);
-    for (std::size_t i = 0; i < count; ++i)
-        text += piece;
-    return text;
-}
 
 const Env kEnglish = {{"LC_ALL", "C.UTF-8"},
                       {"LC_MESSAGES", ""},

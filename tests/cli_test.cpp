@@ -364,20 +364,6 @@ TEST(CliCommands, UnknownCommandsAndHelp)
 
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 // A hive file of its own for one test.
 class CliProfile : public ::testing::Test {
 protected:
@@ -402,7 +388,7 @@ TEST_F(CliProfile, VariablesAndDefinitionsSurviveFromOneRunToTheNext)
     auto first = Run("x = 1.5\n:def y x * 2\n");
     EXPECT_EQ(first.nExitCode, 0);
     EXPECT_EQ(first.strErr, "");
-    std::string hive = ReadFile(m_strHive);
+    std::string hive = ReadFileBytes(m_strHive);
     EXPECT_EQ(hive.rfind("REGEDIT4\r\n", 0), 0u);
     EXPECT_NE(hive.find("[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult]"),
               std::string::npos);
@@ -426,7 +412,7 @@ TEST_F(CliProfile, ADefinitionKeepsTheInputBaseItWasMadeUnder)
     EXPECT_EQ(first.strOut, "2\n32\n3\n5\n");
     EXPECT_EQ(first.strErr, "");
     EXPECT_EQ(first.nExitCode, 0);
-    std::string hive = ReadFile(m_strHive);
+    std::string hive = ReadFileBytes(m_strHive);
     for (const char* entry : {"\"name-var-(\\d+)\"=\"h\"\r\n\"base-in-\\1\"=dword:00000010",
                               "\"name-var-(\\d+)\"=\"b\"\r\n\"base-in-\\1\"=dword:00000002"})
         EXPECT_TRUE(std::regex_search(hive, std::regex(entry))) << entry << "\n" << hive;
@@ -442,14 +428,16 @@ TEST_F(CliProfile, ADefinitionKeepsTheInputBaseItWasMadeUnder)
 // writes it, blanks included.
 TEST_F(CliProfile, AnyStoredNameIsListedOnOneLineAndCanBeDeleted)
 {
-    WriteFile(m_strHive, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult]\r\n"
-                         "\"00-summary\"=dword:00000004\r\n"
-                         "\"name-var-0\"=\"my var\"\r\n\"var-0\"=hex:00,00,00,00,00,00,f0,3f\r\n"
-                         "\"name-var-1\"=\"tab\tname\"\r\n\"var-1\"=hex:00,00,00,00,00,00,00,40\r\n"
-                         "\"name-var-2\"=\"back\\\\slash\"\r\n\"type-var-2\"=dword:00000001\r\n"
-                         "\"var-2\"=hex(1):31,20,2b,0a,09,32,5c,00\r\n" // "1 +\n\t2\\"
-                         "\"name-var-3\"=hex(1):6c,69,6e,65,0a,62,72,65,61,6b,0d,00\r\n" // "line\nbreak\r"
-                         "\"var-3\"=hex:00,00,00,00,00,00,08,40\r\n");
+    WriteFileBytes(
+        m_strHive,
+        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult]\r\n"
+        "\"00-summary\"=dword:00000004\r\n"
+        "\"name-var-0\"=\"my var\"\r\n\"var-0\"=hex:00,00,00,00,00,00,f0,3f\r\n"
+        "\"name-var-1\"=\"tab\tname\"\r\n\"var-1\"=hex:00,00,00,00,00,00,00,40\r\n"
+        "\"name-var-2\"=\"back\\\\slash\"\r\n\"type-var-2\"=dword:00000001\r\n"
+        "\"var-2\"=hex(1):31,20,2b,0a,09,32,5c,00\r\n"                  // "1 +\n\t2\\"
+        "\"name-var-3\"=hex(1):6c,69,6e,65,0a,62,72,65,61,6b,0d,00\r\n" // "line\nbreak\r"
+        "\"var-3\"=hex:00,00,00,00,00,00,08,40\r\n");
     auto run = Run(":vars expr\n:vars\n:del my var\n:del  tab\\tname \n:del back\\\\slash\n"
                    ":del line\\nbreak\\r\n:del nothing here\n:vars\n");
     EXPECT_EQ(run.strOut, "_result\t0\t\nback\\\\slash\t3\t1 +\\n\\t2\\\\\ne\t2\t\nline\\nbreak\\r\t1\t\n"
@@ -491,10 +479,10 @@ TEST_F(CliProfile, SettingsAndOtherProgramsKeysAreLeftAlone)
         "[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\Settings]\r\n"
         "\"Base in\"=dword:00000010\r\n\"Base out\"=dword:00000002\r\n"
         "\"WindowPos\"=\"0,1,-1,-1,-1,-1,10,20,300,400\"\r\n";
-    WriteFile(m_strHive, before);
+    WriteFileBytes(m_strHive, before);
     auto run = Run("10\n");
     EXPECT_EQ(run.strOut, "10\n"); // the window's bases are not the terminal's
-    std::string after = ReadFile(m_strHive);
+    std::string after = ReadFileBytes(m_strHive);
     for (const char* line : {"\"Colour\"=\"blue\"", "\"Base in\"=dword:00000010", "\"Base out\"=dword:00000002",
                              "\"WindowPos\"=\"0,1,-1,-1,-1,-1,10,20,300,400\""})
         EXPECT_NE(after.find(line), std::string::npos) << line;
@@ -504,12 +492,14 @@ TEST_F(CliProfile, SettingsAndOtherProgramsKeysAreLeftAlone)
 // writes names), so that it can be found among a thousand.
 TEST_F(CliProfile, StoredExpressionsThatFailAreReportedAtTheirFileByNameAndKept)
 {
-    WriteFile(m_strHive, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult]\r\n"
-                         "\"00-summary\"=dword:00000004\r\n"
-                         "\"name-var-0\"=\"loop\"\r\n\"type-var-0\"=dword:00000001\r\n\"var-0\"=\"loop + 1\"\r\n"
-                         "\"name-var-1\"=\"ok\"\r\n\"type-var-1\"=dword:00000001\r\n\"var-1\"=\"6 * 7\"\r\n"
-                         "\"name-var-2\"=\"bad\ttab\"\r\n\"type-var-2\"=dword:00000001\r\n\"var-2\"=\"0b2\"\r\n"
-                         "\"name-var-3\"=\"sets\"\r\n\"type-var-3\"=dword:00000001\r\n\"var-3\"=\"ok = 1\"\r\n");
+    WriteFileBytes(
+        m_strHive,
+        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult]\r\n"
+        "\"00-summary\"=dword:00000004\r\n"
+        "\"name-var-0\"=\"loop\"\r\n\"type-var-0\"=dword:00000001\r\n\"var-0\"=\"loop + 1\"\r\n"
+        "\"name-var-1\"=\"ok\"\r\n\"type-var-1\"=dword:00000001\r\n\"var-1\"=\"6 * 7\"\r\n"
+        "\"name-var-2\"=\"bad\ttab\"\r\n\"type-var-2\"=dword:00000001\r\n\"var-2\"=\"0b2\"\r\n"
+        "\"name-var-3\"=\"sets\"\r\n\"type-var-3\"=dword:00000001\r\n\"var-3\"=\"ok = 1\"\r\n");
     auto run = Run("ok\n1 +\n");
     EXPECT_EQ(run.strOut, "42\n");
     EXPECT_EQ(run.strErr, m_strHive + ":0: loop: Expression is cyclic\n" +
@@ -518,7 +508,7 @@ TEST_F(CliProfile, StoredExpressionsThatFailAreReportedAtTheirFileByNameAndKept)
                               m_strHive + ":0: sets: Cannot execute assignment within expression definition\n"
                               "stdin:2: syntax error\n");
     EXPECT_EQ(run.nExitCode, 1);
-    std::string hive = ReadFile(m_strHive);
+    std::string hive = ReadFileBytes(m_strHive);
     for (const char* text : {"\"loop + 1\"", "\"0b2\"", "\"ok = 1\""})
         EXPECT_NE(hive.find(text), std::string::npos) << text;
 }

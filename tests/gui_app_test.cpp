@@ -15,18 +15,10 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Whether process pid has a handler of its own for signal (its SigCgt mask).
 bool CatchesSignal(pid_t pid, int signal)
 {
-    std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+    std::istringstream status(ReadFileBytes("/proc/" + std::to_string(pid) + "/status"));
     std::string line;
     while (std::getline(status, line))
         if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
@@ -60,7 +52,7 @@ TEST(WindowProgram, ATerminatingSignalClosesAndSavesEverything)
         int status = 0;
         ::waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "signal " << signal << " status " << status;
-        std::string text = ReadFile(hive);
+        std::string text = ReadFileBytes(hive);
         for (const char* line : {"\"Base in\"=dword:0000000a", "\"Base out\"=dword:0000000a",
                                  "\"Radius type\"=dword:00000000", "\"WindowPos\"=\"0,1,", "\"name-var-0\"=\"kept\"",
                                  "\"var-0\"=\"6 * 7\""})

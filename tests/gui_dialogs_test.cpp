@@ -25,28 +25,19 @@
 #include "res/resource.h"
 #include "support/fixtures.h"
 #include "support/recorder.h"
+#include "support/window.h"
 #include "ui/defExpr.h"
 #include "ui/funcList.h"
 #include "ui/marluDlg.h"
 
 namespace {
 
-class DialogTest : public ::testing::Test {
+class DialogTest : public WindowTest {
 protected:
     void SetUp() override
     {
-        SetResourceLanguage(ResLanguage::English);
-        g_nBaseIn = 10;
-        g_nBaseOut = 10;
-        RemoveUserVariablesForTest();
-        AfxGetProfile().SetBackend(nullptr);
+        WindowTest::SetUp();
         CFuncListDlg::s_nLastSel = -1;
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(m_messages.m_messages.empty()) << "unexpected message: " << m_messages.m_messages.front().strText;
-        RemoveUserVariablesForTest();
-        g_nBaseIn = 10;
     }
     static void Define(const char* name, const char* text)
     {
@@ -62,14 +53,6 @@ protected:
             fn(modal);
         });
     }
-    std::vector<std::string> TakeMessages()
-    {
-        auto texts = m_messages.Texts();
-        m_messages.Clear();
-        return texts;
-    }
-
-    CRecordingMessageLayer m_messages;
 };
 
 TEST_F(DialogTest, ThePickerListsTheOperatorsThenTheFunctionTable)

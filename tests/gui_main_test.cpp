@@ -23,35 +23,27 @@
 #include "res/resource.h"
 #include "support/fixtures.h"
 #include "support/recorder.h"
+#include "support/window.h"
 #include "ui/marluDlg.h"
 
 namespace {
 
 const std::string kSettings = "Settings";
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public WindowTest {
 protected:
     void SetUp() override
     {
-        SetResourceLanguage(ResLanguage::English);
-        g_nBaseIn = 10;
-        g_nBaseOut = 10;
+        WindowTest::SetUp();
         g_nRadiusType = 0;
-        RemoveUserVariablesForTest();
         CProfile& profile = AfxGetProfile();
-        profile.SetBackend(nullptr);
         profile.SetRegistryKey("Sorvane");
         profile.SetProfileName("Marlu\\2.0");
     }
     void TearDown() override
     {
         m_pDlg.reset();
-        // Every message box a test expects, it checks and clears.
-        EXPECT_TRUE(m_messages.m_messages.empty()) << "unexpected message: " << m_messages.m_messages.front().strText;
-        AfxGetProfile().SetBackend(nullptr);
-        RemoveUserVariablesForTest();
-        g_nBaseIn = 10;
-        g_nBaseOut = 10;
+        WindowTest::TearDown();
     }
 
     CMarluDlg& Open()
@@ -83,7 +75,6 @@ protected:
     }
     QPushButton* UpButton() const { return qobject_cast<QPushButton*>(FindControl(m_pDlg.get(), IDC_TO_INPUT)); }
 
-    CRecordingMessageLayer m_messages;
     std::unique_ptr<CMarluDlg> m_pDlg;
 };
 

@@ -217,22 +217,6 @@ protected:
         return m_generations.emplace(g, std::move(text)).first->second;
     }
 
-    // The temporary files of flushes in the folder.
-    std::vector<std::string> Temporaries() const
-    {
-        std::vector<std::string> names;
-        for (const std::string& name : FolderNames(m_folder))
-            if (name.starts_with("registry.reg.tmp-")) names.push_back(name);
-        return names;
-    }
-    std::vector<std::string> DamagedCopies() const
-    {
-        std::vector<std::string> names;
-        for (const std::string& name : FolderNames(m_folder))
-            if (name.starts_with("registry.reg.bad-")) names.push_back(name);
-        return names;
-    }
-
     // The longest delay of a kill after the saver is ready: KILL_DELAY_MAX_US,
     // or the time it takes for its first two generations where that is longer
     // (a sanitizer build), so that the kills land in flushes however fast the
@@ -307,7 +291,7 @@ TEST_P(HiveRandomKillTest, AFlushKilledAtARandomMomentLeavesTheOldOrTheNewGenera
         nNew += bNew ? 1 : 0;
         held = bNew ? flushed + 1 : flushed;
 
-        nLeftovers += Temporaries().empty() ? 0 : 1;
+        nLeftovers += FlushTemporaries(m_path).empty() ? 0 : 1;
         LoadAsTheNextStart();
         // The lock file is there once a flush got as far as taking the lock.
         std::vector<std::string> names = FolderNames(m_folder);
@@ -365,8 +349,8 @@ TEST_F(HiveCrashTest, AFlushKilledBeforeEachOfItsSystemCallsLeavesTheOldFileOrTh
                 EXPECT_EQ(lines.back(), "done");
                 EXPECT_EQ(ReadFileBytes(m_path), GenerationText(1));
                 if (bDamaged) {
-                    ASSERT_EQ(DamagedCopies().size(), 1u);
-                    EXPECT_EQ(ReadFileBytes(m_folder / DamagedCopies()[0]), c.strOld);
+                    ASSERT_EQ(DamagedCopies(m_path).size(), 1u);
+                    EXPECT_EQ(ReadFileBytes(m_folder / DamagedCopies(m_path)[0]), c.strOld);
                 }
                 break;
             }
@@ -386,16 +370,17 @@ TEST_F(HiveCrashTest, AFlushKilledBeforeEachOfItsSystemCallsLeavesTheOldFileOrTh
             bool bCopyRenamed = bDamaged && std::find(copyClosed, calls.end() - 1,
                                                       HiveStep::Backup) != calls.end() - 1;
             bool bCopyTemporary = begun(HiveStep::Backup) && !bCopyRenamed;
-            EXPECT_EQ(Temporaries().size(), (begun(HiveStep::CreateTemp) && !bRenamed ? 1u : 0u) +
-                                                (bCopyTemporary ? 1u : 0u));
-            std::vector<std::string> copies = DamagedCopies();
+            EXPECT_EQ(FlushTemporaries(m_path).size(),
+                      (begun(HiveStep::CreateTemp) && !bRenamed ? 1u : 0u) +
+                          (bCopyTemporary ? 1u : 0u));
+            std::vector<std::string> copies = DamagedCopies(m_path);
             EXPECT_EQ(copies.size(), bCopyRenamed ? 1u : 0u);
             for (const std::string& copy : copies)
                 EXPECT_EQ(ReadFileBytes(m_folder / copy), c.strOld);
 
             m_messages.Clear();
             LoadAsTheNextStart();
-            EXPECT_TRUE(Temporaries().empty());
+            EXPECT_TRUE(FlushTemporaries(m_path).empty());
             if (bDamaged && !bRenamed) {
                 ASSERT_EQ(m_messages.m_messages.size(), 1u);
                 EXPECT_TRUE(m_messages.m_messages[0].strText.starts_with(damageHead))

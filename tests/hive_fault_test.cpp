@@ -160,21 +160,6 @@ protected:
         EXPECT_TRUE(theVariables.Save());
     }
 
-    std::vector<std::string> Temporaries() const
-    {
-        std::vector<std::string> names;
-        for (const std::string& name : FolderNames(m_folder))
-            if (name.starts_with("registry.reg.tmp-")) names.push_back(name);
-        return names;
-    }
-    std::vector<std::string> DamagedCopies() const
-    {
-        std::vector<std::string> names;
-        for (const std::string& name : FolderNames(m_folder))
-            if (name.starts_with("registry.reg.bad-")) names.push_back(name);
-        return names;
-    }
-
     // What a flush that failed in the step, after the calls before it, says:
     // the whole reason without the error text.
     std::string ExpectedReason(HiveStep step, const std::vector<HiveStep>& before) const
@@ -276,13 +261,13 @@ TEST_F(HiveFaultTest, EverySystemCallOfAFlushFailingInTurnKeepsTheOldFileAndSays
 
             // Only a failed sync of the folder comes after the new file is in place.
             EXPECT_EQ(ReadFileBytes(m_path), step == HiveStep::SyncFolder ? newText : old);
-            EXPECT_TRUE(Temporaries().empty());
+            EXPECT_TRUE(FlushTemporaries(m_path).empty());
             // A copy of a damaged file that failed is removed; one that was
             // made stays, whole.
             bool bCopied = c.bDamaged && (step == HiveStep::CreateTemp ||
                                           std::find(before.begin(), before.end(),
                                                     HiveStep::CreateTemp) != before.end());
-            std::vector<std::string> copies = DamagedCopies();
+            std::vector<std::string> copies = DamagedCopies(m_path);
             EXPECT_EQ(copies.size(), bCopied ? 1u : 0u);
             for (const std::string& copy : copies)
                 EXPECT_EQ(ReadFileBytes(m_folder / copy), old);
@@ -304,7 +289,7 @@ TEST_F(HiveFaultTest, EverySystemCallOfAFlushFailingInTurnKeepsTheOldFileAndSays
                 EXPECT_EQ(FolderNames(m_folder), CLEAN_FOLDER);
             }
             // A retry over the damaged file that was copied makes no second copy.
-            EXPECT_EQ(DamagedCopies().size(), c.bDamaged ? 1u : 0u);
+            EXPECT_EQ(DamagedCopies(m_path).size(), c.bDamaged ? 1u : 0u);
         }
         CRegistryHive hive;
         EXPECT_TRUE(hive.ParseText(newText).empty());
@@ -359,8 +344,8 @@ TEST_F(HiveFaultTest, AShortWriteFailsTheFlushAndKeepsTheOldFile)
         EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), c.writeStep),
                   static_cast<long>(c.nWriteCalls));
         EXPECT_EQ(ReadFileBytes(m_path), old);
-        EXPECT_TRUE(Temporaries().empty());
-        for (const std::string& copy : DamagedCopies())
+        EXPECT_TRUE(FlushTemporaries(m_path).empty());
+        for (const std::string& copy : DamagedCopies(m_path))
             EXPECT_EQ(ReadFileBytes(m_folder / copy), old);
 
         EXPECT_TRUE(AfxGetProfile().Flush());
@@ -437,7 +422,7 @@ TEST_F(HiveFaultTest, AFullFileSystemFailsTheFlushAndKeepsTheOldFile)
                           ": No space left on device");
     EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), HiveStep::Write), 2);
     EXPECT_EQ(ReadFileBytes(m_path), old);
-    EXPECT_TRUE(Temporaries().empty());
+    EXPECT_TRUE(FlushTemporaries(m_path).empty());
     EXPECT_TRUE(m_messages.m_messages.empty());
 
     tmpfs.Empty();
@@ -467,7 +452,7 @@ TEST_F(HiveFaultTest, TheTerminalCalculatorOnAFullFileSystemSaysSoAndExitsOne)
                               ": No space left on device\n");
     EXPECT_EQ(run.nExitCode, 1);
     EXPECT_EQ(ReadFileBytes(m_path), old);
-    EXPECT_TRUE(Temporaries().empty());
+    EXPECT_TRUE(FlushTemporaries(m_path).empty());
 
     tmpfs.Empty();
     run = RunProgram(MARLU_CLI, {"--profile", Path(), ":def big " + longSum}, {}, english);

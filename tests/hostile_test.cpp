@@ -16,6 +16,7 @@
 #include "cli/session.h"
 #include "platform/resload.h"
 #include "res/resource.h"
+#include "support/text.h"
 
 namespace {
 
@@ -25,15 +26,6 @@ const std::string NAME_TOO_LONG = "Name is too long (at most 1023 characters)";
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
-std::string Repeat(const std::string& piece, std::size_t count)
-{
-    std::string text;
-    text.reserve(piece.size() * count);
-    for (std::size_t i = 0; i < count; ++i)
-        text += piece;
-    return text;
-}
 
 class HostileTest : public EngineTest {
 protected:

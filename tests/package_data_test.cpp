@@ -33,18 +33,10 @@ const std::string METAINFO_FILE = DATA_DIR + "/" + APP_ID + ".metainfo.xml";
 const Env TOOL_ENV = {{"LC_ALL", "C.UTF-8"}, {"LC_MESSAGES", ""}, {"LANG", ""},
                       {"MANPAGER", "cat"},   {"PAGER", "cat"},    {"MANWIDTH", "80"}};
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The value of key in the desktop entry; nullopt when it has no such key.
 std::optional<std::string> DesktopValue(const std::string& key)
 {
-    std::istringstream lines(ReadFile(DESKTOP_FILE));
+    std::istringstream lines(ReadFileBytes(DESKTOP_FILE));
     std::string line;
     while (std::getline(lines, line))
         if (line.starts_with(key + "=")) return line.substr(key.size() + 1);
@@ -74,7 +66,7 @@ TEST(DesktopEntry, DesktopFileValidateHasNothingToSay)
 // message boxes carry in that language.
 TEST(DesktopEntry, NamesAreTheApplicationTitleInEachLanguage)
 {
-    const std::string metainfo = ReadFile(METAINFO_FILE);
+    const std::string metainfo = ReadFileBytes(METAINFO_FILE);
     const struct {
         ResLanguage language;
         const char* pszDesktopKey;
@@ -98,11 +90,11 @@ TEST(DesktopEntry, NamesAreTheApplicationTitleInEachLanguage)
 TEST(DesktopEntry, OneIdForTheEntryTheIconTheMetainfoAndTheWindow)
 {
     EXPECT_EQ(DesktopValue("Icon"), APP_ID);
-    const std::string metainfo = ReadFile(METAINFO_FILE);
+    const std::string metainfo = ReadFileBytes(METAINFO_FILE);
     EXPECT_EQ(MetainfoTexts(metainfo, "<id>"), std::vector<std::string>{APP_ID});
     EXPECT_EQ(MetainfoTexts(metainfo, "<launchable type=\"desktop-id\">"),
               std::vector<std::string>{APP_ID + ".desktop"});
-    const std::string app = ReadFile(SOURCE_DIR + "/ui/marluApp.cpp");
+    const std::string app = ReadFileBytes(SOURCE_DIR + "/ui/marluApp.cpp");
     EXPECT_NE(app.find("setDesktopFileName(\"" + APP_ID + "\")"), std::string::npos);
 }
 
@@ -131,9 +123,9 @@ TEST(Metainfo, ValidatesWithoutARemarkWithAndWithoutScreenshots)
         EXPECT_EQ(result.nExitCode, 0) << file;
     }
 
-    const std::string built = ReadFile(METAINFO_FILE);
+    const std::string built = ReadFileBytes(METAINFO_FILE);
     EXPECT_EQ(built.find("<screenshot"), std::string::npos);
-    const std::string shots = ReadFile(withShots);
+    const std::string shots = ReadFileBytes(withShots);
     std::vector<std::string> images = MetainfoTexts(shots, "<image type=\"source\">");
     std::vector<std::string> japanese =
         MetainfoTexts(shots, "<image type=\"source\" xml:lang=\"ja\">");
@@ -152,7 +144,7 @@ TEST(Metainfo, ValidatesWithoutARemarkWithAndWithoutScreenshots)
 TEST(Metainfo, NewestReleaseIsTheBuiltVersion)
 {
     std::vector<std::string> releases =
-        MetainfoTexts(ReadFile(METAINFO_FILE), "<release version=\"");
+        MetainfoTexts(ReadFileBytes(METAINFO_FILE), "<release version=\"");
     ASSERT_FALSE(releases.empty());
     const std::string& newest = releases.front();
     EXPECT_EQ(newest.substr(0, newest.find('"')), MARLU_PROJECT_VERSION);
@@ -176,7 +168,7 @@ TEST(ManualPages, ManRendersThemWithoutAWarning)
 // the terminal calculator's page (looked up in the roff, where "-" is "\-").
 TEST(ManualPages, TheTerminalPageDescribesEveryOptionAndCommand)
 {
-    const std::string roff = ReadFile(DATA_DIR + "/man/marlu32-cli.1");
+    const std::string roff = ReadFileBytes(DATA_DIR + "/man/marlu32-cli.1");
     auto inRoff = [&](std::string word) {
         for (std::size_t at = word.find('-'); at != std::string::npos; at = word.find('-', at + 2))
             word.insert(at, "\\");

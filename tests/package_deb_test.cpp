@@ -22,14 +22,6 @@ using Env = std::vector<std::pair<std::string, std::string>>;
 const std::string APP_ID = "com.sorvane.marlu32";
 const int ICON_SIZES[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The one .deb in the fixture's folder; empty when there is none or more.
 std::string FindPackage()
 {
@@ -43,7 +35,7 @@ std::string FindPackage()
 // Width and height from the IHDR chunk of a PNG file; {0, 0} when it is none.
 std::pair<unsigned, unsigned> PngSize(const std::string& path)
 {
-    const std::string bytes = ReadFile(path);
+    const std::string bytes = ReadFileBytes(path);
     if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
         bytes.compare(12, 4, "IHDR") != 0)
         return {0, 0};
@@ -172,14 +164,14 @@ TEST_F(DebPackage, TheEntryAndTheMetainfoNameProgramsOfThePackage)
 {
     std::vector<std::string> programs;
     std::istringstream desktop(
-        ReadFile(s_strRoot + "/usr/share/applications/" + APP_ID + ".desktop"));
+        ReadFileBytes(s_strRoot + "/usr/share/applications/" + APP_ID + ".desktop"));
     std::string line;
     while (std::getline(desktop, line))
         if (line.starts_with("Exec=")) programs.push_back(line.substr(5, line.find(' ') - 5));
     EXPECT_EQ(programs, std::vector<std::string>{"marlu32"});
 
     const std::string metainfo =
-        ReadFile(s_strRoot + "/usr/share/metainfo/" + APP_ID + ".metainfo.xml");
+        ReadFileBytes(s_strRoot + "/usr/share/metainfo/" + APP_ID + ".metainfo.xml");
     std::vector<std::string> binaries;
     for (std::size_t at = metainfo.find("<binary>"); at != std::string::npos;
          at = metainfo.find("<binary>", at)) {

@@ -832,12 +832,7 @@ TEST_F(FileProfileTest, ACopyOfADamagedFileThatFailsStopsTheFlush)
 // over the same file: that has its copy.  Another damaged file gets its own.
 TEST_F(FileProfileTest, ADamagedFileIsCopiedOnceHoweverOftenItsFlushIsTried)
 {
-    auto copies = [&] {
-        std::vector<std::string> names;
-        for (const std::string& name : FolderNames(m_folder))
-            if (name.starts_with("registry.reg.bad-")) names.push_back(name);
-        return names;
-    };
+    auto copies = [&] { return DamagedCopies(m_path); };
     WriteFileBytes(m_path, DAMAGED_FILE);
     auto profile = Open();
     EXPECT_TRUE(profile->WriteProfileInt("Settings", "Base out", 2));

@@ -1,8 +1,10 @@
 // Helpers of the hive and profile tests: UTF-16 files as regedit on Windows
-// writes them.
+// writes them, and the files that flushes leave beside a hive file.
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/files.h"
 
@@ -50,3 +52,8 @@ inline std::string Utf16FileOf(const std::string& utf8)
 {
     return "\xFF\xFE" + Utf16Of(utf8);
 }
+
+// The temporary files of flushes beside the hive file path, and the copies
+// of damaged files that flushes kept there: names in its folder, sorted.
+std::vector<std::string> FlushTemporaries(const std::filesystem::path& path);
+std::vector<std::string> DamagedCopies(const std::filesystem::path& path);

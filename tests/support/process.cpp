@@ -8,15 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+#include "support/files.h"
 
-std::string ReadWhole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+namespace {
 
 const char* TempDirectory()
 {
@@ -89,8 +83,8 @@ CProcessResult RunProgram(const std::string& program, const std::vector<std::str
     WriteWhole(inPath, input);
     CProcessResult result;
     result.nExitCode = WaitForExit(Spawn(program, args, env, inPath, -1, outPath, errPath));
-    result.strOut = ReadWhole(outPath);
-    result.strErr = ReadWhole(errPath);
+    result.strOut = ReadFileBytes(outPath);
+    result.strErr = ReadFileBytes(errPath);
     for (const std::string& path : {inPath, outPath, errPath}) std::remove(path.c_str());
     return result;
 }
@@ -110,7 +104,7 @@ CProcessResult RunProgramIntoPipe(const std::string& program, const std::vector<
     ::close(pipeEnds[1]);
     if (reader) reader(pipeEnds[0]);
     result.nExitCode = WaitForExit(pid);
-    result.strErr = ReadWhole(errPath);
+    result.strErr = ReadFileBytes(errPath);
     for (const std::string& path : {inPath, errPath}) std::remove(path.c_str());
     return result;
 }
