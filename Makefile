@@ -10,7 +10,7 @@ JOBS       ?= $(shell nproc)
 # plain CMake project does not (MARLU_WERROR is off by default).
 WERROR     ?= -DMARLU_WERROR=ON
 
-.PHONY: all deps build run test test-asan test-valgrind bench screenshots package fuzz check-builds clean
+.PHONY: all deps build run test test-asan test-valgrind bench screenshots package fuzz check-builds check-format clean
 
 all: build
 
@@ -88,6 +88,11 @@ check-builds: deps
 	cmake --build $(BUILD_CHECK)/clang -j $(JOBS)
 	cmake -S . -B $(BUILD_CHECK)/no-window -DCMAKE_BUILD_TYPE=Release -DMARLU_BUILD_GUI=OFF $(WERROR)
 	cmake --build $(BUILD_CHECK)/no-window -j $(JOBS)
+
+# The C and C++ lines changed since formatting began to be enforced follow
+# .clang-format; scripts/check-format --fix formats them.
+check-format: deps
+	./scripts/check-format
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_VG) $(BUILD_FUZZ) $(BUILD_CHECK)
