@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 60
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build run test test-asan test-valgrind bench screenshots package fuzz clean
+.PHONY: all deps build run test test-desktop test-asan test-valgrind bench screenshots package fuzz clean
 
 all: build
 
@@ -29,6 +29,11 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The window on a real desktop: Xvfb, openbox, XTest input and the
+# accessibility bus (tests/desktop); also part of make test.
+test-desktop: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L desktop
 
 test-asan: deps
 	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DMARLU_SANITIZE=ON
