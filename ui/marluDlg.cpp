@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMoveEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
@@ -567,12 +568,42 @@ WINDOWPLACEMENT CMarluDlg::GetWindowPlacement() const
 
 void CMarluDlg::SetWindowPlacement(const WINDOWPLACEMENT& wp)
 {
-    const RECT& rc = wp.rcNormalPosition;
+    m_pendingPlacement = wp;
+    ApplyPendingPlacement();
+    if (m_bShown) FinishPlacement();
+}
+
+// The stored rectangle is the outer one.  Until the window manager has put
+// its frame around the window its size is not known, so the rectangle is
+// met again each time the frame changes, until the frame is there.
+void CMarluDlg::ApplyPendingPlacement()
+{
+    if (!m_pendingPlacement) return;
+    const RECT& rc = m_pendingPlacement->rcNormalPosition;
     QSize frameExtra = frameGeometry().size() - size();
-    move(rc.left, rc.top);
-    resize(std::max(rc.right - rc.left - frameExtra.width(), m_nMinWidth),
-           std::max(rc.bottom - rc.top - frameExtra.height(), m_nMinHeight));
-    if (!m_bShown) m_pendingPlacement = wp; // finished when the window is shown
+    QSize client(std::max(rc.right - rc.left - frameExtra.width(), m_nMinWidth),
+                 std::max(rc.bottom - rc.top - frameExtra.height(), m_nMinHeight));
+    if (isMinimized() || isMaximized()) {
+        // The normal rectangle is what the window returns to.
+        setGeometry(QRect(QPoint(rc.left + (geometry().x() - frameGeometry().x()),
+                                 rc.top + (geometry().y() - frameGeometry().y())), client));
+    } else {
+        if (size() != client) resize(client);
+        if (frameGeometry().topLeft() != QPoint(rc.left, rc.top)) move(rc.left, rc.top);
+    }
+    if (m_bShown && !frameExtra.isNull()) FinishPlacement();
+}
+
+// The window is framed: the stored state now is a request to the window
+// manager.  (Set before the first show, it would be lost: a dialog run
+// modally is shown in the normal state.)
+void CMarluDlg::FinishPlacement()
+{
+    if (!m_pendingPlacement) return;
+    unsigned showCmd = m_pendingPlacement->showCmd;
+    m_pendingPlacement.reset();
+    if (showCmd == SW_SHOWMINIMIZED && !isMinimized()) showMinimized();
+    else if (showCmd == SW_SHOWMAXIMIZED && !isMaximized()) showMaximized();
 }
 
 void CMarluDlg::showEvent(QShowEvent* pEvent)
@@ -581,24 +612,25 @@ void CMarluDlg::showEvent(QShowEvent* pEvent)
     if (m_bShown) return;
     m_bShown = true;
     if (!m_pendingPlacement) return;
-    WINDOWPLACEMENT wp = *m_pendingPlacement;
-    m_pendingPlacement.reset();
-    // Now that the frame is known, the stored outer size can be met exactly.
-    QTimer::singleShot(0, this, [this, wp] {
-        QSize frameExtra = frameGeometry().size() - size();
-        const RECT& rc = wp.rcNormalPosition;
-        if (!frameExtra.isNull())
-            resize(std::max(rc.right - rc.left - frameExtra.width(), m_nMinWidth),
-                   std::max(rc.bottom - rc.top - frameExtra.height(), m_nMinHeight));
-        if (wp.showCmd == SW_SHOWMINIMIZED) showMinimized();
-        else if (wp.showCmd == SW_SHOWMAXIMIZED) showMaximized();
-    });
+    ApplyPendingPlacement();
+    // A window manager that draws no frame never changes it: the rectangle
+    // as applied is then final.
+    QTimer::singleShot(2000, this, [this] { FinishPlacement(); });
+}
+
+void CMarluDlg::moveEvent(QMoveEvent* pEvent)
+{
+    QDialog::moveEvent(pEvent);
+    if (m_bShown) ApplyPendingPlacement();
 }
 
 void CMarluDlg::resizeEvent(QResizeEvent* pEvent)
 {
     QDialog::resizeEvent(pEvent);
-    if (!isMinimized() && !isMaximized() && m_nMargin != 0) m_layout.Reposition(this);
+    // Every size change moves the anchored controls, a maximize included:
+    // window managers may maximize a window that offers no maximize.
+    if (!isMinimized() && m_nMargin != 0) m_layout.Reposition(this);
+    if (m_bShown) ApplyPendingPlacement();
 }
 
 void CMarluDlg::closeEvent(QCloseEvent* pEvent)

@@ -103,6 +103,7 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;
+    void moveEvent(QMoveEvent* pEvent) override;
     void showEvent(QShowEvent* pEvent) override;
     void contextMenuEvent(QContextMenuEvent* pEvent) override;
 
@@ -119,6 +120,8 @@ private:
     void OnBaseKey(int nID);
     void InsertHistoryLine(const QString& line);
     void ShowSystemMenu(const QPoint& ptScreen);
+    void ApplyPendingPlacement();
+    void FinishPlacement();
 
     CCommandRouter* m_pRouter = nullptr;
     QMenu* m_pSystemMenu = nullptr;

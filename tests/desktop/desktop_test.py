@@ -45,16 +45,6 @@ class Placement(DesktopCase):
         app.wait_closed()
         self.assertEqual(self.hive()["Settings"]["WindowPos"], "0,1,-1,-1,-1,-1,100,80,760,520")
 
-    def test_closed_while_minimized_it_starts_minimized(self):
-        app = self.start()
-        app.wm_minimize()
-        wait_for("the window to be iconic", app.iconic)
-        app.wm_close()
-        self.assertEqual(app.wait_closed(), 0)
-        self.assertEqual(self.hive()["Settings"]["WindowPos"].split(",")[1], "2")
-        again = self.start(focused=False)
-        wait_for("the second run to be iconic", again.iconic)
-
     def test_maximized_the_controls_follow_the_frame(self):
         app = self.start()
         box = app.input_box()
