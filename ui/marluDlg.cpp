@@ -228,10 +228,26 @@ void CMarluDlg::OnSysCommand(unsigned nID)
     }
     case SC_MINIMIZE: showMinimized(); break;
     case SC_CLOSE:
+        EndNestedModalWindows();
         m_bCanClose = true;
         OnCancel();
         break;
     default: break;
+    }
+}
+
+// A close request that arrives while a pop-up menu, a dialog or a message
+// box of ours is open (a signal, the session's end) ends each of them as its
+// Cancel, innermost first; their loops return once this handler has.
+void CMarluDlg::EndNestedModalWindows()
+{
+    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    for (int guard = 0; guard < 16; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || modal == this) break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        else modal->close();
+        if (modal->isVisible()) modal->hide();
     }
 }
 

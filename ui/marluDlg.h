@@ -121,6 +121,7 @@ private:
     void InsertHistoryLine(const QString& line);
     void ShowSystemMenu(const QPoint& ptScreen);
     void ApplyPendingPlacement();
+    void EndNestedModalWindows();
     void FinishPlacement();
 
     CCommandRouter* m_pRouter = nullptr;

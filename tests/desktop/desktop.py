@@ -415,12 +415,17 @@ class App:
         return [r.get_name() for r in self.descendants(self.history_list(), Atspi.Role.LIST_ITEM)]
 
     def open_menu(self):
-        """The pop-up menu on the screen, if one is."""
-        for frame in self.frames():
-            for node in [frame] + self.descendants(frame, Atspi.Role.POPUP_MENU):
-                if node is not None and node.get_role() in (Atspi.Role.POPUP_MENU, Atspi.Role.MENU) and \
-                        node.get_state_set().contains(Atspi.StateType.SHOWING):
-                    return node
+        """The pop-up menu window on the screen, if one is."""
+        for win in self.desk.root.query_tree().children:
+            try:
+                attributes = win.get_attributes()
+                if attributes.map_state != X.IsViewable or not attributes.override_redirect:
+                    continue
+                pid = win.get_full_property(self.desk.atom("_NET_WM_PID"), Xatom.CARDINAL)
+            except Exception:
+                continue
+            if pid and pid.value[0] == self.pid:
+                return win
         return None
 
     def vars_view(self):
