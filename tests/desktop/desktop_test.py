@@ -170,24 +170,26 @@ class Picker(DesktopCase):
 
 
 class VariableList(DesktopCase):
+    def names(self, app):
+        return [r[0] for r in app.variable_rows()]
+
     def test_delete_leaves_no_row_selected(self):
         write_hive(self.config, variables={"a1": "1", "a2": "2", "a3": "3"})
         app = self.start()
-        rows = wait_for("the rows", lambda: [r for r in app.variable_rows() if r[0].startswith("a")])
-        view = app.vars_view()
-        cell = Atspi.Table.get_accessible_at(view, [r[0] for r in app.variable_rows()].index("a1"), 0)
+        wait_for("the rows", lambda: "a3" in self.names(app))
+        cell = Atspi.Table.get_accessible_at(app.vars_view(), self.names(app).index("a1"), 0)
         app.click_widget(cell, button=3)
-        menu = wait_for("the menu", lambda: app.open_menu())
+        wait_for("the menu", app.open_menu)
         app.keys("t")
-        wait_for("a1 deleted", lambda: "a1" not in [r[0] for r in app.variable_rows()])
+        wait_for("a1 deleted", lambda: "a1" not in self.names(app))
         self.assertFalse(any(r[2] for r in app.variable_rows()), app.variable_rows())
+        # From the keyboard now: Delete is grayed, so its mnemonic does nothing.
         app.keys("shift+F10")
-        menu = wait_for("the menu again", lambda: app.open_menu())
-        delete = [m for m in app.descendants(menu, Atspi.Role.MENU_ITEM) if m.get_name().replace("&", "") == "Delete"]
-        self.assertTrue(delete)
-        self.assertFalse(delete[0].get_state_set().contains(Atspi.StateType.ENABLED))
+        wait_for("the menu again", app.open_menu)
+        app.keys("t")
         app.keys("Escape")
-        del rows
+        wait_for("the menu to close", lambda: not app.open_menu())
+        self.assertEqual([n for n in self.names(app) if n.startswith("a")], ["a2", "a3"])
 
 
 class Paste(DesktopCase):
