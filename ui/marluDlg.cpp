@@ -63,6 +63,16 @@ public:
         return {m_pEdit->cursorPosition(), 0};
     }
     void Forget() { m_bSaved = false; }
+    // Puts the kept selection back into the box while it has no focus, so
+    // that what is typed into it next replaces that selection; nothing is
+    // kept afterwards (the focus-in that follows must not undo the typing).
+    void Restore()
+    {
+        if (!m_bSaved) return;
+        if (m_nLength > 0) m_pEdit->setSelection(m_nStart, m_nLength);
+        else m_pEdit->setCursorPosition(m_nStart);
+        m_bSaved = false;
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent* pEvent) override
@@ -389,8 +399,10 @@ void CMarluDlg::OnFunctions()
 {
     CFuncListDlg picker;
     if (picker.exec() != QDialog::Accepted) return;
+    m_pKeeper->Restore();
     m_edInput->setFocus();
     InsertTemplate(m_edInput, picker.GetTemplate());
+    m_pKeeper->Forget();
 }
 
 

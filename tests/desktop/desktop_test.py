@@ -124,10 +124,9 @@ class Picker(DesktopCase):
     def choose(self, app, name):
         app.wait_dialog(PICKER)
         app.type(name)
-        picker = app.frame(PICKER)
         wait_for("%s chosen" % name, lambda: any(
-            Atspi.Selection.is_child_selected(lst, i) and lst.get_child_at_index(i).get_name() == name
-            for lst in app.descendants(picker, Atspi.Role.LIST) for i in range(lst.get_child_count())))
+            item.get_name() == name and item.get_state_set().contains(Atspi.StateType.SELECTED)
+            for item in app.descendants(app.frame(PICKER), Atspi.Role.LIST_ITEM)))
         app.keys("Return")
         wait_for("the main window to have the focus back", app.has_focus)
 
