@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -109,10 +110,28 @@ QWidget* CreateStatic(QWidget* pDialog, const DialogControl& control, const QRec
     return pLabel;
 }
 
+// A push button whose mnemonic clicks it at once.  QPushButton's own
+// mnemonic animates the click and sends it some 100 ms later, so that keys
+// typed after the mnemonic took effect before it.
+class CDialogButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    bool event(QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::Shortcut && isEnabled()) {
+            click();
+            return true;
+        }
+        return QPushButton::event(pEvent);
+    }
+};
+
 QWidget* CreateButton(QWidget* pDialog, const DialogControl& control, const QRect& rc,
                       CCommandRouter* pRouter)
 {
-    auto* pButton = new QPushButton(QString::fromUtf8(control.pszText), pDialog);
+    auto* pButton = new CDialogButton(QString::fromUtf8(control.pszText), pDialog);
     pButton->setDefault((control.dwStyle & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
     pButton->setGeometry(rc);
     const int nID = control.nID;
