@@ -2,7 +2,7 @@
 # input through XTest, the window read back through the accessibility bus.
 # One test per group; a group skips (77) where no display server can start,
 # and fails instead when CI is set.
-set(MARLU_DESKTOP_GROUPS Closing ClosingModal Picker Placement Shortcuts VariableList)
+set(MARLU_DESKTOP_GROUPS Closing ClosingModal Paste Picker Placement Shortcuts VariableList)
 foreach(group IN LISTS MARLU_DESKTOP_GROUPS)
   add_test(NAME desktop.${group}
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/desktop/run-desktop $<TARGET_FILE:marlu32> ${group})

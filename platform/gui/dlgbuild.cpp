@@ -140,9 +140,40 @@ QWidget* CreateButton(QWidget* pDialog, const DialogControl& control, const QRec
     return pButton;
 }
 
+// The longest text an edit box takes: far beyond any line a user types or
+// pastes (QLineEdit's own limit, 32767, cut long pastes silently).
+constexpr int EDIT_TEXT_LIMIT = 1 << 24;
+
+bool IsLineBreak(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2028) || c == QChar(0x2029);
+}
+
+// A one-line box holds no line break.  What the user pastes (or drops) is
+// kept up to its first line break, as a one-line edit box on Windows does:
+// a line copied from a terminal with its line end gives that line.
+void KeepFirstLineOfInsertions(QLineEdit* pEdit)
+{
+    QObject::connect(pEdit, &QLineEdit::textEdited, pEdit, [pEdit](const QString& text) {
+        qsizetype first = -1, last = -1;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (!IsLineBreak(text[i])) continue;
+            if (first < 0) first = i;
+            last = i;
+        }
+        if (first < 0) return;
+        // The inserted text ends at the caret; the line breaks lie in it.
+        qsizetype end = std::max<qsizetype>(pEdit->cursorPosition(), last + 1);
+        pEdit->setSelection(static_cast<int>(first), static_cast<int>(end - first));
+        pEdit->del(); // emits textEdited again, now without a line break
+    });
+}
+
 QWidget* CreateEdit(QWidget* pDialog, const DialogControl& control, const QRect& rc)
 {
     auto* pEdit = new QLineEdit(QString::fromUtf8(control.pszText), pDialog);
+    pEdit->setMaxLength(EDIT_TEXT_LIMIT);
+    KeepFirstLineOfInsertions(pEdit);
     pEdit->setFrame((control.dwStyle & WS_BORDER) != 0);
     pEdit->setReadOnly((control.dwStyle & ES_READONLY) != 0);
     pEdit->setGeometry(rc);
