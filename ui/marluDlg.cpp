@@ -589,13 +589,28 @@ WINDOWPLACEMENT CMarluDlg::GetWindowPlacement() const
     WINDOWPLACEMENT wp;
     wp.showCmd = isMinimized() ? SW_SHOWMINIMIZED : isMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
     // The frame around the client area, as far as the window system tells.
-    QRect frame = frameGeometry(), client = geometry();
-    QRect normal = (isMinimized() || isMaximized()) && normalGeometry().isValid() ? normalGeometry() : client;
-    int left = normal.x() - (client.x() - frame.x());
-    int top = normal.y() - (client.y() - frame.y());
-    wp.rcNormalPosition = {left, top, left + normal.width() + (frame.width() - client.width()),
-                           top + normal.height() + (frame.height() - client.height())};
+    QRect client = geometry();
+    bool bNormal = !isMinimized() && !isMaximized();
+    QRect normal = !bNormal && normalGeometry().isValid() ? normalGeometry() : client;
+    // The frame of the normal state: a maximized window's frame is another.
+    QMargins frame = bNormal ? FrameMargins() : m_normalFrame;
+    int left = normal.x() - frame.left();
+    int top = normal.y() - frame.top();
+    wp.rcNormalPosition = {left, top, left + normal.width() + frame.left() + frame.right(),
+                           top + normal.height() + frame.top() + frame.bottom()};
     return wp;
+}
+
+QMargins CMarluDlg::FrameMargins() const
+{
+    QRect frame = frameGeometry(), client = geometry();
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                    frame.bottom() - client.bottom());
+}
+
+void CMarluDlg::NoteNormalFrame()
+{
+    if (!isMinimized() && !isMaximized() && isVisible()) m_normalFrame = FrameMargins();
 }
 
 void CMarluDlg::SetWindowPlacement(const WINDOWPLACEMENT& wp)
@@ -634,8 +649,12 @@ void CMarluDlg::FinishPlacement()
     if (!m_pendingPlacement) return;
     unsigned showCmd = m_pendingPlacement->showCmd;
     m_pendingPlacement.reset();
-    if (showCmd == SW_SHOWMINIMIZED && !isMinimized()) showMinimized();
-    else if (showCmd == SW_SHOWMAXIMIZED && !isMaximized()) showMaximized();
+    if (showCmd == SW_SHOWMINIMIZED) {
+        m_nMinimizeTries = 2;
+        showMinimized();
+        // Later activations are the user's.
+        QTimer::singleShot(2000, this, [this] { m_nMinimizeTries = 0; });
+    } else if (showCmd == SW_SHOWMAXIMIZED && !isMaximized()) showMaximized();
 }
 
 void CMarluDlg::showEvent(QShowEvent* pEvent)
@@ -650,9 +669,26 @@ void CMarluDlg::showEvent(QShowEvent* pEvent)
     QTimer::singleShot(2000, this, [this] { FinishPlacement(); });
 }
 
+void CMarluDlg::changeEvent(QEvent* pEvent)
+{
+    QDialog::changeEvent(pEvent);
+    if (pEvent->type() == QEvent::ActivationChange) NoteNormalFrame(); // framed by now
+    // A window manager activates the window it has just mapped and may drop
+    // a minimize asked for while it was mapping it: an activation then
+    // means the window is not minimized, and the request goes again.
+    if (pEvent->type() == QEvent::ActivationChange && isActiveWindow() && m_nMinimizeTries > 0) {
+        --m_nMinimizeTries;
+        QTimer::singleShot(0, this, [this] {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            showMinimized();
+        });
+    }
+}
+
 void CMarluDlg::moveEvent(QMoveEvent* pEvent)
 {
     QDialog::moveEvent(pEvent);
+    NoteNormalFrame();
     if (m_bShown) ApplyPendingPlacement();
 }
 
@@ -662,6 +698,7 @@ void CMarluDlg::resizeEvent(QResizeEvent* pEvent)
     // Every size change moves the anchored controls, a maximize included:
     // window managers may maximize a window that offers no maximize.
     if (!isMinimized() && m_nMargin != 0) m_layout.Reposition(this);
+    NoteNormalFrame();
     if (m_bShown) ApplyPendingPlacement();
 }
 

@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QList>
+#include <QMargins>
 #include <QPixmap>
 
 #include "ui/MyLCtrl.h"
@@ -104,6 +105,7 @@ protected:
     void closeEvent(QCloseEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;
     void moveEvent(QMoveEvent* pEvent) override;
+    void changeEvent(QEvent* pEvent) override;
     void showEvent(QShowEvent* pEvent) override;
     void contextMenuEvent(QContextMenuEvent* pEvent) override;
 
@@ -123,6 +125,8 @@ private:
     void ApplyPendingPlacement();
     void EndNestedModalWindows();
     void FinishPlacement();
+    QMargins FrameMargins() const;
+    void NoteNormalFrame();
 
     CCommandRouter* m_pRouter = nullptr;
     QMenu* m_pSystemMenu = nullptr;
@@ -130,5 +134,7 @@ private:
     CSelectionKeeper* m_pKeeper = nullptr; // the input box's selection while it has no focus
     std::optional<WINDOWPLACEMENT> m_pendingPlacement; // applied once the frame is known
     bool m_bShown = false;
+    QMargins m_normalFrame; // the frame around the window in its normal state
+    int m_nMinimizeTries = 0; // a stored minimized state that may yet be undone
     bool m_bHasValueColumn = false;
 };

@@ -309,6 +309,9 @@ class App:
             names.add(self.desk.x.get_atom_name(atom))
         return names
 
+    def maximized(self):
+        return {"_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT"} <= self.wm_state()
+
     def iconic(self):
         prop = self.window.get_full_property(self.desk.atom("WM_STATE"), self.desk.atom("WM_STATE"))
         return bool(prop) and prop.value[0] == 3

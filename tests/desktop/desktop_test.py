@@ -17,6 +17,11 @@ DEFINITION = "Expression Definition"
 class Placement(DesktopCase):
     """What the window stores of its placement, and how it comes back."""
 
+    def forget_hive(self):
+        path = os.path.join(self.config, "marlu32", "registry.reg")
+        if os.path.exists(path):
+            os.remove(path)
+
     def outer(self, app):
         x, y, w, h = app.geometry()
         left, right, top, bottom = app.frame_extents()
@@ -44,6 +49,32 @@ class Placement(DesktopCase):
         app.keys("alt+F4")
         app.wait_closed()
         self.assertEqual(self.hive()["Settings"]["WindowPos"], "0,1,-1,-1,-1,-1,100,80,760,520")
+
+    def test_the_minimized_and_maximized_states_come_back(self):
+        for state, request, check in (("2", "wm_minimize", "iconic"),
+                                      ("3", "wm_maximize", "maximized")):
+            for scale in (None, 2):
+                with self.subTest(state=state, scale=scale):
+                    self.forget_hive()
+                    app = self.start(scale=scale)
+                    wait_for("the frame", lambda: app.frame_extents() != (0, 0, 0, 0))
+                    normal = self.outer(app)
+                    getattr(app, request)()
+                    wait_for("the window to be %s" % check, getattr(app, check))
+                    app.wm_close()
+                    self.assertEqual(app.wait_closed(), 0)
+                    stored = self.hive()["Settings"]["WindowPos"].split(",")
+                    self.assertEqual(stored[1], state)
+                    # Stored in the program's own (device-independent) pixels.
+                    left, top, right, bottom = map(int, stored[6:])
+                    ratio = scale or 1
+                    for got, want in zip((left, top, right - left, bottom - top), normal):
+                        self.assertLessEqual(abs(got - want / ratio), 1, (stored, normal))
+                    again = self.start(scale=scale, focused=False)
+                    wait_for("the next run to be %s" % check, getattr(again, check))
+                    again.wm_close()
+                    self.assertEqual(again.wait_closed(), 0)
+                    self.assertEqual(self.hive()["Settings"]["WindowPos"].split(","), stored)
 
     def test_maximized_the_controls_follow_the_frame(self):
         app = self.start()
