@@ -13,6 +13,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -131,6 +133,24 @@ TEST_F(MainWindowTest, APasteIsTakenWholeUpToItsFirstLineBreak)
     m_pDlg->m_edInput->setText(ones);
     m_pDlg->OnCommand(IDOK);
     EXPECT_EQ(Input(), "20000");
+}
+
+TEST_F(MainWindowTest, TheBaseBoxesShowTheirLongestItemWhole)
+{
+    for (ResLanguage language : {ResLanguage::English, ResLanguage::Japanese}) {
+        SetResourceLanguage(language);
+        Open();
+        for (QComboBox* box : {m_pDlg->m_cbBaseIn, m_pDlg->m_cbBaseOut}) {
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+            for (int i = 0; i < box->count(); ++i)
+                EXPECT_GE(field.width(), box->fontMetrics().horizontalAdvance(box->itemText(i)))
+                    << box->itemText(i).toStdString() << " in language " << static_cast<int>(language);
+            EXPECT_TRUE(box->geometry().right() < FindControl(m_pDlg.get(), IDC_BASE_OUT)->geometry().left() ||
+                        box == m_pDlg->m_cbBaseOut); // the template's places are kept
+        }
+    }
 }
 
 TEST_F(MainWindowTest, BackSpaceDeletesTheSelectionOrTheCharacterBeforeTheCaret)

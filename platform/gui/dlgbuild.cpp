@@ -4,6 +4,9 @@
 #include <vector>
 
 #include <QComboBox>
+#include <QProxyStyle>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -204,6 +207,51 @@ QWidget* CreateCombo(QWidget* pDialog, const DialogControl& control, const QRect
     return pCombo;
 }
 
+// The templates' combo boxes were laid out for a narrow Windows arrow; the
+// styles of this desktop draw a wider arrow and more padding, and cut the
+// text ("10進" became "10" and half a glyph).  A closed box too narrow for
+// its longest item draws a narrower arrow button, the rest of the box left
+// to the text.
+class CNarrowArrowStyle final : public QProxyStyle {
+public:
+    CNarrowArrowStyle(int cxArrow, QObject* pOwner) : m_cxArrow(cxArrow) { setParent(pOwner); }
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* pOption, SubControl sub,
+                         const QWidget* pWidget) const override
+    {
+        QRect rc = QProxyStyle::subControlRect(control, pOption, sub, pWidget);
+        if (control != CC_ComboBox) return rc;
+        const QRect frame = pOption->rect;
+        const int frameWidth = 2;
+        if (sub == SC_ComboBoxArrow)
+            return QRect(frame.right() - frameWidth - m_cxArrow + 1, frame.top() + frameWidth, m_cxArrow,
+                         frame.height() - 2 * frameWidth);
+        if (sub == SC_ComboBoxEditField)
+            return QRect(frame.left() + frameWidth + 1, frame.top() + frameWidth,
+                         frame.width() - 2 * frameWidth - m_cxArrow - 2, frame.height() - 2 * frameWidth);
+        return rc;
+    }
+
+private:
+    int m_cxArrow;
+};
+
+void FitComboText(QComboBox* pCombo)
+{
+    if (pCombo->isEditable() || pCombo->count() == 0) return;
+    const QFontMetrics metrics(pCombo->font());
+    int cxText = 0;
+    for (int i = 0; i < pCombo->count(); ++i)
+        cxText = std::max(cxText, metrics.horizontalAdvance(pCombo->itemText(i)));
+    QStyleOptionComboBox option;
+    option.initFrom(pCombo);
+    const QRect field = pCombo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                        QStyle::SC_ComboBoxEditField, pCombo);
+    if (field.width() >= cxText + 4) return;
+    const int cxArrow = std::clamp(pCombo->width() - cxText - 10, 9, metrics.height());
+    pCombo->setStyle(new CNarrowArrowStyle(cxArrow, pCombo));
+}
+
 void ApplyScrollAndFrame(QAbstractScrollArea* pArea, unsigned long dwStyle)
 {
     pArea->setHorizontalScrollBarPolicy((dwStyle & WS_HSCROLL) ? Qt::ScrollBarAsNeeded
@@ -343,6 +391,7 @@ CCommandRouter* BuildDialog(QWidget* pDialog, const DialogTemplate& tmpl)
         else if (auto* pList = qobject_cast<QListWidget*>(pControl))
             ListAddString(pList, text);
     }
+    for (QComboBox* pCombo : pDialog->findChildren<QComboBox*>(Qt::FindDirectChildrenOnly)) FitComboText(pCombo);
     return pRouter;
 }
 
