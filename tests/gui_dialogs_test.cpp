@@ -28,6 +28,7 @@
 #include "ui/defExpr.h"
 #include "ui/funcList.h"
 #include "ui/marluDlg.h"
+#include "ui/msglayer.h"
 
 namespace {
 
@@ -507,3 +508,26 @@ TEST_F(MenuTest, RightClicksReachTheListsMenusOnlyFromTheLists)
 }
 
 } // namespace
+
+// The window's own message boxes, as the user sees them.
+TEST(QtMessageLayer, AShortMessageBoxIsAsWideAsItsCaptionNeeds)
+{
+    for (const char* caption : {"Marlu32", "Marlu参拾弐号"}) {
+        CMessage message;
+        message.strCaption = caption;
+        message.strText = "Syntax error"; // far narrower than the caption with its frame buttons
+        message.nType = MB_OK | MB_ICONINFORMATION;
+        int width = 0, need = 0;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            width = box->width();
+            need = CaptionWidth(box, QString::fromUtf8(caption));
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        CQtMessageLayer layer;
+        EXPECT_EQ(layer.Show(message), IDOK);
+        EXPECT_GE(width, need) << caption;
+        EXPECT_GT(need, QFontMetrics(QApplication::font()).horizontalAdvance(QString::fromUtf8(caption))) << caption;
+    }
+}
