@@ -588,12 +588,19 @@ WINDOWPLACEMENT CMarluDlg::GetWindowPlacement() const
 {
     WINDOWPLACEMENT wp;
     wp.showCmd = isMinimized() ? SW_SHOWMINIMIZED : isMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    if (wp.showCmd != SW_SHOWNORMAL && m_appliedNormal) {
+        // Started minimized or maximized and never normal since: the window
+        // system may not have taken the normal rectangle before the state.
+        wp.rcNormalPosition = *m_appliedNormal;
+        return wp;
+    }
     // The frame around the client area, as far as the window system tells.
     QRect client = geometry();
     bool bNormal = !isMinimized() && !isMaximized();
-    QRect normal = !bNormal && normalGeometry().isValid() ? normalGeometry() : client;
+    QRect normal = client;
+    if (!bNormal) normal = m_stateNormal.isValid() ? m_stateNormal : normalGeometry().isValid() ? normalGeometry() : client;
     // The frame of the normal state: a maximized window's frame is another.
-    QMargins frame = bNormal ? FrameMargins() : m_normalFrame;
+    QMargins frame = bNormal && !FrameMargins().isNull() ? FrameMargins() : m_normalFrame;
     int left = normal.x() - frame.left();
     int top = normal.y() - frame.top();
     wp.rcNormalPosition = {left, top, left + normal.width() + frame.left() + frame.right(),
@@ -608,14 +615,26 @@ QMargins CMarluDlg::FrameMargins() const
                     frame.bottom() - client.bottom());
 }
 
+// Until the window manager has framed the window, Qt knows no frame; the
+// frame noted is the last one known in the normal state.
 void CMarluDlg::NoteNormalFrame()
 {
-    if (!isMinimized() && !isMaximized() && isVisible()) m_normalFrame = FrameMargins();
+    if (isMinimized() || isMaximized() || !isVisible()) return;
+    if (geometry() != m_normalRects[0]) {
+        m_normalRects[1] = m_normalRects[0];
+        m_normalRects[0] = geometry();
+    }
+    QMargins frame = FrameMargins();
+    if (frame.isNull()) return;
+    m_normalFrame = frame;
+    // Seen in its normal state, placed: its own rectangle from now on.
+    if (!m_pendingPlacement && m_nMinimizeTries == 0) m_appliedNormal.reset();
 }
 
 void CMarluDlg::SetWindowPlacement(const WINDOWPLACEMENT& wp)
 {
     m_pendingPlacement = wp;
+    m_appliedNormal = wp.rcNormalPosition;
     ApplyPendingPlacement();
     if (m_bShown) FinishPlacement();
 }
@@ -653,7 +672,7 @@ void CMarluDlg::FinishPlacement()
         m_nMinimizeTries = 2;
         showMinimized();
         // Later activations are the user's.
-        QTimer::singleShot(2000, this, [this] { m_nMinimizeTries = 0; });
+        QTimer::singleShot(3000, this, [this] { m_nMinimizeTries = 0; });
     } else if (showCmd == SW_SHOWMAXIMIZED && !isMaximized()) showMaximized();
 }
 
@@ -664,15 +683,33 @@ void CMarluDlg::showEvent(QShowEvent* pEvent)
     m_bShown = true;
     if (!m_pendingPlacement) return;
     ApplyPendingPlacement();
-    // A window manager that draws no frame never changes it: the rectangle
-    // as applied is then final.
-    QTimer::singleShot(2000, this, [this] { FinishPlacement(); });
+    // The frame comes with no event of its own: it is looked for until it is
+    // there, and a window manager that draws none is given ten seconds.
+    auto* pTimer = new QTimer(this);
+    pTimer->setInterval(50);
+    connect(pTimer, &QTimer::timeout, this, [this, pTimer, nTicks = 0]() mutable {
+        ApplyPendingPlacement();
+        if (m_pendingPlacement && ++nTicks < 200) return;
+        FinishPlacement();
+        pTimer->deleteLater();
+    });
+    pTimer->start();
 }
 
 void CMarluDlg::changeEvent(QEvent* pEvent)
 {
     QDialog::changeEvent(pEvent);
-    if (pEvent->type() == QEvent::ActivationChange) NoteNormalFrame(); // framed by now
+    if (pEvent->type() == QEvent::ActivationChange && isActiveWindow()) NoteNormalFrame();
+    if (pEvent->type() == QEvent::WindowStateChange) {
+        // The window manager's new size may come before its new state, and
+        // be taken for a normal one: the normal rectangle is then the one
+        // before it.
+        if (isMaximized())
+            m_stateNormal = m_normalRects[0] == geometry() && m_normalRects[1].isValid() ? m_normalRects[1] : m_normalRects[0];
+        else if (isMinimized())
+            m_stateNormal = m_normalRects[0];
+        if (m_bShown) ApplyPendingPlacement();
+    }
     // A window manager activates the window it has just mapped and may drop
     // a minimize asked for while it was mapping it: an activation then
     // means the window is not minimized, and the request goes again.

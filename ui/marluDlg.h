@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QList>
 #include <QMargins>
+#include <QRect>
 #include <QPixmap>
 
 #include "ui/MyLCtrl.h"
@@ -135,6 +136,9 @@ private:
     std::optional<WINDOWPLACEMENT> m_pendingPlacement; // applied once the frame is known
     bool m_bShown = false;
     QMargins m_normalFrame; // the frame around the window in its normal state
+    QRect m_normalRects[2]; // the last two client rectangles seen in the normal state
+    QRect m_stateNormal;    // the normal client rectangle when minimized or maximized
+    std::optional<RECT> m_appliedNormal; // the stored normal rectangle, until the window is seen normal
     int m_nMinimizeTries = 0; // a stored minimized state that may yet be undone
     bool m_bHasValueColumn = false;
 };

@@ -14,7 +14,7 @@ void EnsureFocus(QWidget* pWindow)
     if (pWindow->focusWidget() != nullptr) return;
     for (QWidget* w = pWindow->nextInFocusChain(); w != nullptr && w != pWindow; w = w->nextInFocusChain()) {
         if (w->window() == pWindow && w->isVisibleTo(pWindow) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
-            w->setFocus(Qt::TabFocusReason);
+            w->setFocus(Qt::ActiveWindowFocusReason); // not Tab: that would select what is typed ahead
             return;
         }
     }
@@ -34,9 +34,11 @@ bool CTypeAheadFilter::nativeEventFilter(const QByteArray& eventType, void* pMes
     modal = modal->window();
     auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
     QWidget* source = QWidget::find(static_cast<WId>(key->event));
-    if (source == nullptr || source->window() == modal) return false;
-    // A key for a window of ours that the modal one blocks.
+    if (source == nullptr) return false;
+    // Before the dialog is active it has no focus of its own either: the key
+    // would go to the dialog itself and be lost.
     EnsureFocus(modal);
-    key->event = static_cast<xcb_window_t>(modal->winId());
+    // A key for a window of ours that the modal one blocks goes to it.
+    if (source->window() != modal) key->event = static_cast<xcb_window_t>(modal->winId());
     return false;
 }
