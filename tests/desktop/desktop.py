@@ -453,6 +453,20 @@ class App:
         del table
         return rows
 
+    def focused(self, frame=None):
+        """The control of frame that has the keyboard focus."""
+        for node in self.descendants(frame or self.main_frame()):
+            if node.get_state_set().contains(Atspi.StateType.FOCUSED):
+                return node
+        return None
+
+    def combo_text(self, index, frame=None):
+        """The shown item of the frame's combo box number index."""
+        return self.descendants(frame or self.main_frame(), Atspi.Role.COMBO_BOX)[index].get_name()
+
+    def texts(self, frame):
+        return [Atspi.Text.get_text(t, 0, -1) for t in self.descendants(frame, Atspi.Role.TEXT)]
+
     def button(self, text, frame=None):
         for b in self.descendants(frame or self.main_frame(), Atspi.Role.PUSH_BUTTON):
             if b.get_name().replace("&", "") == text:

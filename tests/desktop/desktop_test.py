@@ -5,6 +5,7 @@ import os
 import signal
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -30,17 +31,24 @@ class Placement(DesktopCase):
     def test_the_window_keeps_its_size_over_starts(self):
         for scale in (None, 2):
             with self.subTest(scale=scale):
-                sizes, stored = [], []
-                for _ in range(3):
+                self.forget_hive()
+                app = self.start(scale=scale)
+                app.keys("alt+F4")
+                self.assertEqual(app.wait_closed(), 0)
+                stored = self.hive()["Settings"]["WindowPos"]
+                left, top, right, bottom = map(int, stored.split(",")[6:])
+                ratio = scale or 1
+                for _ in range(2):
                     app = self.start(scale=scale)
-                    wait_for("the frame", lambda: app.frame_extents() != (0, 0, 0, 0))
-                    sizes.append(app.geometry()[2:])
+
+                    def at_stored():  # in the window system's pixels
+                        x, y, w, h = self.outer(app)
+                        return all(abs(got - want * ratio) <= ratio for got, want in
+                                   zip((x, y, w, h), (left, top, right - left, bottom - top)))
+                    wait_for("the stored outer rectangle %s" % stored, at_stored)
                     app.keys("alt+F4")
                     self.assertEqual(app.wait_closed(), 0)
-                    stored.append(self.hive()["Settings"]["WindowPos"])
-                self.assertEqual(len(set(sizes)), 1, sizes)
-                self.assertEqual(len(set(stored)), 1, stored)
-                os.remove(os.path.join(self.config, "marlu32", "registry.reg"))
+                    self.assertEqual(self.hive()["Settings"]["WindowPos"], stored)
 
     def test_a_stored_normal_rectangle_is_met_exactly(self):
         write_hive(self.config, {"WindowPos": "0,1,-1,-1,-1,-1,100,80,760,520"})
@@ -60,7 +68,18 @@ class Placement(DesktopCase):
                     wait_for("the frame", lambda: app.frame_extents() != (0, 0, 0, 0))
                     normal = self.outer(app)
                     getattr(app, request)()
-                    wait_for("the window to be %s" % check, getattr(app, check))
+                    asked = [time.monotonic()]
+
+                    def reached():
+                        # A request the busy window manager has not acted on
+                        # in two seconds is asked again.
+                        if getattr(app, check)():
+                            return True
+                        if time.monotonic() - asked[0] > 2:
+                            getattr(app, request)()
+                            asked[0] = time.monotonic()
+                        return False
+                    wait_for("the window to be %s" % check, reached)
                     app.wm_close()
                     self.assertEqual(app.wait_closed(), 0)
                     stored = self.hive()["Settings"]["WindowPos"].split(",")
@@ -273,12 +292,253 @@ class Shortcuts(DesktopCase):
 
     def test_a_name_typed_after_alt_d_goes_to_the_dialog(self):
         app = self.start()
-        subprocess.run(["xdotool", "key", "--delay", "30", "alt+d", "q", "w"], check=True)
+        subprocess.run(["xdotool", "key", "--delay", "40", "alt+d", "q", "w"], check=True)
         app.wait_dialog(DEFINITION)
-        dialog = app.frame(DEFINITION)
-        wait_for("the name in the dialog", lambda: any(
-            Atspi.Text.get_text(t, 0, -1) == "qw" for t in app.descendants(dialog, Atspi.Role.TEXT)))
+        wait_for("the name in the dialog", lambda: "qw" in app.texts(app.frame(DEFINITION)))
         self.assertEqual(app.input_text(), "")
+
+
+class Keyboard(DesktopCase):
+    """The main window's keys, with the focus where the window manager puts it."""
+
+    def focus_is(self, app, role, index=0):
+        def check():
+            f = app.focused()
+            return f is not None and f.get_role() == role and \
+                app.descendants(app.main_frame(), role).index(f) == index if f is not None and \
+                f in app.descendants(app.main_frame(), role) else False
+        return check
+
+    def test_the_mnemonics_of_the_labels_move_the_focus(self):
+        app = self.start()
+        for key, role, index in (("alt+p", Atspi.Role.COMBO_BOX, 0), ("alt+o", Atspi.Role.COMBO_BOX, 1),
+                                 ("alt+i", Atspi.Role.TEXT, 0)):
+            with self.subTest(key=key):
+                app.keys(key)
+                wait_for("the focus after %s" % key, lambda: (lambda f: f is not None and f.get_role() == role and
+                         f.get_extents(Atspi.CoordType.SCREEN).x == app.descendants(app.main_frame(), role)[index]
+                         .get_extents(Atspi.CoordType.SCREEN).x)(app.focused()))
+
+    def test_enter_and_ctrl_m_calculate_and_esc_empties_from_each_control(self):
+        app = self.start()
+        app.type("6*7")
+        app.keys("Return")
+        app.wait_text("42")
+        app.type("2**10")
+        app.keys("ctrl+m")
+        app.wait_text("1024")
+        self.assertEqual(app.history()[:2], ["2**10 → 1024", "6*7 → 42"])
+        for focus_key in ("alt+i", "alt+p", "alt+o", "Tab"):
+            with self.subTest(focus=focus_key):
+                app.keys("alt+i")
+                app.type("1+1")
+                app.wait_text("1+1")
+                app.keys(focus_key, "Escape")
+                app.wait_text("")
+                self.assertTrue(app.has_focus())
+        self.assertIsNone(app.proc.poll())
+
+    def test_the_base_keys_set_both_bases_and_show_the_result_again(self):
+        app = self.start()
+        app.type("255")
+        app.keys("Return")
+        app.wait_text("255")
+        for key, shown, line in (("F5", "16進", "255 → 0xFF"), ("F8", " 2進", "255 → 1111_1111"),
+                                 ("F6", "10進", "255 → 255")):
+            with self.subTest(key=key):
+                app.keys(key)
+                wait_for("both boxes on %s" % shown, lambda: app.combo_text(0) == shown and app.combo_text(1) == shown)
+                wait_for("the history line %s" % line, lambda: app.history()[0] == line)
+        app.keys("alt+F4")
+        app.wait_closed()
+        settings = self.hive()["Settings"]
+        self.assertEqual((settings["Base in"], settings["Base out"]), (10, 10))
+
+    def test_the_menu_keys_open_each_lists_menu(self):
+        write_hive(self.config, variables={"v": "5"})
+        app = self.start()
+        app.type("1+2")
+        app.keys("Return")
+        app.wait_text("3")
+        history = app.history_list()
+        for key in ("shift+F10", "Menu"):
+            with self.subTest(list="history", key=key):
+                app.click_widget(history.get_child_at_index(0))
+                app.keys(key)
+                wait_for("the history menu", app.open_menu)
+                app.keys("c")  # Copy to Input box
+                wait_for("the menu to close", lambda: not app.open_menu())
+                app.wait_text("1+2")
+                app.keys("alt+i", "Escape")
+                app.wait_text("")
+        for key in ("shift+F10", "Menu"):
+            with self.subTest(list="variables", key=key):
+                cell = Atspi.Table.get_accessible_at(app.vars_view(), [r[0] for r in app.variable_rows()].index("v"), 0)
+                app.click_widget(cell)
+                app.keys(key)
+                wait_for("the variable menu", app.open_menu)
+                app.keys("n")  # Insert name of variable
+                wait_for("the menu to close", lambda: not app.open_menu())
+                app.wait_text("v ")
+                app.keys("alt+i", "Escape")
+                app.wait_text("")
+
+    def test_double_clicks_on_both_lists(self):
+        write_hive(self.config, variables={"width": "8"})
+        app = self.start()
+        app.type("3*3")
+        app.keys("Return")
+        app.wait_text("9")
+        app.keys("BackSpace")
+        app.wait_text("")
+        app.click_widget(app.history_list().get_child_at_index(0), repeat=2)
+        app.wait_text("3*3")
+        app.keys("alt+i", "End", "plus")
+        app.wait_text("3*3+")
+        cell = Atspi.Table.get_accessible_at(app.vars_view(), [r[0] for r in app.variable_rows()].index("width"), 0)
+        app.click_widget(cell, repeat=2)
+        app.wait_text("3*3+width ")
+        app.keys("Return")
+        app.wait_text("17")
+
+    def test_the_japanese_window(self):
+        app = self.start(lang="ja_JP.UTF-8")
+        self.assertEqual(app.main_frame().get_name(), "Marlu参拾弐号")
+        for text in ("1文字削除(B)", "関数(F) ▼", "計算(Enter)", "新規の式(D)...", "式の編集(E)..."):
+            app.button(text)
+        app.type("1+")
+        app.keys("Return")
+        box = wait_for("the message box", lambda: app.find_window(mapped=True, title="Marlu参拾弐号")
+                       if len(app.windows_titles()) == 2 else None)
+        del box
+        app.keys("Return")
+        wait_for("one window again", lambda: len(app.windows_titles()) == 1 and app.has_focus())
+        app.wait_text("1+")
+        app.keys("alt+d")
+        app.wait_dialog("式の定義")
+        app.keys("Escape")
+        wait_for("the main window again", app.has_focus)
+
+
+class Dialogs(DesktopCase):
+    """The definition dialog and the picker, as the keyboard reaches them."""
+
+    def dialog(self, app):
+        return wait_for("the definition dialog", lambda: app.frame(DEFINITION))
+
+    def test_the_definition_dialogs_mnemonics_and_refusals(self):
+        write_hive(self.config, variables={"base": "2"})
+        app = self.start()
+        app.keys("alt+d")
+        app.wait_dialog(DEFINITION)
+        dialog = self.dialog(app)
+        app.type("twice")
+        wait_for("the name typed", lambda: "twice" in app.texts(dialog))
+        app.keys("alt+e")
+        app.type("twice*2")
+        wait_for("the expression typed", lambda: "twice*2" in app.texts(dialog))
+        app.keys("Return")  # a cycle: refused, the dialog stays, the expression selected
+        app.wait_dialog("Marlu32")
+        app.keys("Return")
+        app.wait_dialog(DEFINITION)
+        wait_for("the expression box to have the focus", lambda: app.focused(self.dialog(app)) is not None and
+                 Atspi.Text.get_text(app.focused(self.dialog(app)), 0, -1) == "twice*2")
+        expression = app.focused(self.dialog(app))
+        selection = Atspi.Text.get_selection(expression, 0)
+        self.assertEqual((selection.start_offset, selection.end_offset), (0, 7))
+        app.keys("alt+n")
+        app.type("2bad")
+        app.keys("alt+e")
+        app.type("base*2")  # replaces the selected expression
+        app.keys("Return")
+        app.wait_dialog("Marlu32")
+        app.keys("Return")
+        app.wait_dialog(DEFINITION)
+        wait_for("the name box to have the focus", lambda: app.focused(self.dialog(app)) is not None and
+                 app.focused(self.dialog(app)).get_role() == Atspi.Role.COMBO_BOX and
+                 app.focused(self.dialog(app)).get_name() == "2bad")
+        name_edit = app.descendants(app.focused(self.dialog(app)), Atspi.Role.TEXT)[0]
+        selection = Atspi.Text.get_selection(name_edit, 0)
+        self.assertEqual((selection.start_offset, selection.end_offset), (0, 4))
+        app.keys("ctrl+a")
+        app.type("dbl")
+        app.keys("Return")
+        wait_for("the main window again", app.has_focus)
+        wait_for("dbl in the list", lambda: ("dbl", "4", False) in app.variable_rows())
+        app.keys("alt+F4")
+        app.wait_closed()
+        self.assertIn("dbl", stored_variables(self.config))
+
+    def test_reference_and_cancel(self):
+        write_hive(self.config, variables={"a": "1"})
+        app = self.start()
+        app.keys("alt+d")
+        app.wait_dialog(DEFINITION)
+        app.type("half")
+        app.keys("alt+e")
+        app.type("a/2")
+        app.keys("Return")
+        wait_for("the main window again", app.has_focus)
+        app.keys("alt+d")
+        app.wait_dialog(DEFINITION)
+        app.type("half")
+        app.keys("alt+r")
+        wait_for("the referenced expression", lambda: "a/2" in app.texts(self.dialog(app)))
+        app.keys("Escape")
+        wait_for("the main window again", app.has_focus)
+        self.assertIn(("half", "0.5", False), app.variable_rows())
+
+    def test_the_picker_over_a_selection_in_both_dialogs(self):
+        app = self.start()
+        app.type("1+22+3")
+        app.keys("Left", "Left", "shift+Left", "shift+Left")  # selects "22"
+        app.keys("alt+f")
+        app.wait_dialog(PICKER)
+        app.type("abs")
+        app.keys("alt+o")
+        wait_for("the main window again", app.has_focus)
+        app.wait_text("1+abs()+3")
+        app.type("5")
+        app.wait_text("1+abs(5)+3")
+        app.keys("alt+d")
+        app.wait_dialog(DEFINITION)
+        app.type("z")
+        app.keys("alt+e")
+        app.type("9*8")
+        app.keys("shift+Left")  # selects "8"
+        app.keys("alt+f")
+        app.wait_dialog(PICKER)
+        app.type("sqrt")
+        app.keys("Return")
+        app.wait_dialog(DEFINITION)
+        app.type("4")
+        wait_for("the template over the selection", lambda: "9*sqrt(4)" in app.texts(self.dialog(app)))
+        app.keys("alt+f")
+        app.wait_dialog(PICKER)
+        app.keys("alt+c")  # closes, nothing inserted
+        app.wait_dialog(DEFINITION)
+        self.assertIn("9*sqrt(4)", app.texts(self.dialog(app)))
+
+
+class Windows(DesktopCase):
+    def test_two_windows_at_once_keep_their_own_variables(self):
+        first = self.start()
+        first.type("one=1")
+        first.keys("Return")
+        first.wait_text("1")
+        second = self.start()
+        second.type("two=2")
+        second.keys("Return")
+        second.wait_text("2")
+        self.assertNotIn("two", [r[0] for r in first.variable_rows()])
+        second.wm_close()
+        self.assertEqual(second.wait_closed(), 0)
+        first.wm_activate()
+        wait_for("the first window to have the focus", first.has_focus)
+        first.keys("alt+F4")
+        self.assertEqual(first.wait_closed(), 0)
+        stored = stored_variables(self.config)
+        self.assertEqual(stored.get("one"), "1")
 
 
 if __name__ == "__main__":
