@@ -403,6 +403,17 @@ TEST_F(MenuTest, DeleteRemovesOneRowAndRefusesReservedVariables)
     EXPECT_NE(RowOf("e"), -1);
 }
 
+TEST_F(MenuTest, AfterDeleteNoRowIsSelectedAndTheRowCommandsAreGrayed)
+{
+    Calculate("a1 = 1, a2 = 2, a3 = 3");
+    Select("a1");
+    VarsMenu(ID_VARS_DELETE);
+    EXPECT_EQ(m_pDlg->m_lcVars.GetSelectedIndex(), -1);
+    VarsMenu(ID_VARS_DELETE, true); // grayed: the chosen command is not carried out
+    EXPECT_EQ(m_states[ID_VARS_DELETE], "off");
+    EXPECT_NE(RowOf("a2"), -1);
+}
+
 TEST_F(MenuTest, DeleteAllAsksFirst)
 {
     Calculate("x = 4, y = 5");
@@ -508,6 +519,28 @@ TEST_F(MenuTest, RightClicksReachTheListsMenusOnlyFromTheLists)
 }
 
 } // namespace
+
+TEST_F(DialogTest, ARealCloseRequestEndsANestedModalDialogAndSaves)
+{
+    AfxGetProfile().SetRegistryKey("Sorvane");
+    AfxGetProfile().SetProfileName("Marlu\\2.0");
+    CMarluDlg dlg;
+    dlg.show();
+    bool bEnded = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* about = QApplication::activeModalWidget();
+        ASSERT_NE(about, nullptr);
+        ASSERT_NE(about, &dlg);
+        dlg.OnSysCommand(SC_CLOSE); // as a signal or the session's end sends it
+        bEnded = !about->isVisible();
+    });
+    QTimer::singleShot(5000, [&] { QApplication::exit(1); }); // a guard, never the check
+    dlg.OnSysCommand(IDM_ABOUTBOX);
+    EXPECT_TRUE(bEnded);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_TRUE(dlg.CanClose());
+    EXPECT_FALSE(AfxGetProfile().GetProfileString("Settings", "WindowPos").empty());
+}
 
 // The window's own message boxes, as the user sees them.
 TEST(QtMessageLayer, AShortMessageBoxIsAsWideAsItsCaptionNeeds)

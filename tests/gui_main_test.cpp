@@ -153,6 +153,18 @@ TEST_F(MainWindowTest, TheBaseBoxesShowTheirLongestItemWhole)
     }
 }
 
+TEST_F(MainWindowTest, AButtonMnemonicActsBeforeTheNextKey)
+{
+    Open();
+    Type("123");
+    QTest::keyClick(m_pDlg->m_edInput, Qt::Key_B, Qt::AltModifier); // BackSpace, at once
+    Type("4");
+    EXPECT_EQ(Input(), "124");
+    QTest::keyClick(m_pDlg->m_edInput, Qt::Key_C, Qt::AltModifier); // CLR
+    Type("5");
+    EXPECT_EQ(Input(), "5");
+}
+
 TEST_F(MainWindowTest, BackSpaceDeletesTheSelectionOrTheCharacterBeforeTheCaret)
 {
     Open();
