@@ -346,7 +346,9 @@ class App:
         subprocess.run(["xdotool", "type", "--delay", str(delay), "--", text], check=True)
 
     def click(self, x, y, button=1, repeat=1):
-        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "--repeat", str(repeat),
+        # The move and the clicks go through one connection, in order; (xdotool's
+        # --sync would wait for ever when the pointer is already there).
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "--repeat", str(repeat),
                         "--delay", "60", str(button)], check=True)
 
     def click_widget(self, acc, button=1, repeat=1, dx=None, dy=None):

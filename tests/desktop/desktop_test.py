@@ -361,9 +361,11 @@ class Keyboard(DesktopCase):
         app.keys("Return")
         app.wait_text("3")
         history = app.history_list()
-        for key in ("shift+F10", "Menu"):
+        # Each click lands somewhere else on the row: two on one spot would be
+        # a double click.
+        for n, key in enumerate(("shift+F10", "Menu")):
             with self.subTest(list="history", key=key):
-                app.click_widget(history.get_child_at_index(0))
+                app.click_widget(history.get_child_at_index(0), dx=10 + 30 * n)
                 app.keys(key)
                 wait_for("the history menu", app.open_menu)
                 app.keys("c")  # Copy to Input box
@@ -371,10 +373,10 @@ class Keyboard(DesktopCase):
                 app.wait_text("1+2")
                 app.keys("alt+i", "Escape")
                 app.wait_text("")
-        for key in ("shift+F10", "Menu"):
+        for n, key in enumerate(("shift+F10", "Menu")):
             with self.subTest(list="variables", key=key):
                 cell = Atspi.Table.get_accessible_at(app.vars_view(), [r[0] for r in app.variable_rows()].index("v"), 0)
-                app.click_widget(cell)
+                app.click_widget(cell, dx=5 + 15 * n)
                 app.keys(key)
                 wait_for("the variable menu", app.open_menu)
                 app.keys("n")  # Insert name of variable
