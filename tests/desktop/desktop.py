@@ -146,17 +146,23 @@ OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
 """
 
 _desktop = None
+_unavailable = None
 
 
 def desktop():
-    global _desktop
+    """The shared desktop, started by the first case that needs it."""
+    global _desktop, _unavailable
+    if _unavailable is not None:
+        raise _unavailable
     if _desktop is None:
-        _desktop = Desktop()
+        candidate = Desktop()
         try:
-            _desktop.start()
-        except DesktopUnavailable:
-            _desktop.stop()
+            candidate.start()
+        except DesktopUnavailable as error:
+            candidate.stop()
+            _unavailable = error
             raise
+        _desktop = candidate
     return _desktop
 
 
