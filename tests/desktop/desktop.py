@@ -410,8 +410,7 @@ class App:
         return self.descendants(frame or self.main_frame(), Atspi.Role.TEXT)[0]
 
     def input_text(self):
-        box = self.input_box()
-        return box.get_text(0, -1) if hasattr(box, "get_text") else Atspi.Text.get_text(box, 0, -1)
+        return Atspi.Text.get_text(self.input_box(), 0, -1)
 
     def caret(self):
         return Atspi.Text.get_caret_offset(self.input_box())
@@ -450,7 +449,6 @@ class App:
     def variable_rows(self):
         """The variable list's rows as (name, value, selected)."""
         view = self.vars_view()
-        table = view.get_table_iface() if hasattr(view, "get_table_iface") else view
         rows = []
         n = Atspi.Table.get_n_rows(view)
         for r in range(n):
@@ -458,7 +456,6 @@ class App:
             value = Atspi.Table.get_accessible_at(view, r, 1)
             rows.append((name.get_name(), value.get_name() if value else "",
                          Atspi.Table.is_row_selected(view, r)))
-        del table
         return rows
 
     def focused(self, frame=None):
