@@ -10,7 +10,7 @@ JOBS       ?= $(shell nproc)
 # plain CMake project does not (MARLU_WERROR is off by default).
 WERROR     ?= -DMARLU_WERROR=ON
 
-.PHONY: all deps build run test test-asan test-valgrind bench screenshots package fuzz check-builds check-format clean
+.PHONY: all deps build run test test-desktop test-asan test-valgrind bench screenshots package fuzz check-builds check-format clean
 
 all: build
 
@@ -32,6 +32,11 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The window on a real desktop: Xvfb, openbox, XTest input and the
+# accessibility bus (tests/desktop); also part of make test.
+test-desktop: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L desktop
 
 test-asan: deps
 	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DMARLU_SANITIZE=ON $(WERROR)

@@ -29,6 +29,7 @@
 #include "ui/defExpr.h"
 #include "ui/funcList.h"
 #include "ui/marluDlg.h"
+#include "ui/msglayer.h"
 
 namespace {
 
@@ -385,6 +386,17 @@ TEST_F(MenuTest, DeleteRemovesOneRowAndRefusesReservedVariables)
     EXPECT_NE(RowOf("e"), -1);
 }
 
+TEST_F(MenuTest, AfterDeleteNoRowIsSelectedAndTheRowCommandsAreGrayed)
+{
+    Calculate("a1 = 1, a2 = 2, a3 = 3");
+    Select("a1");
+    VarsMenu(ID_VARS_DELETE);
+    EXPECT_EQ(m_pDlg->m_lcVars.GetSelectedIndex(), -1);
+    VarsMenu(ID_VARS_DELETE, true); // grayed: the chosen command is not carried out
+    EXPECT_EQ(m_states[ID_VARS_DELETE], "off");
+    EXPECT_NE(RowOf("a2"), -1);
+}
+
 TEST_F(MenuTest, DeleteAllAsksFirst)
 {
     Calculate("x = 4, y = 5");
@@ -512,3 +524,48 @@ TEST_F(MenuTest, RightClicksReachTheListsMenusOnlyFromTheLists)
 }
 
 } // namespace
+
+TEST_F(DialogTest, ARealCloseRequestEndsANestedModalDialogAndSaves)
+{
+    AfxGetProfile().SetRegistryKey("Sorvane");
+    AfxGetProfile().SetProfileName("Marlu\\2.0");
+    CMarluDlg dlg;
+    dlg.show();
+    bool bEnded = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* about = QApplication::activeModalWidget();
+        ASSERT_NE(about, nullptr);
+        ASSERT_NE(about, &dlg);
+        dlg.OnSysCommand(SC_CLOSE); // as a signal or the session's end sends it
+        bEnded = !about->isVisible();
+    });
+    QTimer::singleShot(5000, [&] { QApplication::exit(1); }); // a guard, never the check
+    dlg.OnSysCommand(IDM_ABOUTBOX);
+    EXPECT_TRUE(bEnded);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_TRUE(dlg.CanClose());
+    EXPECT_FALSE(AfxGetProfile().GetProfileString("Settings", "WindowPos").empty());
+}
+
+// The window's own message boxes, as the user sees them.
+TEST(QtMessageLayer, AShortMessageBoxIsAsWideAsItsCaptionNeeds)
+{
+    for (const char* caption : {"Marlu32", "Marlu参拾弐号"}) {
+        CMessage message;
+        message.strCaption = caption;
+        message.strText = "Syntax error"; // far narrower than the caption with its frame buttons
+        message.nType = MB_OK | MB_ICONINFORMATION;
+        int width = 0, need = 0;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            width = box->width();
+            need = CaptionWidth(box, QString::fromUtf8(caption));
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        CQtMessageLayer layer;
+        EXPECT_EQ(layer.Show(message), IDOK);
+        EXPECT_GE(width, need) << caption;
+        EXPECT_GT(need, QFontMetrics(QApplication::font()).horizontalAdvance(QString::fromUtf8(caption))) << caption;
+    }
+}

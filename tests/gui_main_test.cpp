@@ -6,12 +6,15 @@
 #include <memory>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -92,6 +95,65 @@ TEST_F(MainWindowTest, TheKeypadTypesIntoTheInputBox)
     EXPECT_EQ(Input(), "7+8**<<>>*/-().0");
     Press(IDC_CLEAR);
     EXPECT_EQ(Input(), "");
+}
+
+TEST_F(MainWindowTest, APasteIsTakenWholeUpToItsFirstLineBreak)
+{
+    Open();
+    QString ones = QString("1+").repeated(19999) + "1";
+    struct Case {
+        QString before, paste, after;
+        int selectFrom, selectLength; // the selection the paste replaces
+    } cases[] = {
+        {"", ones, ones, 0, 0},
+        {"", "1+2\n", "1+2", 0, 0},
+        {"", "1+2\r\n", "1+2", 0, 0},
+        {"x*()", "3\n4\n5", "x*(3)", 3, 0},
+        {"9+9", "7\r8", "7+9", 0, 1},
+        {"5", "\n", "5", 1, 0},
+    };
+    for (const Case& c : cases) {
+        m_pDlg->m_edInput->setText(c.before);
+        m_pDlg->m_edInput->setSelection(c.selectFrom, c.selectLength);
+        if (c.selectLength == 0) m_pDlg->m_edInput->setCursorPosition(c.selectFrom);
+        QApplication::clipboard()->setText(c.paste);
+        QTest::keyClick(m_pDlg->m_edInput, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_TRUE(Input() == c.after) << "pasted " << c.paste.left(20).toStdString() << ", box "
+                                        << Input().left(20).toStdString() << " (" << Input().size() << " characters)";
+    }
+    m_pDlg->m_edInput->setText(ones);
+    m_pDlg->OnCommand(IDOK);
+    EXPECT_EQ(Input(), "20000");
+}
+
+TEST_F(MainWindowTest, TheBaseBoxesShowTheirLongestItemWhole)
+{
+    for (ResLanguage language : {ResLanguage::English, ResLanguage::Japanese}) {
+        SetResourceLanguage(language);
+        Open();
+        for (QComboBox* box : {m_pDlg->m_cbBaseIn, m_pDlg->m_cbBaseOut}) {
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+            for (int i = 0; i < box->count(); ++i)
+                EXPECT_GE(field.width(), box->fontMetrics().horizontalAdvance(box->itemText(i)))
+                    << box->itemText(i).toStdString() << " in language " << static_cast<int>(language);
+            EXPECT_TRUE(box->geometry().right() < FindControl(m_pDlg.get(), IDC_BASE_OUT)->geometry().left() ||
+                        box == m_pDlg->m_cbBaseOut); // the template's places are kept
+        }
+    }
+}
+
+TEST_F(MainWindowTest, AButtonMnemonicActsBeforeTheNextKey)
+{
+    Open();
+    Type("123");
+    QTest::keyClick(m_pDlg->m_edInput, Qt::Key_B, Qt::AltModifier); // BackSpace, at once
+    Type("4");
+    EXPECT_EQ(Input(), "124");
+    QTest::keyClick(m_pDlg->m_edInput, Qt::Key_C, Qt::AltModifier); // CLR
+    Type("5");
+    EXPECT_EQ(Input(), "5");
 }
 
 TEST_F(MainWindowTest, BackSpaceDeletesTheSelectionOrTheCharacterBeforeTheCaret)

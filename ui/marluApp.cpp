@@ -18,6 +18,7 @@
 #include "store/var.h"
 #include "ui/marluDlg.h"
 #include "ui/msglayer.h"
+#include "ui/typeahead.h"
 
 namespace {
 
@@ -54,6 +55,8 @@ void CatchTerminatingSignals(CMarluDlg& dlg)
 int CMarluApp::Run(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    CTypeAheadFilter typeAhead;
+    app.installNativeEventFilter(&typeAhead);
     QGuiApplication::setDesktopFileName("com.sorvane.marlu32");
     InstallResourceLanguage();
     InitImageResources();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMoveEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
@@ -62,6 +63,16 @@ public:
         return {m_pEdit->cursorPosition(), 0};
     }
     void Forget() { m_bSaved = false; }
+    // Puts the kept selection back into the box while it has no focus, so
+    // that what is typed into it next replaces that selection; nothing is
+    // kept afterwards (the focus-in that follows must not undo the typing).
+    void Restore()
+    {
+        if (!m_bSaved) return;
+        if (m_nLength > 0) m_pEdit->setSelection(m_nStart, m_nLength);
+        else m_pEdit->setCursorPosition(m_nStart);
+        m_bSaved = false;
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent* pEvent) override
@@ -227,10 +238,26 @@ void CMarluDlg::OnSysCommand(unsigned nID)
     }
     case SC_MINIMIZE: showMinimized(); break;
     case SC_CLOSE:
+        EndNestedModalWindows();
         m_bCanClose = true;
         OnCancel();
         break;
     default: break;
+    }
+}
+
+// A close request that arrives while a pop-up menu, a dialog or a message
+// box of ours is open (a signal, the session's end) ends each of them as its
+// Cancel, innermost first; their loops return once this handler has.
+void CMarluDlg::EndNestedModalWindows()
+{
+    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    for (int guard = 0; guard < 16; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || modal == this) break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        else modal->close();
+        if (modal->isVisible()) modal->hide();
     }
 }
 
@@ -338,6 +365,10 @@ void CMarluDlg::DeleteVariables(int nRow)
         }
         theVariables.Remove(name);
         m_lcVars.GetModel().RemoveRow(nRow); // nothing is recomputed; the other rows stay
+        // The view would select the row that took the deleted one's place;
+        // the user chose none of them.
+        QTreeView* view = m_lcVars.GetView();
+        view->selectionModel()->clear();
         return;
     }
     theVariables.RemoveAllUserVariables();
@@ -368,8 +399,10 @@ void CMarluDlg::OnFunctions()
 {
     CFuncListDlg picker;
     if (picker.exec() != QDialog::Accepted) return;
+    m_pKeeper->Restore();
     m_edInput->setFocus();
     InsertTemplate(m_edInput, picker.GetTemplate());
+    m_pKeeper->Forget();
 }
 
 
@@ -555,24 +588,92 @@ WINDOWPLACEMENT CMarluDlg::GetWindowPlacement() const
 {
     WINDOWPLACEMENT wp;
     wp.showCmd = isMinimized() ? SW_SHOWMINIMIZED : isMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    if (wp.showCmd != SW_SHOWNORMAL && m_appliedNormal) {
+        // Started minimized or maximized and never normal since: the window
+        // system may not have taken the normal rectangle before the state.
+        wp.rcNormalPosition = *m_appliedNormal;
+        return wp;
+    }
     // The frame around the client area, as far as the window system tells.
-    QRect frame = frameGeometry(), client = geometry();
-    QRect normal = (isMinimized() || isMaximized()) && normalGeometry().isValid() ? normalGeometry() : client;
-    int left = normal.x() - (client.x() - frame.x());
-    int top = normal.y() - (client.y() - frame.y());
-    wp.rcNormalPosition = {left, top, left + normal.width() + (frame.width() - client.width()),
-                           top + normal.height() + (frame.height() - client.height())};
+    QRect client = geometry();
+    bool bNormal = !isMinimized() && !isMaximized();
+    QRect normal = client;
+    if (!bNormal) normal = m_stateNormal.isValid() ? m_stateNormal : normalGeometry().isValid() ? normalGeometry() : client;
+    // The frame of the normal state: a maximized window's frame is another.
+    QMargins frame = bNormal && !FrameMargins().isNull() ? FrameMargins() : m_normalFrame;
+    int left = normal.x() - frame.left();
+    int top = normal.y() - frame.top();
+    wp.rcNormalPosition = {left, top, left + normal.width() + frame.left() + frame.right(),
+                           top + normal.height() + frame.top() + frame.bottom()};
     return wp;
+}
+
+QMargins CMarluDlg::FrameMargins() const
+{
+    QRect frame = frameGeometry(), client = geometry();
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                    frame.bottom() - client.bottom());
+}
+
+// Until the window manager has framed the window, Qt knows no frame; the
+// frame noted is the last one known in the normal state.
+void CMarluDlg::NoteNormalFrame()
+{
+    if (isMinimized() || isMaximized() || !isVisible()) return;
+    if (geometry() != m_normalRects[0]) {
+        m_normalRects[1] = m_normalRects[0];
+        m_normalRects[0] = geometry();
+    }
+    QMargins frame = FrameMargins();
+    if (frame.isNull()) return;
+    m_normalFrame = frame;
+    // Seen in its normal state, placed: its own rectangle from now on.
+    if (!m_pendingPlacement && m_nMinimizeTries == 0) m_appliedNormal.reset();
 }
 
 void CMarluDlg::SetWindowPlacement(const WINDOWPLACEMENT& wp)
 {
-    const RECT& rc = wp.rcNormalPosition;
+    m_pendingPlacement = wp;
+    m_appliedNormal = wp.rcNormalPosition;
+    ApplyPendingPlacement();
+    if (m_bShown) FinishPlacement();
+}
+
+// The stored rectangle is the outer one.  Until the window manager has put
+// its frame around the window its size is not known, so the rectangle is
+// met again each time the frame changes, until the frame is there.
+void CMarluDlg::ApplyPendingPlacement()
+{
+    if (!m_pendingPlacement) return;
+    const RECT& rc = m_pendingPlacement->rcNormalPosition;
     QSize frameExtra = frameGeometry().size() - size();
-    move(rc.left, rc.top);
-    resize(std::max(rc.right - rc.left - frameExtra.width(), m_nMinWidth),
-           std::max(rc.bottom - rc.top - frameExtra.height(), m_nMinHeight));
-    if (!m_bShown) m_pendingPlacement = wp; // finished when the window is shown
+    QSize client(std::max(rc.right - rc.left - frameExtra.width(), m_nMinWidth),
+                 std::max(rc.bottom - rc.top - frameExtra.height(), m_nMinHeight));
+    if (isMinimized() || isMaximized()) {
+        // The normal rectangle is what the window returns to.
+        setGeometry(QRect(QPoint(rc.left + (geometry().x() - frameGeometry().x()),
+                                 rc.top + (geometry().y() - frameGeometry().y())), client));
+    } else {
+        if (size() != client) resize(client);
+        if (frameGeometry().topLeft() != QPoint(rc.left, rc.top)) move(rc.left, rc.top);
+    }
+    if (m_bShown && !frameExtra.isNull()) FinishPlacement();
+}
+
+// The window is framed: the stored state now is a request to the window
+// manager.  (Set before the first show, it would be lost: a dialog run
+// modally is shown in the normal state.)
+void CMarluDlg::FinishPlacement()
+{
+    if (!m_pendingPlacement) return;
+    unsigned showCmd = m_pendingPlacement->showCmd;
+    m_pendingPlacement.reset();
+    if (showCmd == SW_SHOWMINIMIZED) {
+        m_nMinimizeTries = 2;
+        showMinimized();
+        // Later activations are the user's.
+        QTimer::singleShot(3000, this, [this] { m_nMinimizeTries = 0; });
+    } else if (showCmd == SW_SHOWMAXIMIZED && !isMaximized()) showMaximized();
 }
 
 void CMarluDlg::showEvent(QShowEvent* pEvent)
@@ -581,24 +682,61 @@ void CMarluDlg::showEvent(QShowEvent* pEvent)
     if (m_bShown) return;
     m_bShown = true;
     if (!m_pendingPlacement) return;
-    WINDOWPLACEMENT wp = *m_pendingPlacement;
-    m_pendingPlacement.reset();
-    // Now that the frame is known, the stored outer size can be met exactly.
-    QTimer::singleShot(0, this, [this, wp] {
-        QSize frameExtra = frameGeometry().size() - size();
-        const RECT& rc = wp.rcNormalPosition;
-        if (!frameExtra.isNull())
-            resize(std::max(rc.right - rc.left - frameExtra.width(), m_nMinWidth),
-                   std::max(rc.bottom - rc.top - frameExtra.height(), m_nMinHeight));
-        if (wp.showCmd == SW_SHOWMINIMIZED) showMinimized();
-        else if (wp.showCmd == SW_SHOWMAXIMIZED) showMaximized();
+    ApplyPendingPlacement();
+    // The frame comes with no event of its own: it is looked for until it is
+    // there, and a window manager that draws none is given ten seconds.
+    auto* pTimer = new QTimer(this);
+    pTimer->setInterval(50);
+    connect(pTimer, &QTimer::timeout, this, [this, pTimer, nTicks = 0]() mutable {
+        ApplyPendingPlacement();
+        if (m_pendingPlacement && ++nTicks < 200) return;
+        FinishPlacement();
+        pTimer->deleteLater();
     });
+    pTimer->start();
+}
+
+void CMarluDlg::changeEvent(QEvent* pEvent)
+{
+    QDialog::changeEvent(pEvent);
+    if (pEvent->type() == QEvent::ActivationChange && isActiveWindow()) NoteNormalFrame();
+    if (pEvent->type() == QEvent::WindowStateChange) {
+        // The window manager's new size may come before its new state, and
+        // be taken for a normal one: the normal rectangle is then the one
+        // before it.
+        if (isMaximized())
+            m_stateNormal = m_normalRects[0] == geometry() && m_normalRects[1].isValid() ? m_normalRects[1] : m_normalRects[0];
+        else if (isMinimized())
+            m_stateNormal = m_normalRects[0];
+        if (m_bShown) ApplyPendingPlacement();
+    }
+    // A window manager activates the window it has just mapped and may drop
+    // a minimize asked for while it was mapping it: an activation then
+    // means the window is not minimized, and the request goes again.
+    if (pEvent->type() == QEvent::ActivationChange && isActiveWindow() && m_nMinimizeTries > 0) {
+        --m_nMinimizeTries;
+        QTimer::singleShot(0, this, [this] {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            showMinimized();
+        });
+    }
+}
+
+void CMarluDlg::moveEvent(QMoveEvent* pEvent)
+{
+    QDialog::moveEvent(pEvent);
+    NoteNormalFrame();
+    if (m_bShown) ApplyPendingPlacement();
 }
 
 void CMarluDlg::resizeEvent(QResizeEvent* pEvent)
 {
     QDialog::resizeEvent(pEvent);
-    if (!isMinimized() && !isMaximized() && m_nMargin != 0) m_layout.Reposition(this);
+    // Every size change moves the anchored controls, a maximize included:
+    // window managers may maximize a window that offers no maximize.
+    if (!isMinimized() && m_nMargin != 0) m_layout.Reposition(this);
+    NoteNormalFrame();
+    if (m_bShown) ApplyPendingPlacement();
 }
 
 void CMarluDlg::closeEvent(QCloseEvent* pEvent)

@@ -9,6 +9,8 @@
 #include <QFont>
 #include <QIcon>
 #include <QList>
+#include <QMargins>
+#include <QRect>
 #include <QPixmap>
 
 #include "ui/MyLCtrl.h"
@@ -103,6 +105,8 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;
+    void moveEvent(QMoveEvent* pEvent) override;
+    void changeEvent(QEvent* pEvent) override;
     void showEvent(QShowEvent* pEvent) override;
     void contextMenuEvent(QContextMenuEvent* pEvent) override;
 
@@ -119,6 +123,11 @@ private:
     void OnBaseKey(int nID);
     void InsertHistoryLine(const QString& line);
     void ShowSystemMenu(const QPoint& ptScreen);
+    void ApplyPendingPlacement();
+    void EndNestedModalWindows();
+    void FinishPlacement();
+    QMargins FrameMargins() const;
+    void NoteNormalFrame();
 
     CCommandRouter* m_pRouter = nullptr;
     QMenu* m_pSystemMenu = nullptr;
@@ -126,5 +135,10 @@ private:
     CSelectionKeeper* m_pKeeper = nullptr; // the input box's selection while it has no focus
     std::optional<WINDOWPLACEMENT> m_pendingPlacement; // applied once the frame is known
     bool m_bShown = false;
+    QMargins m_normalFrame; // the frame around the window in its normal state
+    QRect m_normalRects[2]; // the last two client rectangles seen in the normal state
+    QRect m_stateNormal;    // the normal client rectangle when minimized or maximized
+    std::optional<RECT> m_appliedNormal; // the stored normal rectangle, until the window is seen normal
+    int m_nMinimizeTries = 0; // a stored minimized state that may yet be undone
     bool m_bHasValueColumn = false;
 };

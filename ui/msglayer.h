@@ -9,3 +9,8 @@ public:
     int Show(const CMessage& message) override;
     void Beep(unsigned nType) override;
 };
+
+class QString;
+class QWidget;
+// The width that caption needs in the title bar of window pBox.
+int CaptionWidth(const QWidget* pBox, const QString& caption);

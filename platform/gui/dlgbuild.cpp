@@ -4,6 +4,10 @@
 #include <vector>
 
 #include <QComboBox>
+#include <QProxyStyle>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -109,10 +113,28 @@ QWidget* CreateStatic(QWidget* pDialog, const DialogControl& control, const QRec
     return pLabel;
 }
 
+// A push button whose mnemonic clicks it at once.  QPushButton's own
+// mnemonic animates the click and sends it some 100 ms later, so that keys
+// typed after the mnemonic took effect before it.
+class CDialogButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    bool event(QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::Shortcut && isEnabled()) {
+            click();
+            return true;
+        }
+        return QPushButton::event(pEvent);
+    }
+};
+
 QWidget* CreateButton(QWidget* pDialog, const DialogControl& control, const QRect& rc,
                       CCommandRouter* pRouter)
 {
-    auto* pButton = new QPushButton(QString::fromUtf8(control.pszText), pDialog);
+    auto* pButton = new CDialogButton(QString::fromUtf8(control.pszText), pDialog);
     pButton->setDefault((control.dwStyle & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
     pButton->setGeometry(rc);
     const int nID = control.nID;
@@ -121,9 +143,40 @@ QWidget* CreateButton(QWidget* pDialog, const DialogControl& control, const QRec
     return pButton;
 }
 
+// The longest text an edit box takes: far beyond any line a user types or
+// pastes (QLineEdit's own limit, 32767, cut long pastes silently).
+constexpr int EDIT_TEXT_LIMIT = 1 << 24;
+
+bool IsLineBreak(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2028) || c == QChar(0x2029);
+}
+
+// A one-line box holds no line break.  What the user pastes (or drops) is
+// kept up to its first line break, as a one-line edit box on Windows does:
+// a line copied from a terminal with its line end gives that line.
+void KeepFirstLineOfInsertions(QLineEdit* pEdit)
+{
+    QObject::connect(pEdit, &QLineEdit::textEdited, pEdit, [pEdit](const QString& text) {
+        qsizetype first = -1, last = -1;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (!IsLineBreak(text[i])) continue;
+            if (first < 0) first = i;
+            last = i;
+        }
+        if (first < 0) return;
+        // The inserted text ends at the caret; the line breaks lie in it.
+        qsizetype end = std::max<qsizetype>(pEdit->cursorPosition(), last + 1);
+        pEdit->setSelection(static_cast<int>(first), static_cast<int>(end - first));
+        pEdit->del(); // emits textEdited again, now without a line break
+    });
+}
+
 QWidget* CreateEdit(QWidget* pDialog, const DialogControl& control, const QRect& rc)
 {
     auto* pEdit = new QLineEdit(QString::fromUtf8(control.pszText), pDialog);
+    pEdit->setMaxLength(EDIT_TEXT_LIMIT);
+    KeepFirstLineOfInsertions(pEdit);
     pEdit->setFrame((control.dwStyle & WS_BORDER) != 0);
     pEdit->setReadOnly((control.dwStyle & ES_READONLY) != 0);
     pEdit->setGeometry(rc);
@@ -152,6 +205,51 @@ QWidget* CreateCombo(QWidget* pDialog, const DialogControl& control, const QRect
         QObject::connect(pEdit, &QLineEdit::textEdited, pRouter,
                          [pRouter, nID] { pRouter->SendNotify(nID, CBN_EDITCHANGE); });
     return pCombo;
+}
+
+// The templates' combo boxes were laid out for a narrow Windows arrow; the
+// styles of this desktop draw a wider arrow and more padding, and cut the
+// text ("10進" became "10" and half a glyph).  A closed box too narrow for
+// its longest item draws a narrower arrow button, the rest of the box left
+// to the text.
+class CNarrowArrowStyle final : public QProxyStyle {
+public:
+    CNarrowArrowStyle(int cxArrow, QObject* pOwner) : m_cxArrow(cxArrow) { setParent(pOwner); }
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* pOption, SubControl sub,
+                         const QWidget* pWidget) const override
+    {
+        QRect rc = QProxyStyle::subControlRect(control, pOption, sub, pWidget);
+        if (control != CC_ComboBox) return rc;
+        const QRect frame = pOption->rect;
+        const int frameWidth = 2;
+        if (sub == SC_ComboBoxArrow)
+            return QRect(frame.right() - frameWidth - m_cxArrow + 1, frame.top() + frameWidth, m_cxArrow,
+                         frame.height() - 2 * frameWidth);
+        if (sub == SC_ComboBoxEditField)
+            return QRect(frame.left() + frameWidth + 1, frame.top() + frameWidth,
+                         frame.width() - 2 * frameWidth - m_cxArrow - 2, frame.height() - 2 * frameWidth);
+        return rc;
+    }
+
+private:
+    int m_cxArrow;
+};
+
+void FitComboText(QComboBox* pCombo)
+{
+    if (pCombo->isEditable() || pCombo->count() == 0) return;
+    const QFontMetrics metrics(pCombo->font());
+    int cxText = 0;
+    for (int i = 0; i < pCombo->count(); ++i)
+        cxText = std::max(cxText, metrics.horizontalAdvance(pCombo->itemText(i)));
+    QStyleOptionComboBox option;
+    option.initFrom(pCombo);
+    const QRect field = pCombo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                        QStyle::SC_ComboBoxEditField, pCombo);
+    if (field.width() >= cxText + 4) return;
+    const int cxArrow = std::clamp(pCombo->width() - cxText - 10, 9, metrics.height());
+    pCombo->setStyle(new CNarrowArrowStyle(cxArrow, pCombo));
 }
 
 void ApplyScrollAndFrame(QAbstractScrollArea* pArea, unsigned long dwStyle)
@@ -293,6 +391,7 @@ CCommandRouter* BuildDialog(QWidget* pDialog, const DialogTemplate& tmpl)
         else if (auto* pList = qobject_cast<QListWidget*>(pControl))
             ListAddString(pList, text);
     }
+    for (QComboBox* pCombo : pDialog->findChildren<QComboBox*>(Qt::FindDirectChildrenOnly)) FitComboText(pCombo);
     return pRouter;
 }
 
