@@ -7,13 +7,13 @@
 #include "engine/arith.h"
 #include "engine/expr.h"
 #include "engine/functab.h"
+#include "engine/hooks.h"
 #include "engine/numlit.h"
 #include "engine/settings.h"
 #include "expr.tab.h"
 #include "platform/resload.h"
 #include "res/resource.h"
 #include "res/strings.h"
-#include "store/hooks.h"
 
 int yyparse();
 
