@@ -92,18 +92,16 @@ std::string Unescape(std::string_view text)
     return field;
 }
 
-bool CCliSession::RunLine(std::string_view line, const double* pArithmetic)
+bool CCliSession::RunLine(std::string_view line)
 {
     if (line.empty()) return true;
     if (line.front() == ':') return RunCommand(line.substr(1));
-    return Calculate(line, pArithmetic);
+    return Calculate(line);
 }
 
-bool CCliSession::Calculate(std::string_view text, const double* pArithmetic)
+bool CCliSession::Calculate(std::string_view text)
 {
-    const double* value = pArithmetic != nullptr && g_nBaseIn == 10
-                              ? AcceptArithmeticValue(*pArithmetic)
-                              : EvaluateExpression(text.data(), text.size());
+    const double* value = EvaluateExpression(text.data(), text.size());
     if (value == nullptr) return false;
     // _result is made with the table and never removed: found once.
     if (m_pResult == nullptr) m_pResult = theVariables.Lookup("_result");
