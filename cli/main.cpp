@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -24,6 +23,7 @@
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "platform/resload.h"
+#include "store/appprofile.h"
 #include "store/var.h"
 
 namespace {
@@ -168,28 +168,20 @@ bool RunInteractive(CCliSession& session, CCliMessageLayer& messages)
 // the load are shown with the file as their place.
 std::string LoadVariables(const CCliOptions& options, CCliMessageLayer& messages)
 {
-    CProfile& profile = AfxGetProfile();
-    profile.SetRegistryKey("Sorvane");
-    profile.SetProfileName("Marlu\\2.0");
     messages.m_strSource = "marlu32-cli";
     messages.m_nLine = 0;
-    if (options.bNoProfile) {
-        profile.SetBackend(nullptr);
-    } else {
-        std::string path = options.strProfile.empty() ? DefaultHivePath() : options.strProfile;
+    std::string path;
+    if (!options.bNoProfile) {
+        path = options.strProfile.empty() ? DefaultHivePath() : options.strProfile;
         if (!path.empty()) messages.m_strSource = path;
         if (path.empty()) {
             MessageBoxText("neither XDG_CONFIG_HOME nor HOME names a folder for the variables; "
                            "they will not be saved",
                            MB_OK | MB_ICONEXCLAMATION);
-            profile.SetBackend(nullptr);
-        } else {
-            auto backend = std::make_unique<CFileProfileBackend>(path);
-            backend->Load();
-            profile.SetBackend(std::move(backend));
         }
     }
-    theVariables.Load();
+    if (path.empty()) AfxGetProfile().SetBackend(nullptr); // in memory
+    OpenAppProfile(path);
     return messages.m_strSource;
 }
 

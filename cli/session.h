@@ -31,7 +31,6 @@ private:
     bool m_bQuit = false;
     std::FILE* m_pOut;
     std::string m_strLine; // output buffer, reused
-    class CVariable* m_pResult = nullptr; // _result of theVariables
 };
 
 extern const char* const g_pszCliCommandHelp;
