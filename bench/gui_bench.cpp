@@ -12,6 +12,7 @@
 #include "platform/profile.h"
 #include "res/images.h"
 #include "res/resource.h"
+#include "store/appprofile.h"
 #include "store/var.h"
 #include "ui/marluDlg.h"
 
@@ -23,8 +24,7 @@ void StoreVariables(int n)
     for (int i = 0; i < n; ++i) theVariables.Assign("v" + std::to_string(i), i * 0.25);
     CProfile& profile = AfxGetProfile();
     profile.SetBackend(nullptr);
-    profile.SetRegistryKey("Sorvane");
-    profile.SetProfileName("Marlu\\2.0");
+    NameAppProfile();
     theVariables.Save();
     theVariables.RemoveAllUserVariables();
 }

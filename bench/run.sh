@@ -50,12 +50,10 @@ for corpus in arith mixed; do
   floor=$(median_us "$work/$corpus.txt" "$build/bench/marlu_floor")
   printf_floor=$(median_us "$work/$corpus.txt" "$build/bench/marlu_floor" --printf)
   cli=$(median_us "$work/$corpus.txt" "$build/cli/marlu32-cli" --no-profile)
-  one=$(median_us "$work/$corpus.txt" "$build/cli/marlu32-cli" --no-profile --one-thread)
   row "floor: read, convert one number, print; $corpus (per line)" "$(per_line "$floor")" us floor
   row "  the same printing with printf(\"%.15g\")" "$(per_line "$printf_floor")" us "$(ratio "$printf_floor" "$floor")"
   row "marlu32-cli, 200,000 $corpus lines (per line)" "$(per_line "$cli")" us "$(ratio "$cli" "$floor")"
   row "  marlu32-cli against the printf floor" "" "" "$(ratio "$cli" "$printf_floor")"
-  row "  marlu32-cli --one-thread (per line)" "$(per_line "$one")" us "$(ratio "$one" "$floor")"
   if [ "$corpus" = arith ] && command -v bc >/dev/null; then
     bc=$(median_us "$work/arith.txt" bc -l)
     row "bc -l, the same arithmetic lines (per line)" "$(per_line "$bc")" us "$(ratio "$bc" "$floor")"

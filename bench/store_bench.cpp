@@ -31,6 +31,7 @@
 #include "platform/hivefile.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
+#include "store/appprofile.h"
 #include "store/var.h"
 
 namespace {
@@ -90,8 +91,7 @@ std::string TempHive()
 CFileProfileBackend& UseFileProfile(const std::string& path)
 {
     CProfile& profile = AfxGetProfile();
-    profile.SetRegistryKey("Sorvane");
-    profile.SetProfileName("Marlu\\2.0");
+    NameAppProfile();
     auto backend = std::make_unique<CFileProfileBackend>(path);
     CFileProfileBackend& installed = *backend;
     backend->Load();

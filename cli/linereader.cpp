@@ -16,7 +16,7 @@ bool CLineReader::Fill()
         m_nBegin = 0;
     }
     if (m_nEnd == m_buffer.size()) m_buffer.resize(m_buffer.size() * 2); // a long line
-    if (m_beforeRead == nullptr ? !FlushOutput() : !m_beforeRead(m_context)) {
+    if (!FlushOutput()) {
         m_bEnded = true;
         return false;
     }

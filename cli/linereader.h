@@ -12,18 +12,9 @@
 
 class CLineReader {
 public:
-    // Called before each read of the input, which may wait; false ends the
-    // input there.
-    using BeforeRead = bool (*)(void* context);
-
     // Reading stops early when *pnStop becomes non-zero (a signal handler
-    // sets it; an atomic, since the reader may run on another thread).  Before each read,
-    // beforeRead(context) is called instead of the flush of stdout when it is given.
-    CLineReader(int fd, const std::atomic<int>* pnStop, BeforeRead beforeRead = nullptr,
-                void* context = nullptr)
-        : m_fd(fd), m_pnStop(pnStop), m_beforeRead(beforeRead), m_context(context)
-    {
-    }
+    // sets it).
+    CLineReader(int fd, const std::atomic<int>* pnStop) : m_fd(fd), m_pnStop(pnStop) {}
 
     // The next line without its "\n"; false at the end of the input, on a read
     // error, on a write error of stdout or when stopped.  A last line without "\n" is returned too.  The
@@ -35,8 +26,6 @@ private:
 
     int m_fd;
     const std::atomic<int>* m_pnStop;
-    BeforeRead m_beforeRead;
-    void* m_context;
     std::vector<char> m_buffer = std::vector<char>(1 << 16);
     std::size_t m_nBegin = 0, m_nEnd = 0;
     bool m_bEnded = false;

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -17,7 +16,6 @@
 #include "cli/linereader.h"
 #include "cli/options.h"
 #include "cli/output.h"
-#include "cli/readahead.h"
 #include "cli/session.h"
 #include "cli/terminal.h"
 #include "engine/settings.h"
@@ -25,11 +23,12 @@
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "platform/resload.h"
+#include "store/appprofile.h"
 #include "store/var.h"
 
 namespace {
 
-// Set in the signal handler, read by both threads of piped input: a
+// Set in the signal handler and read by the loops that read the input: a
 // lock-free atomic, which a handler may store to.
 std::atomic<int> s_nSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
@@ -53,8 +52,7 @@ void CatchTerminatingSignals()
     action.sa_flags = 0;
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
     // A reader that goes away makes a write fail with EPIPE, which ends the
-    // run like the end of the input (cli/output.h).  Set before the reading
-    // thread starts; the disposition holds for every thread.
+    // run like the end of the input (cli/output.h).
     std::signal(SIGPIPE, SIG_IGN);
 }
 
@@ -126,26 +124,9 @@ private:
     std::string m_strText;
 };
 
-// Piped input on two threads: the lines of pure arithmetic are evaluated on
-// the reading thread, everything else here, in the order of the lines.
-bool RunReadAhead(CCliSession& session, CCliMessageLayer& messages, CReadAhead& reader)
+// Piped input: read in large blocks, each line calculated as it comes.
+bool RunPipedInput(CCliSession& session, CCliMessageLayer& messages)
 {
-    bool bAllSucceeded = true;
-    CReadAhead::CLine line;
-    while (reader.Next(line)) {
-        ++messages.m_nLine;
-        bAllSucceeded &= session.RunLine(line.text, line.bArithmetic ? &line.value : nullptr);
-        if (GetOutputError() != 0 || session.HasQuit()) break;
-    }
-    return bAllSucceeded;
-}
-
-bool RunPipedInput(CCliSession& session, CCliMessageLayer& messages, bool bOneThread)
-{
-    if (!bOneThread) {
-        if (auto reader = CReadAhead::Start(STDIN_FILENO, &s_nSignal))
-            return RunReadAhead(session, messages, *reader);
-    }
     bool bAllSucceeded = true;
     CLineReader reader(STDIN_FILENO, &s_nSignal);
     std::string_view line;
@@ -187,28 +168,20 @@ bool RunInteractive(CCliSession& session, CCliMessageLayer& messages)
 // the load are shown with the file as their place.
 std::string LoadVariables(const CCliOptions& options, CCliMessageLayer& messages)
 {
-    CProfile& profile = AfxGetProfile();
-    profile.SetRegistryKey("Sorvane");
-    profile.SetProfileName("Marlu\\2.0");
     messages.m_strSource = "marlu32-cli";
     messages.m_nLine = 0;
-    if (options.bNoProfile) {
-        profile.SetBackend(nullptr);
-    } else {
-        std::string path = options.strProfile.empty() ? DefaultHivePath() : options.strProfile;
+    std::string path;
+    if (!options.bNoProfile) {
+        path = options.strProfile.empty() ? DefaultHivePath() : options.strProfile;
         if (!path.empty()) messages.m_strSource = path;
         if (path.empty()) {
             MessageBoxText("neither XDG_CONFIG_HOME nor HOME names a folder for the variables; "
                            "they will not be saved",
                            MB_OK | MB_ICONEXCLAMATION);
-            profile.SetBackend(nullptr);
-        } else {
-            auto backend = std::make_unique<CFileProfileBackend>(path);
-            backend->Load();
-            profile.SetBackend(std::move(backend));
         }
     }
-    theVariables.Load();
+    if (path.empty()) AfxGetProfile().SetBackend(nullptr); // in memory
+    OpenAppProfile(path);
     return messages.m_strSource;
 }
 
@@ -268,7 +241,7 @@ int main(int argc, char** argv)
     } else {
         messages.m_strSource = "stdin";
         bAllSucceeded = bInteractive ? RunInteractive(session, messages)
-                                     : RunPipedInput(session, messages, options->bOneThread);
+                                     : RunPipedInput(session, messages);
     }
     FlushOutput();
     bool bSaved = SaveVariables(messages, strProfilePlace);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 const char* const g_pszCliUsage =
-    "usage: marlu32-cli [--base-in B] [--base-out B] [--echo] [--one-thread]\n"
+    "usage: marlu32-cli [--base-in B] [--base-out B] [--echo]\n"
     "                   [--profile FILE | --no-profile] [EXPRESSION ...]\n"
     "\n"
     "Evaluates each EXPRESSION, or each line of standard input when none is\n"
@@ -15,9 +15,6 @@ const char* const g_pszCliUsage =
     "  --profile FILE keep the variables in FILE instead of\n"
     "                 $XDG_CONFIG_HOME/marlu32/registry.reg\n"
     "  --no-profile   neither read nor write any stored variables\n"
-    "  --one-thread   read and evaluate piped input on one thread (by default\n"
-    "                 it is read, and its arithmetic evaluated, a block ahead\n"
-    "                 on a second thread)\n"
     "  --help         show this text\n"
     "  --version      show the version\n"
     "  --             end of options (for an expression such as -x)\n"
@@ -92,7 +89,8 @@ std::optional<CCliOptions> ParseCliOptions(int argc, const char* const* argv, st
         } else if (name == "--echo") {
             options.bEcho = true;
         } else if (name == "--one-thread") {
-            options.bOneThread = true;
+            // Piped input is read on one thread only; the option, which chose
+            // that once, is still accepted for the scripts that pass it.
         } else if (name == "--help" || name == "-h") {
             options.bHelp = true;
         } else if (name == "--version") {

@@ -12,7 +12,6 @@ struct CCliOptions {
     bool bHelp = false;
     bool bVersion = false;
     bool bNoProfile = false;  // an in-memory hive: nothing read or written
-    bool bOneThread = false;  // piped input read and evaluated on the main thread alone
     std::string strProfile;   // hive file; empty: the default path
     std::vector<std::string> expressions; // empty: read standard input
 };

@@ -4,8 +4,6 @@
 
 namespace {
 
-// Written and read on the main thread only: the reading thread of piped
-// input never writes results.
 int s_nOutputError = 0;
 
 bool Check(std::FILE* out, bool bWritten)

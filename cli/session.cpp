@@ -1,11 +1,11 @@
 #include "cli/session.h"
 
 #include "cli/output.h"
-#include "engine/expr.h"
 #include "engine/settings.h"
 #include "platform/msgbox.h"
 #include "res/resource.h"
-#include "store/names.h"
+#include "store/calculate.h"
+#include "store/checkdef.h"
 #include "store/var.h"
 
 const char* const g_pszCliCommandHelp =
@@ -92,30 +92,23 @@ std::string Unescape(std::string_view text)
     return field;
 }
 
-bool CCliSession::RunLine(std::string_view line, const double* pArithmetic)
+bool CCliSession::RunLine(std::string_view line)
 {
     if (line.empty()) return true;
     if (line.front() == ':') return RunCommand(line.substr(1));
-    return Calculate(line, pArithmetic);
+    return Calculate(line);
 }
 
-bool CCliSession::Calculate(std::string_view text, const double* pArithmetic)
+bool CCliSession::Calculate(std::string_view text)
 {
-    const double* value = pArithmetic != nullptr && g_nBaseIn == 10
-                              ? AcceptArithmeticValue(*pArithmetic)
-                              : EvaluateExpression(text.data(), text.size());
-    if (value == nullptr) return false;
-    // _result is made with the table and never removed: found once.
-    if (m_pResult == nullptr) m_pResult = theVariables.Lookup("_result");
-    CVariable* result = m_pResult;
-    result->SetValue(*value);
-    theVariables.RecomputeAll();
+    const CVariable* result = CalculateLine(text);
+    if (result == nullptr) return false;
     m_strLine.clear();
     if (m_bEcho) {
         m_strLine.append(text);
-        m_strLine.append(" → ");
+        m_strLine.append(HISTORY_SEPARATOR);
     }
-    result->AppendFormat(m_strLine, DF_OUTPUT_BASE);
+    AppendResultForHistory(m_strLine, *result);
     m_strLine.push_back('\n');
     Print(m_strLine);
     return true;
@@ -144,32 +137,15 @@ bool CCliSession::RunCommand(std::string_view line)
     return Fail("unknown command :" + std::string(TrimRight(line)) + " (try :help)");
 }
 
-// The checks of the definition dialog, in its order, then the trial and the
-// commit.  The expression is the rest of the line and may be empty.
+// The checks of the definition dialog, in its order, and a name no
+// expression could read refused too; then the commit.  The expression is the
+// rest of the line and may be empty.
 bool CCliSession::Define(std::string_view arguments)
 {
     std::string_view text = arguments;
     std::string name(NextWord(text));
-    if (name.empty()) {
-        AfxMessageBox(IDS_NAME_REQUIRED, MB_OK);
-        return false;
-    }
-    if (const CVariable* existing = theVariables.Lookup(name); existing && existing->IsReserved()) {
-        AfxMessageBox(IDS_RESERVED_NO_EXPRESSION, MB_OK);
-        return false;
-    }
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (!IsNameChar(i, name[i])) {
-            AfxMessageBox(IDS_NAME_ILLEGAL, MB_OK);
-            return false;
-        }
-    }
-    if (name.size() >= IDENTIFIER_BUFFER) { // no expression could read it
-        AfxMessageBox(IDS_NAME_TOO_LONG, MB_OK);
-        return false;
-    }
     std::string expression(TrimRight(text));
-    if (!theVariables.TryDefineExpression(name, expression)) return false;
+    if (CheckDefinition(theVariables, name, expression, true) != DefinitionField::NONE) return false;
     try {
         theVariables.DefineExpression(name, expression);
     } catch (int) {

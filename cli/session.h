@@ -12,15 +12,13 @@ public:
 
     // A calculation with the meaning of the Calculate command, or a command
     // when the line starts with ":".  An empty line is skipped.  Returns false
-    // when the line failed; its messages have been shown.  pArithmetic, when
-    // given, is what EvaluateDecimalArithmetic made of the line: its value
-    // wherever the input base is 10.
-    bool RunLine(std::string_view line, const double* pArithmetic = nullptr);
+    // when the line failed; its messages have been shown.
+    bool RunLine(std::string_view line);
     // Whether a line was :quit: the run reads no further line.
     bool HasQuit() const { return m_bQuit; }
 
 private:
-    bool Calculate(std::string_view text, const double* pArithmetic);
+    bool Calculate(std::string_view text);
     bool RunCommand(std::string_view line);
     bool Define(std::string_view arguments);
     bool Delete(std::string_view arguments);
@@ -33,7 +31,6 @@ private:
     bool m_bQuit = false;
     std::FILE* m_pOut;
     std::string m_strLine; // output buffer, reused
-    class CVariable* m_pResult = nullptr; // _result of theVariables
 };
 
 extern const char* const g_pszCliCommandHelp;

@@ -4,7 +4,7 @@
 #include <numbers>
 
 #include "engine/expr.h"
-#include "store/hooks.h"
+#include "engine/hooks.h"
 
 // The post forms compute their value from the value assigned, in double
 // arithmetic: with x = 0.1, «x++» gives (0.1 + 1) - 1.

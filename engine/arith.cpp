@@ -190,11 +190,7 @@ constexpr int STACK = 120;
 
 bool TryEvaluateArithmetic(const char* p, const char* end, double& result)
 {
-    return g_nBaseIn == 10 && EvaluateDecimalArithmetic(p, end, result);
-}
-
-bool EvaluateDecimalArithmetic(const char* p, const char* end, double& result)
-{
+    if (g_nBaseIn != 10) return false;
     unsigned char ops[STACK];
     double operands[STACK];
     int nOps = 0, nOperands = 0;

@@ -12,9 +12,3 @@
 // every other text (a name, an assignment, a syntax error, an empty line,
 // deep nesting, another input base): the caller then runs the parser.
 bool TryEvaluateArithmetic(const char* p, const char* end, double& value);
-
-// The same evaluation as if the input base were 10, whatever it is: it reads
-// no state of the engine and writes none, so any thread may call it, and its
-// value stands for the line wherever the input base is 10 when the line is
-// calculated.
-bool EvaluateDecimalArithmetic(const char* p, const char* end, double& value);

@@ -14,10 +14,6 @@ double* EvaluateExpression(const char* text, std::size_t length);
 // line of pure arithmetic to a direct evaluator instead (engine/arith.h),
 // which gives the same value; this is the path for everything else.
 double* ParseAndEvaluate(const char* text, std::size_t length);
-// What EvaluateExpression does and returns for a line that
-// TryEvaluateArithmetic evaluates to value, for a caller that evaluated the
-// line so already (EvaluateDecimalArithmetic, on a thread of its own).
-double* AcceptArithmeticValue(double value);
 
 // Engine state (one set per process; evaluations never nest).
 extern const char* g_pszInput;     // read position

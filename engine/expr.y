@@ -6,7 +6,7 @@
 
 #include "engine/expr.h"
 #include "engine/intconv.h"
-#include "store/hooks.h"
+#include "engine/hooks.h"
 
 /* 500 entries in each stack, allocated once: 496 nested pairs of parentheses
  * around a number still parse, 497 overflow. */

@@ -7,13 +7,13 @@
 #include "engine/arith.h"
 #include "engine/expr.h"
 #include "engine/functab.h"
+#include "engine/hooks.h"
 #include "engine/numlit.h"
 #include "engine/settings.h"
 #include "expr.tab.h"
 #include "platform/resload.h"
 #include "res/resource.h"
 #include "res/strings.h"
-#include "store/hooks.h"
 
 int yyparse();
 
@@ -259,13 +259,9 @@ double* EvaluateExpression(const char* text)
 double* EvaluateExpression(const char* text, std::size_t length)
 {
     double value;
-    if (text != nullptr && TryEvaluateArithmetic(text, text + length, value))
-        return AcceptArithmeticValue(value);
-    return ParseAndEvaluate(text, length);
-}
-
-double* AcceptArithmeticValue(double value)
-{
+    if (text == nullptr || !TryEvaluateArithmetic(text, text + length, value))
+        return ParseAndEvaluate(text, length);
+    // The state the parser leaves after such a line.
     g_bSucceeded = true;
     g_dLastValue = value;
     g_dResult = value;

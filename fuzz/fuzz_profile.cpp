@@ -9,6 +9,7 @@
 
 #include "fuzz_support.h"
 #include "platform/profile.h"
+#include "store/appprofile.h"
 
 namespace {
 
@@ -33,9 +34,7 @@ bool LoadAndSave(std::unique_ptr<CMemoryProfileBackend> backend, std::string& te
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzMessages();
-    CProfile& profile = AfxGetProfile();
-    profile.SetRegistryKey("Sorvane");
-    profile.SetProfileName("Marlu\\2.0");
+    NameAppProfile();
 
     auto backend = std::make_unique<CMemoryProfileBackend>();
     backend->GetHive().ParseText(std::string_view(reinterpret_cast<const char*>(data), size));

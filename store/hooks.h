@@ -1,13 +1,4 @@
-// The five functions through which the expression engine reaches the store.
+// The engine's hooks, which the store implements; declared by the engine.
 #pragma once
 
-double GetVariableValue(const char* name);
-// Returns the value passed in, also when a constant refused it.
-double AssignVariable(const char* name, double value);
-// A copy of text that stays valid until ReleaseIdentifiers.
-const char* StoreIdentifier(const char* text);
-void ReleaseIdentifiers();
-// Shows an error of the engine: the information beep and box; "syntax error"
-// is shown as "文法が違います" (EngineMessageText: a front end may show the
-// engine's messages in English).
-void ReportError(const char* text);
+#include "engine/hooks.h"

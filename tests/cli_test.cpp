@@ -197,55 +197,46 @@ CCliOnPipes StartCliOnPipes(const std::vector<std::string>& args)
     return {pid, input[1], output[0]};
 }
 
-// Piped input is read, and its arithmetic evaluated, a block ahead on a
-// second thread; --one-thread does all of it on one.  Both must print the
-// same bytes, report the same lines and exit alike: across batches, when
-// the input base changes under lines read ahead, for CRLF and NUL bytes,
-// lines the parser must take, failures, a line of megabytes, and a last
-// line without "\n".
-TEST(Cli, ReadingAheadGivesWhatOneThreadGives)
+// Piped input is split into lines as it was written: a CRLF file loses one
+// "\r" a line (a second one is white space), a NUL byte is a stray character,
+// a line of megabytes is one line, a last line needs no "\n", and ":base"
+// applies from the next line on.
+TEST(Cli, PipedInputIsCalculatedLineByLine)
 {
-    std::string many;
-    for (int i = 0; i < 30000; ++i) {
-        many += std::to_string(i % 97) + " * (" + std::to_string(i) + ".25 - 3) / 7\n";
-        if (i % 4999 == 0) many += "1 +\n";                       // fails, with its line number
-        if (i % 7001 == 0) many += ":base in 16\n10 + 1\n:base in 10\n"; // read ahead as decimal
-        if (i % 9001 == 0) many += "x = _result\n";
-    }
-    std::string deep = std::string(500, '(') + "1" + std::string(500, ')') + " + 1\n";
     std::string huge = "1";
     for (int i = 1; i < 400000; ++i) huge += " + 1";
     struct CCase {
         const char* pszWhat;
         std::string strInput;
         std::vector<std::string> args;
+        const char* pszOut;
+        const char* pszErr;
+        int nExitCode;
     };
     const std::vector<CCase> cases = {
-        {"many lines", many, {}},
-        {"bases and echo", ":base in 2\n101 - 1\n:base out 16\n:base in 10\n255\n-1 % 3\n", {"--echo"}},
-        {"CRLF", "1 + 2\r\n3 * 4\r\r\n\r\n7 / 2\r\n", {}},
-        {"NUL and invalid UTF-8", std::string("1+1\n2") + '\0' + "3\n\xff + 1\n4 - \xc3\n", {}},
-        {"parser lines", deep + "sqrt(16) + 0x10\n1e3 + 1\n2 ** 10\n1 ? 2 : 3\n", {}},
-        {"a line of megabytes", "2 * 3\n" + huge + "\n4 + 4\n", {}},
-        {"no last newline", "1 + 1\n(2 + 3) * 4", {}},
-        {"base in 16 from the start", "10 + 10\n:base in 10\n10 + 10\n", {"--base-in", "16"}},
+        {"CRLF", "1 + 2\r\n3 * 4\r\r\n\r\n7 / 2\r\n", {}, "3\n12\n3.5\n", "", 0},
+        {"NUL and invalid UTF-8", std::string("1+1\n2") + '\0' + "3\n\xff + 1\n4 - \xc3\n", {}, "2\n",
+         "stdin:2: syntax error\nstdin:3: syntax error\nstdin:4: syntax error\n", 1},
+        {"no last newline", "1 + 1\n(2 + 3) * 4", {}, "2\n20\n", "", 0},
+        {"a line of megabytes", "2 * 3\n" + huge + "\n4 + 4\n", {}, "6\n400000\n8\n", "", 0},
+        {"bases and echo", ":base in 2\n101 - 1\n:base out 16\n:base in 10\n255\n-1 % 3\n", {"--echo"},
+         "101 - 1 → 4\n255 → 0xFF\n-1 % 3 → 0xFFFFFFFFFFFFFFFF\n", "", 0},
+        {"base in 16 from the start", "10 + 10\n:base in 10\n10 + 10\n", {"--base-in", "16"}, "32\n20\n", "", 0},
+        {"parser lines", "sqrt(16) + 0x10\n1e3 + 1\n2 ** 10\n1 ? 2 : 3\n", {}, "20\n1001\n1024\n2\n", "", 0},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.pszWhat);
         std::vector<std::string> args = c.args;
         args.insert(args.begin(), "--no-profile");
-        auto two = Cli(args, c.strInput);
-        args.insert(args.begin(), "--one-thread");
-        auto one = Cli(args, c.strInput);
-        EXPECT_FALSE(two.strOut.empty());
-        EXPECT_EQ(two.strOut, one.strOut);
-        EXPECT_EQ(two.strErr, one.strErr);
-        EXPECT_EQ(two.nExitCode, one.nExitCode);
+        auto run = Cli(args, c.strInput);
+        EXPECT_EQ(run.strOut, c.pszOut);
+        EXPECT_EQ(run.strErr, c.pszErr);
+        EXPECT_EQ(run.nExitCode, c.nExitCode);
     }
 }
 
 // A program that talks to the calculator over pipes gets each answer before
-// it sends the next line, with the lines read ahead on the second thread.
+// it sends the next line.
 TEST(Cli, EachAnswerOverAPipeComesBeforeTheNextLine)
 {
     CCliOnPipes cli = StartCliOnPipes({"--no-profile"});
@@ -560,7 +551,7 @@ TEST_F(CliProfile, AWriteErrorOfTheResultsIsReportedAndTheVariablesSaved)
 // A reader of the results that goes away (a pipe into "true", "head -c0" or
 // "head -1") ends the run like the end of the input: the calculator stops
 // reading, saves what the lines it ran assigned, says why and exits 1,
-// instead of dying of SIGPIPE.  With the reading thread and without.
+// instead of dying of SIGPIPE.
 TEST_F(CliProfile, AReaderThatGoesAwayEndsTheRunLikeTheEndOfInput)
 {
     const std::string brokenPipe = "marlu32-cli: write error: Broken pipe\n";
@@ -577,16 +568,11 @@ TEST_F(CliProfile, AReaderThatGoesAwayEndsTheRunLikeTheEndOfInput)
         }
         ::close(readEnd);
     };
-    for (const std::vector<std::string>& mode : {std::vector<std::string>{}, {"--one-thread"}}) {
-        SCOPED_TRACE(mode.empty() ? "two threads" : "one thread");
-        std::filesystem::remove(m_strHive);
-        std::vector<std::string> args = mode;
-        args.insert(args.end(), {"--profile", m_strHive});
-        auto run = RunProgramIntoPipe(MARLU_CLI, args, input, kEnglish, headOne);
-        EXPECT_EQ(run.nExitCode, 1);
-        EXPECT_EQ(run.strErr, brokenPipe);
-        EXPECT_EQ(Run("v1\n").strOut, "1\n");
-    }
+    std::filesystem::remove(m_strHive);
+    auto run = RunProgramIntoPipe(MARLU_CLI, {"--profile", m_strHive}, input, kEnglish, headOne);
+    EXPECT_EQ(run.nExitCode, 1);
+    EXPECT_EQ(run.strErr, brokenPipe);
+    EXPECT_EQ(Run("v1\n").strOut, "1\n");
 }
 
 // The calculator on a terminal of its own (a pseudo-terminal): keys typed

@@ -13,7 +13,7 @@
 
 #include "engine/expr.h"
 #include "engine/functab.h"
-#include "store/hooks.h"
+#include "engine/hooks.h"
 
 namespace {
 

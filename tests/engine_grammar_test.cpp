@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/hooks.h"
 #include "res/resource.h"
-#include "store/hooks.h"
 
 namespace {
 

@@ -20,8 +20,8 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <malloc.h>
 #endif
 
+#include "engine/hooks.h"
 #include "engine/numlit.h"
-#include "store/hooks.h"
 
 namespace {
 

@@ -543,7 +543,7 @@ TEST_F(DialogTest, ARealCloseRequestEndsANestedModalDialogAndSaves)
     dlg.OnSysCommand(IDM_ABOUTBOX);
     EXPECT_TRUE(bEnded);
     EXPECT_FALSE(dlg.isVisible());
-    EXPECT_TRUE(dlg.CanClose());
+    EXPECT_TRUE(dlg.m_bCanClose);
     EXPECT_FALSE(AfxGetProfile().GetProfileString("Settings", "WindowPos").empty());
 }
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <random>
 
+#include "engine/hooks.h"
 #include "res/resource.h"
-#include "store/hooks.h"
 #include "store/names.h"
 
 namespace {

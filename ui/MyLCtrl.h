@@ -32,7 +32,6 @@ public:
     void SetImages(QList<QPixmap> images) { m_images = std::move(images); }
 
     const std::string& GetName(int nRow) const { return m_rows[static_cast<std::size_t>(nRow)].first; }
-    int GetFormat() const { return m_nFormat; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

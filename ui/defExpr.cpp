@@ -8,6 +8,7 @@
 #include "platform/gui/dlgbuild.h"
 #include "platform/msgbox.h"
 #include "res/resource.h"
+#include "store/checkdef.h"
 #include "store/names.h"
 #include "store/var.h"
 #include "ui/funcList.h"
@@ -89,22 +90,11 @@ bool CDefExprDlg::DoDataExchange()
 {
     QString name = m_cbName->currentText();
     QString expression = m_edExpr->text();
-    std::string nameText = name.toStdString();
-    if (nameText.empty()) {
-        AfxMessageBox(IDS_NAME_REQUIRED, MB_OK);
-        return Fail(m_cbName);
+    switch (CheckDefinition(*m_pTable, name.toStdString(), expression.toStdString(), false)) {
+    case DefinitionField::NAME: return Fail(m_cbName);
+    case DefinitionField::EXPRESSION: return Fail(m_edExpr);
+    case DefinitionField::NONE: break;
     }
-    if (const CVariable* existing = m_pTable->Lookup(nameText); existing && existing->IsReserved()) {
-        AfxMessageBox(IDS_RESERVED_NO_EXPRESSION, MB_OK);
-        return Fail(m_cbName);
-    }
-    for (std::size_t i = 0; i < nameText.size(); ++i) {
-        if (!IsNameChar(static_cast<int>(i), nameText[i])) {
-            AfxMessageBox(IDS_NAME_ILLEGAL, MB_OK);
-            return Fail(m_cbName);
-        }
-    }
-    if (!m_pTable->TryDefineExpression(nameText, expression.toStdString())) return Fail(m_edExpr);
     m_strName = name;
     m_strExpr = expression;
     return true;

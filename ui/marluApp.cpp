@@ -2,7 +2,6 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <memory>
 #include <unistd.h>
 
 #include <QApplication>
@@ -15,6 +14,7 @@
 #include "res/images.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
+#include "store/appprofile.h"
 #include "store/var.h"
 #include "ui/marluDlg.h"
 #include "ui/msglayer.h"
@@ -68,16 +68,7 @@ bool CMarluApp::InitInstance()
     CQtMessageLayer messages;
     SetMessageLayer(&messages);
 
-    CProfile& profile = AfxGetProfile();
-    profile.SetRegistryKey("Sorvane");
-    profile.SetProfileName("Marlu\\2.0");
-    std::string path = DefaultHivePath();
-    if (!path.empty()) {
-        auto backend = std::make_unique<CFileProfileBackend>(path);
-        backend->Load();
-        profile.SetBackend(std::move(backend));
-    }
-    theVariables.Load();
+    OpenAppProfile(DefaultHivePath()); // without a home folder, in memory
 
     bool bSaved;
     {

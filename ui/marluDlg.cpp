@@ -17,7 +17,6 @@
 #include <QTimer>
 #include <QTreeView>
 
-#include "engine/expr.h"
 #include "engine/settings.h"
 #include "platform/gui/accel.h"
 #include "platform/gui/dlgbuild.h"
@@ -28,6 +27,7 @@
 #include "platform/profile.h"
 #include "platform/resload.h"
 #include "res/resource.h"
+#include "store/calculate.h"
 #include "store/var.h"
 #include "ui/aboutDlg.h"
 #include "ui/defExpr.h"
@@ -36,7 +36,7 @@
 namespace {
 
 const std::string SETTINGS = "Settings";
-const QString HISTORY_SEPARATOR = QString::fromUtf8(" → ");
+const QString HISTORY_SEPARATOR_TEXT = QString::fromUtf8(HISTORY_SEPARATOR.data(), HISTORY_SEPARATOR.size());
 
 void ProfileInt(int& value, const std::string& section, const std::string& entry, int nDefault, bool bLoad)
 {
@@ -413,23 +413,15 @@ void CMarluDlg::OnOK()
         MessageBeep(1);
         return;
     }
-    std::string line = text.toStdString();
-    const double* value = EvaluateExpression(line.data(), line.size());
-    if (value == nullptr) return; // the engine has shown why; nothing changes
-    CVariable* result = theVariables.Lookup("_result");
-    result->SetValue(*value);
-    theVariables.RecomputeAll();
+    const CVariable* result = CalculateLine(text.toStdString());
+    if (result == nullptr) return; // the engine has shown why; nothing changes
     RefreshVariableList();
 
-    int nBaseOut = g_nBaseOut;
-    g_nBaseOut = g_nBaseIn;
-    QString inputText = QString::fromStdString(result->Format(DF_OUTPUT_BASE));
-    g_nBaseOut = nBaseOut;
-    m_edInput->setText(inputText);
+    m_edInput->setText(QString::fromStdString(FormatResultForInput(*result)));
     m_edInput->selectAll();
     m_edInput->setFocus();
 
-    QString historyLine = text + HISTORY_SEPARATOR + QString::fromStdString(result->Format(DF_OUTPUT_BASE));
+    QString historyLine = text + HISTORY_SEPARATOR_TEXT + QString::fromStdString(FormatResultForHistory(*result));
     QString top = m_lbHistory->count() > 0 ? m_lbHistory->item(0)->text() : QString();
     if (historyLine != top) {
         InsertHistoryLine(historyLine);
@@ -445,7 +437,7 @@ void CMarluDlg::InsertHistoryLine(const QString& line)
 
 void CMarluDlg::StripHistoryLine(QString& line)
 {
-    qsizetype position = line.indexOf(HISTORY_SEPARATOR);
+    qsizetype position = line.indexOf(HISTORY_SEPARATOR_TEXT);
     if (position >= 0) line.truncate(position);
 }
 
@@ -465,7 +457,7 @@ void CMarluDlg::ShowResultInNewBase()
     QString expression = m_lbHistory->item(0)->text();
     StripHistoryLine(expression);
     const CVariable* result = theVariables.Lookup("_result");
-    InsertHistoryLine(expression + HISTORY_SEPARATOR + QString::fromStdString(result->Format(DF_OUTPUT_BASE)));
+    InsertHistoryLine(expression + HISTORY_SEPARATOR_TEXT + QString::fromStdString(FormatResultForHistory(*result)));
 }
 
 

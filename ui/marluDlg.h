@@ -77,7 +77,6 @@ public:
     void SetWindowPlacement(const WINDOWPLACEMENT& wp);
 
     QMenu* GetSystemMenu() const { return m_pSystemMenu; }
-    bool CanClose() const { return m_bCanClose; }
 
     // Controls, bound as the dialog's data exchange binds them.
     QPushButton* m_btnCalc = nullptr;

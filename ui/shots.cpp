@@ -18,10 +18,10 @@
 #include "engine/settings.h"
 #include "platform/gui/guilang.h"
 #include "platform/msgbox.h"
-#include "platform/profile.h"
 #include "platform/resload.h"
 #include "res/images.h"
 #include "res/resource.h"
+#include "store/appprofile.h"
 #include "store/var.h"
 #include "platform/gui/dlgbuild.h"
 #include "platform/gui/menubuild.h"
@@ -93,9 +93,7 @@ int main(int argc, char** argv)
     InitImageResources();
     CSilentMessageLayer messages;
     SetMessageLayer(&messages);
-    CProfile& profile = AfxGetProfile(); // in memory: nothing of the user's is read or written
-    profile.SetRegistryKey("Sorvane");
-    profile.SetProfileName("Marlu\\2.0");
+    NameAppProfile(); // in memory: nothing of the user's is read or written
     QDir folder(QString::fromLocal8Bit(argv[1]));
     folder.mkpath(".");
     bool bOk = Shoot(ResLanguage::English, folder, "en") && Shoot(ResLanguage::Japanese, folder, "ja");

@@ -1,0 +1,14 @@
+// The program's own profile: the one place that names it in the registry.
+#pragma once
+
+#include <string>
+
+// Names the process-wide profile (AfxGetProfile) for this program: its
+// settings and variables live under
+// HKEY_CURRENT_USER\Software\Sorvane\Marlu\2.0.  The backend is left as it is.
+void NameAppProfile();
+
+// Names the profile and, when path is not empty, puts it on the hive file at
+// path, read now (its messages are shown); with an empty path the profile
+// keeps its backend.  Then loads the variables from it (Load).
+void OpenAppProfile(const std::string& path);
