@@ -164,24 +164,8 @@ void CVariableTable::ClearVisitMarks()
     // Only the variables on the chain being traced carry the mark.
     for (CTraceFrame& frame : m_trace) {
         m_walkMarks[frame.nWalk] &= static_cast<std::uint8_t>(~MARK_VISITING);
-        frame.pVariable->m_bVisiting = false;
     }
     m_trace.clear();
-}
-
-// The marks and values of the walk from the variables, for a walk that
-// starts from one variable.
-void CVariableTable::LoadMarks()
-{
-    m_walkMarks.resize(m_walk.size());
-    m_walkValues.resize(m_walk.size());
-    for (std::uint32_t nWalk = 0; nWalk < m_walk.size(); ++nWalk) {
-        const CVariable* variable = WalkVariable(nWalk);
-        m_walkMarks[nWalk] = static_cast<std::uint8_t>((TakesPartInWalks(variable) ? MARK_PART : 0) |
-                                                       (variable->m_bEvaluated ? MARK_EVALUATED : 0) |
-                                                       (variable->m_bVisiting ? MARK_VISITING : 0));
-        m_walkValues[nWalk] = variable->m_dValue;
-    }
 }
 
 void CVariableTable::BuildDependencies() { RunAnalysis(false, nullptr, Failure::Clear); }
@@ -242,8 +226,6 @@ void CVariableTable::RunAnalysis(bool bTolerant, std::size_t* pnFailed, Failure 
     m_walkValues.resize(nCount);
     for (std::uint32_t nWalk = 0; nWalk < nCount; ++nWalk) {
         CVariable* variable = WalkVariable(nWalk);
-        variable->m_bVisiting = false;
-        variable->m_bEvaluated = false;
         bool bTakesPart = TakesPartInWalks(variable);
         if (!bTakesPart) variable->m_references.clear(); // never reached: emptied now
         m_walkMarks[nWalk] = bTakesPart ? MARK_PART : 0;
@@ -299,22 +281,6 @@ void CVariableTable::PrefetchPredicted(std::uint32_t nWalk) const
         else if (ref.pVariable != nullptr)
             __builtin_prefetch(&ref.pVariable->m_dValue);
     }
-}
-
-void CVariableTable::TraceDependencies(CVariable* variable)
-{
-    PrepareWalk();
-    if (variable == nullptr || variable->m_pTable != this) return;
-    std::uint32_t nWalk = m_entries[variable->m_nEntry].nWalk;
-    if (nWalk == NO_SLOT) return;
-    if (m_refRows.size() != m_walk.size()) m_refRows.resize(m_walk.size());
-    m_oldReferences.resize(m_walk.size());
-    m_bBindingsValid = false;
-    m_bRowsMatch = false;
-    m_trace.clear();
-    m_failure = Failure::Clear;
-    LoadMarks();
-    TraceFrom(nWalk, false, nullptr);
 }
 
 bool CVariableTable::EvaluateForAnalysis(std::uint32_t nWalk, CVariable* variable, bool bTolerant)
@@ -407,7 +373,6 @@ void CVariableTable::TraceFrom(std::uint32_t nRoot, bool bTolerant, std::size_t*
             // Leave out the expression whose reference closes the cycle.
             CTraceFrame closing = m_trace.back();
             m_walkMarks[closing.nWalk] &= static_cast<std::uint8_t>(~MARK_VISITING);
-            closing.pVariable->m_bVisiting = false;
             m_trace.pop_back();
             fail(closing.nWalk, closing.pVariable);
             return;
@@ -419,8 +384,6 @@ void CVariableTable::TraceFrom(std::uint32_t nRoot, bool bTolerant, std::size_t*
             return;
         }
         m_walkMarks[nWalk] |= MARK_VISITING | MARK_EVALUATED;
-        variable->m_bVisiting = true;
-        variable->m_bEvaluated = true;
         m_refRows[nWalk] = ResolveRow(variable, true);
         m_trace.push_back({nWalk, 0, variable});
     };
@@ -431,7 +394,6 @@ void CVariableTable::TraceFrom(std::uint32_t nRoot, bool bTolerant, std::size_t*
         const CRefRow& row = m_refRows[top.nWalk];
         if (top.nNext == row.nCount) {
             m_walkMarks[top.nWalk] &= static_cast<std::uint8_t>(~MARK_VISITING);
-            top.pVariable->m_bVisiting = false;
             m_trace.pop_back();
             continue;
         }
@@ -466,7 +428,6 @@ void CVariableTable::RecomputeAll()
     m_walkValues.resize(nCount);
     for (std::uint32_t nWalk = 0; nWalk < nCount; ++nWalk) {
         CVariable* variable = WalkVariable(nWalk);
-        variable->m_bEvaluated = false;
         m_walkMarks[nWalk] = TakesPartInWalks(variable) ? MARK_PART : 0;
         m_walkValues[nWalk] = variable->m_dValue;
     }
@@ -477,16 +438,6 @@ void CVariableTable::RecomputeAll()
         if (nWalk + AHEAD < nCount) PrefetchInputs(nWalk + AHEAD);
         if (m_walkMarks[nWalk] == MARK_PART) RecomputeFrom(nWalk);
     }
-}
-
-void CVariableTable::Recompute(CVariable* variable)
-{
-    PrepareReferences();
-    if (variable == nullptr || variable->m_pTable != this) return;
-    std::uint32_t nWalk = m_entries[variable->m_nEntry].nWalk;
-    if (nWalk == NO_SLOT) return;
-    LoadMarks();
-    if (m_walkMarks[nWalk] == MARK_PART) RecomputeFrom(nWalk);
 }
 
 void CVariableTable::RecomputeFrom(std::uint32_t nRoot)
@@ -516,7 +467,6 @@ void CVariableTable::RecomputeFrom(std::uint32_t nRoot)
 void CVariableTable::EvaluateForRecompute(const CTraceFrame& frame, const CRefRow& row)
 {
     CVariable* variable = frame.pVariable;
-    variable->m_bEvaluated = true;
     CBaseScope bases(variable->m_nBaseIn, variable->m_nBaseOut);
     CMessageSubjectScope subject(&DescribeVariable, variable);
     struct CHintScope {

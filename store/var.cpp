@@ -174,8 +174,6 @@ void CVariable::AddReference(std::string_view name)
 
 void CVariable::ResetAnalysis()
 {
-    m_bVisiting = false;
-    m_bEvaluated = false;
     if (m_references.empty()) return;
     m_references.clear();
     if (m_pTable != nullptr) m_pTable->OnReferencesChanged(this);
@@ -617,11 +615,6 @@ void CVariableTable::ClearIdentifiers()
     constexpr std::size_t KEPT_IDENTIFIERS = std::size_t{1} << 17;
     if (m_identifiers.size() > KEPT_IDENTIFIERS) m_identifiers.resize(KEPT_IDENTIFIERS);
     m_nIdentifiers = 0;
-}
-
-void CVariableTable::NoteReference(std::string_view name)
-{
-    if (m_pCurrent != nullptr) m_pCurrent->AddReference(name);
 }
 
 double GetVariableValue(const char* name) { return theVariables.GetValue(name); }

@@ -116,8 +116,6 @@ public:
     // those its definition was tried under.
     int m_nBaseIn = 10;
     int m_nBaseOut = 10;
-    bool m_bVisiting = false;
-    bool m_bEvaluated = false;
     // Set when the stored expression failed the analysis while loading (a
     // cycle, an assignment, text that does not parse): the variable keeps its
     // text, so that saving writes it back, but no analysis or recomputation
@@ -210,7 +208,6 @@ public:
 
     const char* AddIdentifier(std::string_view text);
     void ClearIdentifiers();
-    void NoteReference(std::string_view name);
 
     // Defined expressions.  The walks keep their own stacks: their depth is
     // that of the longest chain of expressions, which the user controls.
@@ -219,12 +216,9 @@ public:
     // reads, and refuses cycles (message 106) and assignments (109) by
     // throwing ANALYSIS_ABORT after the message was shown.
     void BuildDependencies();
-    void TraceDependencies(CVariable* variable);
-    void ClearVisitMarks();
     // Re-evaluates every expression once, after the expressions it reads,
     // each under its own bases.  An evaluation that fails keeps the value.
     void RecomputeAll();
-    void Recompute(CVariable* variable);
     // Tries name = text as a definition under the bases in force and puts the
     // table back; false (after the reason was shown) when it would fail.  The
     // reference sets of a failed trial are those from before it.  The
@@ -304,8 +298,7 @@ private:
         std::uint32_t nNext;
         CVariable* pVariable;
     };
-    // The marks of the walks for each place of m_walk, beside the variables'
-    // own (which the walks keep up to date but do not read): a walk tests the
+    // The marks of the walks for each place of m_walk: a walk tests the
     // marks of a reference without reaching its variable.
     static constexpr std::uint8_t MARK_PART = 1; // an expression that takes part
     static constexpr std::uint8_t MARK_EVALUATED = 2;
@@ -344,7 +337,7 @@ private:
     bool RefsUsable() const { return m_bBindingsValid && m_bRowsMatch && m_staleRows.empty(); }
     void MarkRowStale(std::uint32_t nWalk);
     CVariable* WalkVariable(std::uint32_t nWalk) const { return m_entries[m_walk[nWalk]].pVariable; }
-    void LoadMarks();
+    void ClearVisitMarks();
     void RunAnalysis(bool bTolerant, std::size_t* pnFailed, Failure failure);
     void TraceFrom(std::uint32_t nRoot, bool bTolerant, std::size_t* pnFailed);
     bool EvaluateForAnalysis(std::uint32_t nWalk, CVariable* variable, bool bTolerant);
