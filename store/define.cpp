@@ -328,7 +328,7 @@ bool CVariableTable::EvaluateForAnalysis(std::uint32_t nWalk, CVariable* variabl
     }
     if (value == nullptr) {
         if (m_bUnchanged && m_failure == Failure::Clear) variable->m_references.Truncate(m_nMatched);
-        if (!bTolerant) throw ANALYSIS_ABORT; // the engine has shown why
+        if (!bTolerant) throw CAnalysisAbort(CAnalysisAbort::Cause::Refused); // the engine has shown why
         return false;
     }
     if (m_bUnchanged && m_nMatched != variable->m_references.size())
@@ -369,7 +369,7 @@ void CVariableTable::TraceFrom(std::uint32_t nRoot, bool bTolerant, std::size_t*
                 CMessageSubjectScope subject(&DescribeVariable, m_trace.back().pVariable);
                 AfxMessageBox(IDS_EXPRESSION_CYCLIC, MB_OK);
             }
-            if (!bTolerant) throw ANALYSIS_ABORT;
+            if (!bTolerant) throw CAnalysisAbort(CAnalysisAbort::Cause::Refused);
             // Leave out the expression whose reference closes the cycle.
             CTraceFrame closing = m_trace.back();
             m_walkMarks[closing.nWalk] &= static_cast<std::uint8_t>(~MARK_VISITING);
@@ -527,7 +527,7 @@ bool CVariableTable::TryDefineExpression(std::string_view name, std::string_view
     bool bSucceeded = true;
     try {
         RunAnalysis(false, nullptr, Failure::Restore);
-    } catch (int) {
+    } catch (const CAnalysisAbort&) {
         bSucceeded = false;
     } catch (...) {
         putBack();
@@ -539,7 +539,7 @@ bool CVariableTable::TryDefineExpression(std::string_view name, std::string_view
     return bSucceeded;
 }
 
-void CVariableTable::DefineExpression(std::string_view name, std::string_view text)
+bool CVariableTable::DefineExpression(std::string_view name, std::string_view text)
 {
     CVariable* variable = Lookup(name);
     if (variable == nullptr) {
@@ -551,8 +551,13 @@ void CVariableTable::DefineExpression(std::string_view name, std::string_view te
     // same bases: the expression is recomputed as it was tried.
     variable->m_nBaseIn = g_nBaseIn;
     variable->m_nBaseOut = g_nBaseOut;
-    BuildDependencies();
+    try {
+        BuildDependencies();
+    } catch (const CAnalysisAbort&) {
+        return false;
+    }
     RecomputeAll();
+    return true;
 }
 
 void CVariableTable::Remove(std::string_view name)

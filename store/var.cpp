@@ -5,7 +5,6 @@
 #include <array>
 #include <cstring>
 #include <functional>
-#include <stdexcept>
 
 #include "platform/msgbox.h"
 #include "platform/resload.h"
@@ -86,7 +85,7 @@ std::size_t CNameSet::Find(std::string_view name) const
 bool CNameSet::Add(std::string_view name)
 {
     if (Find(name) != NOT_FOUND) return false;
-    if (m_names.size() >= 0xFFFFFFFE) throw std::length_error("too many names in one expression");
+    if (m_names.size() >= 0xFFFFFFFE) throw CAnalysisAbort(CAnalysisAbort::Cause::TooLarge);
     m_names.emplace_back(name);
     return true;
 }
@@ -266,7 +265,7 @@ std::uint32_t CVariableTable::NewSlot()
         m_freeSlots.pop_back();
         return nSlot;
     }
-    if (m_entries.size() >= NO_SLOT - 1) throw std::length_error("too many variables");
+    if (m_entries.size() >= NO_SLOT - 1) throw CAnalysisAbort(CAnalysisAbort::Cause::TooLarge);
     m_entries.emplace_back();
     return static_cast<std::uint32_t>(m_entries.size() - 1);
 }
@@ -588,7 +587,7 @@ void CVariableTable::Assign(std::string_view name, double value)
 {
     if (m_bDefining) {
         AfxMessageBox(IDS_ASSIGN_IN_DEFINITION, MB_OK);
-        throw ANALYSIS_ABORT;
+        throw CAnalysisAbort(CAnalysisAbort::Cause::Refused);
     }
     if (CVariable* variable = Lookup(name)) {
         variable->SetValue(value);

@@ -23,9 +23,21 @@ constexpr int DF_EXPRESSION = 3;  // the defining expression text
 constexpr int DF_OUTPUT_BASE = 4; // by g_nBaseOut
 constexpr int DF_INPUT_BASE = 5;  // by g_nBaseIn
 
-// The value thrown to abort an analysis of defined expressions; every layer
-// between AssignVariable and the analysis lets it pass.
-constexpr int ANALYSIS_ABORT = -1;
+// The one exception of the store.  It aborts an analysis of defined
+// expressions, and every layer between AssignVariable and the analysis lets
+// it pass; the store's entry points catch it.
+class CAnalysisAbort {
+public:
+    enum class Cause {
+        Refused,  // a cycle, an assignment or a failed evaluation; its message was shown
+        TooLarge, // more names or variables than the store can number
+    };
+    explicit CAnalysisAbort(Cause cause) : m_cause(cause) {}
+    Cause GetCause() const { return m_cause; }
+
+private:
+    Cause m_cause;
+};
 
 class CVariableTable;
 
@@ -214,7 +226,7 @@ public:
 
     // Evaluates every expression in definition mode to collect the names it
     // reads, and refuses cycles (message 106) and assignments (109) by
-    // throwing ANALYSIS_ABORT after the message was shown.
+    // throwing CAnalysisAbort after the message was shown.
     void BuildDependencies();
     // Re-evaluates every expression once, after the expressions it reads,
     // each under its own bases.  An evaluation that fails keeps the value.
@@ -226,8 +238,10 @@ public:
     bool TryDefineExpression(std::string_view name, std::string_view text);
     // Commits a definition that a trial accepted, then analyses and
     // recomputes.  The variable takes the bases in force, those of its trial,
-    // as its own (stored as "base-in-N" and "base-out-N").
-    void DefineExpression(std::string_view name, std::string_view text);
+    // as its own (stored as "base-in-N" and "base-out-N").  False, after the
+    // reason was shown, when the analysis refused it all the same (a
+    // definition made without a trial): the expression stays, not recomputed.
+    bool DefineExpression(std::string_view name, std::string_view text);
     void Remove(std::string_view name);
     void RemoveAllUserVariables();
     // The analysis for loading: like BuildDependencies, but an expression that
