@@ -589,7 +589,7 @@ void CVariableTable::RemoveAllUserVariables()
     m_freeSlots.clear();
     m_nCount = 0;
     m_bSortedValid = false;
-    m_index.clear();
+    m_index = CNameIndex();
     m_walk.clear();
     m_joined.clear();
     m_bWalkStale = false;

@@ -132,61 +132,6 @@ bool IsPlausibleCount(const CProfile& profile, unsigned nCount)
     return nCount <= profile.GetProfileEntryCount(SECTION);
 }
 
-// A set of the variables one Load loaded, to pick them out of the table's
-// sorted entries: open addressing over a power of two cells, at most half
-// full.
-class CVariableSet {
-public:
-    explicit CVariableSet(std::size_t nExpected)
-    {
-        m_nBits = 4;
-        while ((std::size_t{1} << m_nBits) < 2 * nExpected)
-            ++m_nBits;
-        m_cells.assign(std::size_t{1} << m_nBits, nullptr);
-    }
-
-    void Insert(const CVariable* variable)
-    {
-        if (variable == nullptr) return;
-        std::size_t i = Home(variable);
-        while (m_cells[i] != nullptr && m_cells[i] != variable)
-            i = (i + 1) & (m_cells.size() - 1);
-        if (m_cells[i] != nullptr) return;
-        m_cells[i] = variable;
-        if (2 * ++m_nCount > m_cells.size()) Grow();
-    }
-
-    bool Contains(const CVariable* variable) const
-    {
-        for (std::size_t i = Home(variable); m_cells[i] != nullptr;
-             i = (i + 1) & (m_cells.size() - 1))
-            if (m_cells[i] == variable) return true;
-        return false;
-    }
-
-    std::size_t size() const { return m_nCount; }
-
-private:
-    std::size_t Home(const CVariable* variable) const
-    {
-        auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(variable));
-        return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ULL) >> (64 - m_nBits));
-    }
-
-    void Grow()
-    {
-        std::vector<const CVariable*> old(std::size_t{1} << ++m_nBits, nullptr);
-        old.swap(m_cells);
-        m_nCount = 0;
-        for (const CVariable* variable : old)
-            if (variable != nullptr) Insert(variable);
-    }
-
-    std::vector<const CVariable*> m_cells;
-    unsigned m_nBits; // m_cells holds 2^m_nBits cells
-    std::size_t m_nCount = 0;
-};
-
 // How many of the numbers missing below the count a message lists.
 constexpr std::size_t MISSING_SHOWN = 5;
 
@@ -876,13 +821,14 @@ void CVariableTable::Load()
         // The base: the loaded variables as the table holds them, which is
         // how Save stores them while they stay unchanged, in the list's
         // order, which the table's sorted entries have already.
-        CVariableSet variables(loaded.size());
+        std::unordered_set<const CVariable*> variables;
+        variables.reserve(loaded.size());
         for (const std::string& name : loaded)
-            variables.Insert(Lookup(name));
+            if (const CVariable* variable = Lookup(name)) variables.insert(variable);
         CVariableMerge::CList base;
         base.reserve(variables.size());
         for (const auto& [name, variable] : GetSortedEntries())
-            if (variables.Contains(variable)) base.push_back(StoredForm(name, *variable));
+            if (variables.count(variable) != 0) base.push_back(StoredForm(name, *variable));
         merge->SetLoaded(std::move(base), LastChangeStamp());
     }
 }

@@ -18,35 +18,7 @@ namespace {
 
 // A reference set of more names than this keeps a hash index.
 constexpr std::size_t SMALL_SET = 8;
-constexpr std::size_t NOT_FOUND = static_cast<std::size_t>(-1);
-constexpr std::size_t MIN_CELLS = 16;
-
-// Cells of the hash indexes: the 32-bit hash of a name in the high half, its
-// position plus one in the low half; 0 is an empty cell.
-std::uint64_t MakeCell(std::uint32_t nHash, std::size_t position)
-{
-    return (std::uint64_t{nHash} << 32) | (position + 1);
-}
-std::uint32_t CellHash(std::uint64_t cell) { return static_cast<std::uint32_t>(cell >> 32); }
-std::size_t CellPosition(std::uint64_t cell) { return static_cast<std::size_t>(cell & 0xFFFFFFFF) - 1; }
-
-// The smallest power of two of at least MIN_CELLS cells that holds count
-// names at most half full.
-std::size_t CellsFor(std::size_t count)
-{
-    std::size_t size = MIN_CELLS;
-    while (size < 2 * count + 2) size *= 2;
-    return size;
-}
-
-// Puts cell in the first empty cell of its probe run.
-void PlaceCell(std::vector<std::uint64_t>& cells, std::uint64_t cell)
-{
-    std::size_t mask = cells.size() - 1;
-    std::size_t i = CellHash(cell) & mask;
-    while (cells[i] != 0) i = (i + 1) & mask;
-    cells[i] = cell;
-}
+constexpr std::size_t NOT_FOUND = CNameIndex::NOT_FOUND;
 
 } // namespace
 
@@ -57,12 +29,9 @@ CNameSet::CNameSet(std::initializer_list<std::string_view> names)
 
 void CNameSet::UpdateIndex() const
 {
-    if (m_index.size() < CellsFor(m_names.size())) {
-        m_index.assign(CellsFor(m_names.size()), 0);
-        m_nIndexed = 0;
-    }
+    m_index.Reserve(m_names.size());
     for (; m_nIndexed < m_names.size(); ++m_nIndexed)
-        PlaceCell(m_index, MakeCell(HashVariableName(m_names[m_nIndexed]), m_nIndexed));
+        m_index.Add(HashVariableName(m_names[m_nIndexed]), m_nIndexed);
 }
 
 std::size_t CNameSet::Find(std::string_view name) const
@@ -73,13 +42,9 @@ std::size_t CNameSet::Find(std::string_view name) const
         return NOT_FOUND;
     }
     UpdateIndex();
-    std::uint32_t nHash = HashVariableName(name);
-    std::size_t mask = m_index.size() - 1;
-    for (std::size_t i = nHash & mask;; i = (i + 1) & mask) {
-        std::uint64_t cell = m_index[i];
-        if (cell == 0) return NOT_FOUND;
-        if (CellHash(cell) == nHash && m_names[CellPosition(cell)] == name) return CellPosition(cell);
-    }
+    std::size_t cell =
+        m_index.Find(HashVariableName(name), [&](std::size_t position) { return m_names[position] == name; });
+    return cell == NOT_FOUND ? NOT_FOUND : m_index.PositionAt(cell);
 }
 
 bool CNameSet::Add(std::string_view name)
@@ -102,14 +67,14 @@ void CNameSet::Truncate(std::size_t n)
 {
     if (n >= m_names.size()) return;
     m_names.resize(n);
-    if (m_nIndexed != 0) std::fill(m_index.begin(), m_index.end(), 0);
+    if (m_nIndexed != 0) m_index.Clear();
     m_nIndexed = 0;
 }
 
 void CNameSet::clear()
 {
     m_names.clear();
-    if (m_nIndexed != 0) std::fill(m_index.begin(), m_index.end(), 0);
+    if (m_nIndexed != 0) m_index.Clear();
     m_nIndexed = 0;
 }
 
@@ -214,47 +179,19 @@ CVariableTable::~CVariableTable()
 
 std::uint32_t CVariableTable::FindSlot(std::string_view name, std::uint32_t nHash) const
 {
-    if (m_index.empty()) return NO_SLOT;
-    std::size_t mask = m_index.size() - 1;
-    for (std::size_t i = nHash & mask;; i = (i + 1) & mask) {
-        std::uint64_t cell = m_index[i];
-        if (cell == 0) return NO_SLOT;
-        if (CellHash(cell) != nHash) continue;
-        std::size_t slot = CellPosition(cell);
-        if (m_entries[slot].strName == name) return static_cast<std::uint32_t>(slot);
-    }
-}
-
-void CVariableTable::GrowIndex()
-{
-    std::vector<std::uint64_t> cells(CellsFor(m_nCount + 1), 0);
-    for (std::size_t slot = 0; slot < m_entries.size(); ++slot)
-        if (m_entries[slot].bUsed) PlaceCell(cells, MakeCell(m_entries[slot].nHash, slot));
-    m_index.swap(cells);
+    std::size_t cell = m_index.Find(nHash, [&](std::size_t slot) { return m_entries[slot].strName == name; });
+    return cell == NOT_FOUND ? NO_SLOT : static_cast<std::uint32_t>(m_index.PositionAt(cell));
 }
 
 void CVariableTable::IndexSlot(std::uint32_t nSlot)
 {
-    if (2 * (m_nCount + 1) + 2 > m_index.size()) GrowIndex();
-    PlaceCell(m_index, MakeCell(m_entries[nSlot].nHash, nSlot));
+    m_index.Reserve(m_nCount + 1);
+    m_index.Add(m_entries[nSlot].nHash, nSlot);
 }
 
 void CVariableTable::UnindexSlot(std::uint32_t nSlot)
 {
-    std::size_t mask = m_index.size() - 1;
-    std::size_t i = m_entries[nSlot].nHash & mask;
-    while (CellPosition(m_index[i]) != nSlot) i = (i + 1) & mask;
-    // Backward-shift deletion: a later cell of the probe run moves into the
-    // hole unless its home lies cyclically in (hole, its place].
-    for (std::size_t j = (i + 1) & mask; m_index[j] != 0; j = (j + 1) & mask) {
-        std::size_t home = CellHash(m_index[j]) & mask;
-        bool bStays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
-        if (!bStays) {
-            m_index[i] = m_index[j];
-            i = j;
-        }
-    }
-    m_index[i] = 0;
+    m_index.Erase(m_index.Find(m_entries[nSlot].nHash, [&](std::size_t slot) { return slot == nSlot; }));
 }
 
 std::uint32_t CVariableTable::NewSlot()

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/nameindex.h"
+
 // Kinds returned by GetKind; the variable list uses them as image indexes.
 constexpr int VARKIND_RESERVED = 0;   // _result
 constexpr int VARKIND_VARIABLE = 1;   // a plain user variable
@@ -78,10 +80,9 @@ private:
     void UpdateIndex() const;
 
     std::vector<std::string> m_names;
-    // For a large set, made when a search needs it: open addressing over a
-    // power of two cells, at most half full, each the hash of a name and its
-    // position plus one; the first m_nIndexed names are in it.
-    mutable std::vector<std::uint64_t> m_index;
+    // For a large set, made when a search needs it: the first m_nIndexed
+    // names are in it.
+    mutable CNameIndex m_index;
     mutable std::size_t m_nIndexed = 0;
 };
 
@@ -327,7 +328,6 @@ private:
     std::uint32_t FindSlot(std::string_view name, std::uint32_t nHash) const;
     void IndexSlot(std::uint32_t nSlot);
     void UnindexSlot(std::uint32_t nSlot);
-    void GrowIndex();
     std::uint32_t NewSlot();
 
     // What the variables tell the table.
@@ -366,7 +366,7 @@ private:
     std::vector<std::uint32_t> m_freeSlots; // a min-heap of the free slots
     std::uint64_t m_nMembershipVersion = 0;
     std::size_t m_nCount = 0;               // slots in use
-    std::vector<std::uint64_t> m_index;     // hash << 32 | slot + 1; 0 is empty
+    CNameIndex m_index;                     // the names' hashes -> their slots
     // The identifiers of the parse in progress are the first m_nIdentifiers;
     // a deque never moves its strings.
     std::deque<std::string> m_identifiers;
