@@ -535,24 +535,6 @@ void CVariableTable::Assign(std::string_view name, double value)
     SetAt(name, variable);
 }
 
-const char* CVariableTable::AddIdentifier(std::string_view text)
-{
-    // The strings of earlier parses are used again, so that a line of many
-    // names (a sum over a thousand variables, recomputed after every
-    // calculation) allocates nothing once it has been read.
-    if (m_nIdentifiers < m_identifiers.size()) return m_identifiers[m_nIdentifiers++].assign(text).c_str();
-    ++m_nIdentifiers;
-    return m_identifiers.emplace_back(text).c_str();
-}
-
-void CVariableTable::ClearIdentifiers()
-{
-    // A line of more names than that is not kept for (4 MB of strings).
-    constexpr std::size_t KEPT_IDENTIFIERS = std::size_t{1} << 17;
-    if (m_identifiers.size() > KEPT_IDENTIFIERS) m_identifiers.resize(KEPT_IDENTIFIERS);
-    m_nIdentifiers = 0;
-}
-
 double GetVariableValue(const char* name) { return theVariables.GetValue(name); }
 
 double AssignVariable(const char* name, double value)

@@ -3,13 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/nameindex.h"
+#include "store/identifiers.h"
 
 // Kinds returned by GetKind; the variable list uses them as image indexes.
 constexpr int VARKIND_RESERVED = 0;   // _result
@@ -219,8 +219,10 @@ public:
     // 109 and the abort in definition mode.
     void Assign(std::string_view name, double value);
 
-    const char* AddIdentifier(std::string_view text);
-    void ClearIdentifiers();
+    // The identifiers of a parse: a copy of text, valid until
+    // ClearIdentifiers.
+    const char* AddIdentifier(std::string_view text) { return m_identifiers.Add(text); }
+    void ClearIdentifiers() { m_identifiers.Clear(); }
 
     // Defined expressions.  The walks keep their own stacks: their depth is
     // that of the longest chain of expressions, which the user controls.
@@ -367,10 +369,7 @@ private:
     std::uint64_t m_nMembershipVersion = 0;
     std::size_t m_nCount = 0;               // slots in use
     CNameIndex m_index;                     // the names' hashes -> their slots
-    // The identifiers of the parse in progress are the first m_nIdentifiers;
-    // a deque never moves its strings.
-    std::deque<std::string> m_identifiers;
-    std::size_t m_nIdentifiers = 0;
+    CIdentifierPool m_identifiers; // of the parse in progress
 
     // The expression variables' slots in slot order, as of the last
     // PrepareWalk, and the slots that joined since; m_bWalkStale when
