@@ -7,9 +7,7 @@
 // expression variables only (m_walk, in the table's order), keep their marks
 // in an array of their own (m_walkMarks), and follow the references as found
 // once (m_refRows, m_refs): a name is looked up again only when the table
-// has changed in a way that may send it elsewhere.  At 100,000 expressions
-// the variables no longer fit the caches, so the walks touch a variable only
-// to evaluate it and ask for what it will read a few expressions ahead.
+// has changed in a way that may send it elsewhere.
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -233,10 +231,7 @@ void CVariableTable::RunAnalysis(bool bTolerant, std::size_t* pnFailed, Failure 
     }
 
     try {
-        constexpr std::uint32_t AHEAD = 4; // roots whose reads are asked for in advance
         for (std::uint32_t nWalk = 0; nWalk < nCount; ++nWalk) {
-            if (nWalk + 2 * AHEAD < nCount) __builtin_prefetch(WalkVariable(nWalk + 2 * AHEAD));
-            if (nWalk + AHEAD < nCount) PrefetchPredicted(nWalk + AHEAD);
             if (m_walkMarks[nWalk] != MARK_PART) continue; // plain, left out, or evaluated
             ClearVisitMarks();
             TraceFrom(nWalk, bTolerant, pnFailed);
@@ -263,24 +258,6 @@ void CVariableTable::RunAnalysis(bool bTolerant, std::size_t* pnFailed, Failure 
     }
     m_bBindingsValid = true;
     m_bRowsMatch = true;
-}
-
-// Asks early for what the expression at nWalk read in the last analysis: the
-// names it read (its set) and their values.
-void CVariableTable::PrefetchPredicted(std::uint32_t nWalk) const
-{
-    const CVariable* variable = WalkVariable(nWalk);
-    __builtin_prefetch(variable->m_strExpression.data());
-    __builtin_prefetch(variable->m_references.data());
-    if (!m_bPredictionExact || nWalk >= m_prevRows.size() || m_prevRows[nWalk].bStale) return;
-    const CRefRow& row = m_prevRows[nWalk];
-    for (std::uint32_t i = 0; i < row.nCount && i < 8; ++i) {
-        const CRef& ref = m_prevRefs[row.nStart + i];
-        if (ref.nWalk != NO_SLOT)
-            __builtin_prefetch(&m_walkValues[ref.nWalk]);
-        else if (ref.pVariable != nullptr)
-            __builtin_prefetch(&ref.pVariable->m_dValue);
-    }
 }
 
 bool CVariableTable::EvaluateForAnalysis(std::uint32_t nWalk, CVariable* variable, bool bTolerant)
@@ -403,23 +380,6 @@ void CVariableTable::TraceFrom(std::uint32_t nRoot, bool bTolerant, std::size_t*
     }
 }
 
-// Asks early for what the expression at nWalk will read: the values its
-// references lead to, its text and the names of its set.
-void CVariableTable::PrefetchInputs(std::uint32_t nWalk) const
-{
-    const CRefRow& row = m_refRows[nWalk];
-    for (std::uint32_t i = 0; i < row.nCount && i < 8; ++i) {
-        const CRef& ref = m_refs[row.nStart + i];
-        if (ref.nWalk != NO_SLOT)
-            __builtin_prefetch(&m_walkValues[ref.nWalk]);
-        else if (ref.pVariable != nullptr)
-            __builtin_prefetch(&ref.pVariable->m_dValue);
-    }
-    const CVariable* variable = WalkVariable(nWalk);
-    __builtin_prefetch(variable->m_strExpression.data());
-    __builtin_prefetch(variable->m_references.data());
-}
-
 void CVariableTable::RecomputeAll()
 {
     PrepareReferences();
@@ -433,11 +393,8 @@ void CVariableTable::RecomputeAll()
     }
     // An evaluation may assign (an expression that never went through the
     // analysis): the lists stay as they are until the walk ends.
-    constexpr std::uint32_t AHEAD = 4; // roots whose inputs are asked for in advance
-    for (std::uint32_t nWalk = 0; nWalk < nCount; ++nWalk) {
-        if (nWalk + AHEAD < nCount) PrefetchInputs(nWalk + AHEAD);
+    for (std::uint32_t nWalk = 0; nWalk < nCount; ++nWalk)
         if (m_walkMarks[nWalk] == MARK_PART) RecomputeFrom(nWalk);
-    }
 }
 
 void CVariableTable::RecomputeFrom(std::uint32_t nRoot)
@@ -454,7 +411,6 @@ void CVariableTable::RecomputeFrom(std::uint32_t nRoot)
             // A change under the walk (an assignment) may have made it plain.
             if (!RefsUsable() && !TakesPartInWalks(ref.pVariable)) continue;
             m_walkMarks[ref.nWalk] |= MARK_EVALUATED;
-            PrefetchInputs(ref.nWalk);
             m_trace.push_back({ref.nWalk, 0, ref.pVariable});
             continue;
         }

@@ -359,9 +359,7 @@ private:
     bool EvaluateForAnalysis(std::uint32_t nWalk, CVariable* variable, bool bTolerant);
     double GetValueForAnalysis(std::string_view name);
     void KeepOldReferences();
-    void PrefetchPredicted(std::uint32_t nWalk) const;
     void RecomputeFrom(std::uint32_t nRoot);
-    void PrefetchInputs(std::uint32_t nWalk) const;
     void EvaluateForRecompute(const CTraceFrame& frame, const CRefRow& row);
 
     std::vector<CEntry> m_entries;          // the slots
