@@ -544,7 +544,6 @@ void CVariableTable::RemoveAllUserVariables()
     m_entries.clear();
     m_freeSlots.clear();
     m_nCount = 0;
-    m_bSortedValid = false;
     m_index = CNameIndex();
     m_walk.clear();
     m_joined.clear();

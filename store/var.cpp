@@ -325,7 +325,6 @@ void CVariableTable::SetAt(std::string_view name, CVariable* variable)
     entry.bUsed = true;
     IndexSlot(nSlot);
     ++m_nCount;
-    m_bSortedValid = false;
     // A reference that named no variable may name this one now.
     if (m_nMissingRefs != 0) m_bBindingsValid = false;
     Attach(nSlot, variable);
@@ -344,7 +343,6 @@ bool CVariableTable::RemoveKey(std::string_view name)
     entry.bUsed = false;
     entry.bStrayReferences = false;
     --m_nCount;
-    m_bSortedValid = false;
     m_freeSlots.push_back(nSlot);
     std::push_heap(m_freeSlots.begin(), m_freeSlots.end(), std::greater<>());
     return true;
@@ -379,43 +377,38 @@ void CVariableTable::GetNextAssoc(POSITION& position, std::string& name, CVariab
 
 std::vector<std::pair<std::string, CVariable*>> CVariableTable::GetSortedEntries() const
 {
-    if (!m_bSortedValid) {
-        // A radix sort of the names' sort keys, a byte at a time from the
-        // last, then the names of one key in their full order.
-        struct CKeyed {
-            std::uint64_t nKey;
-            std::uint32_t nSlot;
-        };
-        std::vector<CKeyed> keyed, spare;
-        keyed.reserve(m_nCount);
-        for (std::size_t slot = 0; slot < m_entries.size(); ++slot)
-            if (m_entries[slot].bUsed)
-                keyed.push_back({VariableNameSortKey(m_entries[slot].strName), static_cast<std::uint32_t>(slot)});
-        spare.resize(keyed.size());
-        for (int shift = 0; shift < 64; shift += 8) {
-            std::array<std::size_t, 257> starts{};
-            for (const CKeyed& k : keyed) ++starts[((k.nKey >> shift) & 0xFF) + 1];
-            if (std::any_of(starts.begin() + 1, starts.end(), [&](std::size_t n) { return n == keyed.size(); }))
-                continue; // every key has the same byte here
-            for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
-            for (const CKeyed& k : keyed) spare[starts[(k.nKey >> shift) & 0xFF]++] = k;
-            keyed.swap(spare);
-        }
-        auto byName = [this](const CKeyed& a, const CKeyed& b) {
-            return CompareVariableNames(m_entries[a.nSlot].strName, m_entries[b.nSlot].strName) < 0;
-        };
-        for (auto run = keyed.begin(); run != keyed.end();) {
-            auto end = std::find_if(run, keyed.end(), [&](const CKeyed& k) { return k.nKey != run->nKey; });
-            if (end - run > 1) std::sort(run, end, byName);
-            run = end;
-        }
-        m_sortedSlots.clear();
-        for (const CKeyed& k : keyed) m_sortedSlots.push_back(k.nSlot);
-        m_bSortedValid = true;
+    // A radix sort of the names' sort keys, a byte at a time from the last,
+    // then the names of one key in their full order.
+    struct CKeyed {
+        std::uint64_t nKey;
+        std::uint32_t nSlot;
+    };
+    std::vector<CKeyed> keyed, spare;
+    keyed.reserve(m_nCount);
+    for (std::size_t slot = 0; slot < m_entries.size(); ++slot)
+        if (m_entries[slot].bUsed)
+            keyed.push_back({VariableNameSortKey(m_entries[slot].strName), static_cast<std::uint32_t>(slot)});
+    spare.resize(keyed.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+        std::array<std::size_t, 257> starts{};
+        for (const CKeyed& k : keyed) ++starts[((k.nKey >> shift) & 0xFF) + 1];
+        if (std::any_of(starts.begin() + 1, starts.end(), [&](std::size_t n) { return n == keyed.size(); }))
+            continue; // every key has the same byte here
+        for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+        for (const CKeyed& k : keyed) spare[starts[(k.nKey >> shift) & 0xFF]++] = k;
+        keyed.swap(spare);
+    }
+    auto byName = [this](const CKeyed& a, const CKeyed& b) {
+        return CompareVariableNames(m_entries[a.nSlot].strName, m_entries[b.nSlot].strName) < 0;
+    };
+    for (auto run = keyed.begin(); run != keyed.end();) {
+        auto end = std::find_if(run, keyed.end(), [&](const CKeyed& k) { return k.nKey != run->nKey; });
+        if (end - run > 1) std::sort(run, end, byName);
+        run = end;
     }
     std::vector<std::pair<std::string, CVariable*>> entries;
-    entries.reserve(m_sortedSlots.size());
-    for (std::uint32_t slot : m_sortedSlots) entries.emplace_back(m_entries[slot].strName, m_entries[slot].pVariable);
+    entries.reserve(keyed.size());
+    for (const CKeyed& k : keyed) entries.emplace_back(m_entries[k.nSlot].strName, m_entries[k.nSlot].pVariable);
     return entries;
 }
 

@@ -395,11 +395,6 @@ private:
     std::uint64_t m_nRefStamp = 1;
     std::size_t m_nMissingRefs = 0;
 
-    // The slots in the variable list's order, while m_bSortedValid: names
-    // come and go far less often than the list is shown.
-    mutable std::vector<std::uint32_t> m_sortedSlots;
-    mutable bool m_bSortedValid = false;
-
     std::vector<CTraceFrame> m_trace; // the chain being walked, root first
     std::vector<std::uint8_t> m_walkMarks;
     // During a walk, the value of the expression at each place.
