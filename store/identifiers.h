@@ -1,7 +1,6 @@
 // The copies of the identifiers that the lexer met in the parse in progress.
 #pragma once
 
-#include <cstddef>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -14,8 +13,5 @@ public:
     void Clear();
 
 private:
-    // The identifiers of the parse in progress are the first m_nUsed; a
-    // deque never moves its strings.
-    std::deque<std::string> m_identifiers;
-    std::size_t m_nUsed = 0;
+    std::deque<std::string> m_identifiers; // a deque never moves its strings
 };
