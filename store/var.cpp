@@ -16,8 +16,6 @@ CVariableTable theVariables;
 
 namespace {
 
-// A reference set of more names than this keeps a hash index.
-constexpr std::size_t SMALL_SET = 8;
 constexpr std::size_t NOT_FOUND = CNameIndex::NOT_FOUND;
 
 } // namespace
@@ -36,11 +34,6 @@ void CNameSet::UpdateIndex() const
 
 std::size_t CNameSet::Find(std::string_view name) const
 {
-    if (m_names.size() <= SMALL_SET) {
-        for (std::size_t i = 0; i < m_names.size(); ++i)
-            if (m_names[i] == name) return i;
-        return NOT_FOUND;
-    }
     UpdateIndex();
     std::size_t cell =
         m_index.Find(HashVariableName(name), [&](std::size_t position) { return m_names[position] == name; });

@@ -45,9 +45,9 @@ class CVariableTable;
 
 // The names an expression read: a set (a name added twice is held once) that
 // keeps the order in which the names were first added.  Two sets are equal
-// when they hold the same names, in whatever order.  Small sets are searched
-// in place; a large one (a sum over thousands of variables) keeps a hash
-// index of its names, so that adding a name costs the same at any size.
+// when they hold the same names, in whatever order.  A set keeps a hash index
+// of its names, made when it is first searched, so that adding a name costs
+// the same at any size (a sum over thousands of variables).
 class CNameSet {
 public:
     using const_iterator = std::vector<std::string>::const_iterator;
@@ -80,8 +80,7 @@ private:
     void UpdateIndex() const;
 
     std::vector<std::string> m_names;
-    // For a large set, made when a search needs it: the first m_nIndexed
-    // names are in it.
+    // Made when a search needs it: the first m_nIndexed names are in it.
     mutable CNameIndex m_index;
     mutable std::size_t m_nIndexed = 0;
 };
