@@ -276,7 +276,7 @@ private:
 
     static constexpr std::uint32_t NO_SLOT = 0xFFFFFFFF;
 
-    struct alignas(64) CEntry { // one cache line each
+    struct CEntry {
         std::string strName;
         CVariable* pVariable = nullptr;
         std::uint32_t nHash = 0;
