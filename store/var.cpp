@@ -151,20 +151,8 @@ void CVariableTable::Attach(std::uint32_t nSlot, CVariable* variable)
         OnExpressionChanged(variable);
     } else if (!variable->m_references.empty() && !entry.bStrayReferences) {
         entry.bStrayReferences = true;
-        m_stray.push_back(nSlot);
+        m_graph.m_stray.push_back(nSlot);
     }
-}
-
-void CVariableTable::ForgetBindingsTo(const CEntry& entry)
-{
-    if (entry.nRefStamp == m_nRefStamp) m_bBindingsValid = false;
-}
-
-void CVariableTable::NoteLeaving(const CEntry& entry)
-{
-    if (entry.nWalk == NO_SLOT) return;
-    m_bWalkStale = true;
-    m_nFirstLeft = std::min(m_nFirstLeft, entry.nWalk);
 }
 
 // The entry's variable leaves it (replaced, removed, or the entry given to
@@ -176,41 +164,34 @@ void CVariableTable::Detach(std::uint32_t nSlot)
         entry.pVariable->m_pTable = nullptr;
         entry.bAttached = false;
     }
-    if (entry.nWalk != NO_SLOT) MarkRowStale(entry.nWalk); // whoever comes next has its own set
-    NoteLeaving(entry);
-    ForgetBindingsTo(entry);
-}
-
-void CVariableTable::MarkRowStale(std::uint32_t nWalk)
-{
-    if (nWalk >= m_refRows.size() || m_refRows[nWalk].bStale) return;
-    m_refRows[nWalk].bStale = true;
-    m_staleRows.push_back(nWalk);
+    if (entry.nWalk != NO_SLOT) m_graph.MarkRowStale(entry.nWalk); // whoever comes next has its own set
+    m_graph.NoteLeaving(entry);
+    m_graph.ForgetBindingsTo(entry);
 }
 
 void CVariableTable::OnExpressionChanged(CVariable* variable)
 {
     CEntry& entry = m_entries[variable->m_nEntry];
     if (variable->HasExpression()) {
-        if (entry.nWalk == NO_SLOT) m_joined.push_back(variable->m_nEntry);
-        m_bWalkStale = true;
+        if (entry.nWalk == NO_SLOT) m_graph.m_joined.push_back(variable->m_nEntry);
+        m_graph.m_bWalkStale = true;
     } else {
-        NoteLeaving(entry);
+        m_graph.NoteLeaving(entry);
     }
-    ForgetBindingsTo(entry); // a reference that led to it gets a place, or loses one
+    m_graph.ForgetBindingsTo(entry); // a reference that led to it gets a place, or loses one
 }
 
 void CVariableTable::OnReferencesChanged(CVariable* variable)
 {
     if (variable->HasExpression()) {
         // The analysis rebuilds the row of the expression it evaluates.
-        if (!m_bCollecting || variable != m_pCurrent) MarkRowStale(m_entries[variable->m_nEntry].nWalk);
+        if (!m_graph.m_bCollecting || variable != m_pCurrent) m_graph.MarkRowStale(m_entries[variable->m_nEntry].nWalk);
         return;
     }
     CEntry& entry = m_entries[variable->m_nEntry];
     if (!variable->m_references.empty() && !entry.bStrayReferences) {
         entry.bStrayReferences = true;
-        m_stray.push_back(variable->m_nEntry);
+        m_graph.m_stray.push_back(variable->m_nEntry);
     }
 }
 
@@ -221,9 +202,9 @@ void CVariableTable::OnDestroyed(CVariable* variable)
     CEntry& entry = m_entries[variable->m_nEntry];
     entry.bAttached = false;
     entry.bStrayReferences = false;
-    if (entry.nWalk != NO_SLOT) MarkRowStale(entry.nWalk);
-    NoteLeaving(entry);
-    ForgetBindingsTo(entry);
+    if (entry.nWalk != NO_SLOT) m_graph.MarkRowStale(entry.nWalk);
+    m_graph.NoteLeaving(entry);
+    m_graph.ForgetBindingsTo(entry);
 }
 
 CVariable* CVariableTable::Lookup(std::string_view name) const
@@ -254,7 +235,7 @@ void CVariableTable::SetAt(std::string_view name, CVariable* variable)
     IndexSlot(nSlot);
     ++m_nCount;
     // A reference that named no variable may name this one now.
-    if (m_nMissingRefs != 0) m_bBindingsValid = false;
+    if (m_graph.m_nMissingRefs != 0) m_graph.m_bBindingsValid = false;
     Attach(nSlot, variable);
 }
 
@@ -342,98 +323,12 @@ std::vector<std::pair<std::string, CVariable*>> CVariableTable::GetSortedEntries
 
 double CVariableTable::GetValue(std::string_view name)
 {
-    if (m_bDefining) return GetValueForAnalysis(name);
+    if (m_bDefining) return m_graph.GetValueForAnalysis(name);
     // While an expression is recomputed its text reads its references in
     // the order they were noted: the next one is tried first.
-    if (m_pHintNames != nullptr && RefsUsable() && m_nHintNext < m_pHintNames->size() &&
-        (*m_pHintNames)[m_nHintNext] == name) {
-        const CRef& ref = m_pHintRefs[m_nHintNext++];
-        if (ref.nWalk != NO_SLOT) return m_walkValues[ref.nWalk];
-        return ref.pVariable != nullptr ? ref.pVariable->GetValue() : 0.0;
-    }
+    if (double value; m_graph.ReadHinted(name, value)) return value;
     const CVariable* variable = Lookup(name);
     return variable != nullptr ? variable->GetValue() : 0.0;
-}
-
-// GetValue in definition mode: the name is noted as a reference of
-// m_pCurrent, then read.  During an analysis, where the name led is kept,
-// and the reference the expression read in the same place last time is
-// tried before the hash index.
-double CVariableTable::GetValueForAnalysis(std::string_view name)
-{
-    CVariable* current = m_pCurrent;
-    if (m_bCollecting && m_bUnchanged) {
-        // The set is the old one: a read of its next name leaves it so, a
-        // read of a name it has read already changes nothing.
-        const CNameSet& references = current->m_references;
-        std::size_t nNext = m_nMatched;
-        CRef ref{nullptr, NO_SLOT, NO_SLOT};
-        if (nNext < references.size() && references[nNext] == name) {
-            if (m_bRowExact && nNext < m_nPredicted) {
-                ref = m_pPredicted[nNext];
-            } else {
-                std::uint32_t nSlot = NO_SLOT;
-                if (nNext < m_nPredicted) {
-                    std::uint32_t nPredicted = m_pPredicted[nNext].nSlot;
-                    if (nPredicted < m_entries.size() && m_entries[nPredicted].bUsed &&
-                        m_entries[nPredicted].strName == name)
-                        nSlot = nPredicted;
-                }
-                if (nSlot == NO_SLOT) nSlot = FindSlot(name, HashVariableName(name));
-                ref = MakeRef(nSlot);
-            }
-            m_addedRefs.push_back(ref);
-            ++m_nMatched;
-        } else if (std::size_t nAt = references.Position(name); nAt < nNext) {
-            ref = m_addedRefs[nAt];
-        } else {
-            KeepOldReferences(); // it reads otherwise: a set of its own is made
-            return GetValueForAnalysis(name);
-        }
-        if (ref.nWalk != NO_SLOT) return m_walkValues[ref.nWalk];
-        return ref.pVariable != nullptr ? ref.pVariable->GetValue() : 0.0;
-    }
-    std::size_t nNext = current != nullptr ? current->m_references.size() : 0;
-    // The name the expression read next last time, read again in its turn:
-    // new to the set, and, while nothing changed, where it led then.
-    bool bPredictedName = m_bCollecting && m_bPrefixMatched && nNext < m_pPredictedNames->size() &&
-                          (*m_pPredictedNames)[nNext] == name;
-    CRef ref{nullptr, NO_SLOT, NO_SLOT};
-    bool bFound = false;
-    if (m_bCollecting && nNext < m_nPredicted) {
-        const CRef& predicted = m_pPredicted[nNext];
-        if (m_bRowExact) {
-            bFound = bPredictedName;
-            if (bFound) ref = predicted;
-        } else if (predicted.nSlot < m_entries.size() && m_entries[predicted.nSlot].bUsed &&
-                   m_entries[predicted.nSlot].strName == name) {
-            ref = MakeRef(predicted.nSlot);
-            bFound = true;
-        }
-    }
-    if (!bFound) {
-        std::uint32_t nSlot = FindSlot(name, HashVariableName(name));
-        if (m_bCollecting) {
-            ref = MakeRef(nSlot);
-        } else if (nSlot != NO_SLOT) {
-            ref.pVariable = m_entries[nSlot].pVariable;
-        }
-    }
-    if (current != nullptr) {
-        bool bAdded = true;
-        if (bPredictedName) {
-            current->m_references.AddNew(name);
-        } else {
-            bAdded = current->m_references.Add(name);
-            if (bAdded) m_bPrefixMatched = false;
-        }
-        if (bAdded) {
-            if (current->m_pTable != nullptr) current->m_pTable->OnReferencesChanged(current);
-            if (m_bCollecting) m_addedRefs.push_back(ref);
-        }
-    }
-    if (ref.nWalk != NO_SLOT) return m_walkValues[ref.nWalk];
-    return ref.pVariable != nullptr ? ref.pVariable->GetValue() : 0.0;
 }
 
 void CVariableTable::NoteDeleted(std::string_view name)
