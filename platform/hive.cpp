@@ -60,36 +60,11 @@ bool IsStorable(std::string_view name, unsigned nType, const std::vector<unsigne
             IsValidUtf8(std::string_view(reinterpret_cast<const char*>(data.data()), data.size())));
 }
 
-// The name indexes of a key (CNameIndex) are hash tables with open addressing
-// and linear probing over a power-of-two number of slots, at most three
-// quarters full.  A slot holds the 32-bit hash of a folded name in its high
-// half and the name's position plus one in its low half; 0 is an empty slot.
-// Beside each slot a tag byte holds 0 for an empty slot, else 0x80 and seven
-// bits of the hash: a probe walks the small tag array and reads a slot only
-// when its tag matches, so a lookup in a large key reads one slot at most,
-// and an absent name none.  The names stay in the key alone: a lookup folds
-// only the name it looks for, and compares it with the names whose slots
-// match (FoldsTo).
-constexpr std::uint64_t EMPTY_SLOT = 0;
-constexpr std::uint8_t EMPTY_TAG = 0;
-constexpr std::size_t MIN_SLOTS = 8;
-constexpr std::size_t MAX_INDEXED = 0xFFFFFFFE; // positions plus one fit the low half
-constexpr std::size_t NOT_FOUND = static_cast<std::size_t>(-1);
-
-std::uint32_t SlotHash(std::uint64_t slot)
-{
-    return static_cast<std::uint32_t>(slot >> 32);
-}
-
-std::size_t SlotPosition(std::uint64_t slot)
-{
-    return static_cast<std::size_t>(slot & 0xFFFFFFFF) - 1;
-}
-
-std::uint64_t MakeSlot(std::uint32_t nHash, std::size_t position)
-{
-    return (std::uint64_t{nHash} << 32) | (position + 1);
-}
+// The name indexes of a key (CNameIndex) hold the hashes of the folded
+// names.  The names stay in the key alone: a lookup folds only the name it
+// looks for, and compares it with the names whose cells match (FoldsTo).
+constexpr std::size_t MAX_INDEXED = CNameIndex::MAX_NAMES;
+constexpr std::size_t NOT_FOUND = CNameIndex::NOT_FOUND;
 
 // A name looked up, folded (short ASCII names in place), with its hash.
 class CFolded {
@@ -130,26 +105,13 @@ thread_local CValueHint t_valueHint;
 // The offsets from the last value found that are tried, nearest first.
 constexpr std::array<std::ptrdiff_t, 4> HINT_OFFSETS = {1, 2, -1, -2};
 
-std::uint8_t TagOf(std::uint32_t nHash)
-{
-    return static_cast<std::uint8_t>(0x80 | (nHash >> 25));
-}
-
-// The slot that holds the folded name of hash nHash, or NOT_FOUND; nameAt(i)
+// The cell that holds the folded name of hash nHash, or NOT_FOUND; nameAt(i)
 // is the name at position i of the key.
 template <class NameAt>
 std::size_t FindSlot(const CNameIndex& index, std::string_view folded, std::uint32_t nHash,
                      NameAt nameAt)
 {
-    if (index.tags.empty()) return NOT_FOUND;
-    std::size_t mask = index.tags.size() - 1;
-    std::uint8_t tag = TagOf(nHash);
-    for (std::size_t i = nHash & mask;; i = (i + 1) & mask) {
-        if (index.tags[i] == EMPTY_TAG) return NOT_FOUND;
-        if (index.tags[i] != tag) continue;
-        std::uint64_t slot = index.cells[i];
-        if (SlotHash(slot) == nHash && FoldsTo(nameAt(SlotPosition(slot)), folded)) return i;
-    }
+    return index.Find(nHash, [&](std::size_t i) { return FoldsTo(nameAt(i), folded); });
 }
 
 template <class NameAt>
@@ -158,73 +120,12 @@ std::size_t FindSlot(const CNameIndex& index, const CFolded& folded, NameAt name
     return FindSlot(index, folded.Text(), folded.Hash(), nameAt);
 }
 
-std::size_t PositionAt(const CNameIndex& index, std::size_t slot)
-{
-    return SlotPosition(index.cells[slot]);
-}
-
-// Puts slot into the first free slot of its probe run; there is always one.
-void PlaceSlot(CNameIndex& index, std::uint64_t slot)
-{
-    std::size_t mask = index.tags.size() - 1;
-    std::size_t i = SlotHash(slot) & mask;
-    while (index.tags[i] != EMPTY_TAG)
-        i = (i + 1) & mask;
-    index.tags[i] = TagOf(SlotHash(slot));
-    index.cells[i] = slot;
-}
-
-// Makes room for count names, doubling the table until it is at most three
-// quarters full.  The only step of adding a name that can throw, and the
-// index is unchanged when it does.
+// Makes room for count names; the only step of adding a name that can throw,
+// and the index is unchanged when it does.
 void ReserveSlots(CNameIndex& index, std::size_t count)
 {
     if (count > MAX_INDEXED) throw std::length_error("too many names in one registry key");
-    if (count * 4 <= index.tags.size() * 3) return;
-    std::size_t size = std::max(MIN_SLOTS, index.tags.size() * 2);
-    while (count * 4 > size * 3)
-        size *= 2;
-    CNameIndex grown{std::vector<std::uint8_t>(size, EMPTY_TAG),
-                     std::vector<std::uint64_t>(size, EMPTY_SLOT)};
-    for (std::size_t i = 0; i < index.tags.size(); ++i)
-        if (index.tags[i] != EMPTY_TAG) PlaceSlot(grown, index.cells[i]);
-    index.tags.swap(grown.tags);
-    index.cells.swap(grown.cells);
-}
-
-// Adds folded at position, once ReserveSlots made room.
-void AddName(CNameIndex& index, const CFolded& folded, std::size_t position)
-{
-    PlaceSlot(index, MakeSlot(folded.Hash(), position));
-}
-
-// Empties slot i; the positions of the other names stay.
-void EraseSlot(CNameIndex& index, std::size_t i)
-{
-    std::size_t mask = index.tags.size() - 1;
-    // Backward-shift deletion: a later slot of the probe run moves into the
-    // hole unless its home lies cyclically in (hole, its place].
-    for (std::size_t j = (i + 1) & mask; index.tags[j] != EMPTY_TAG; j = (j + 1) & mask) {
-        std::size_t home = SlotHash(index.cells[j]) & mask;
-        bool bStays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
-        if (!bStays) {
-            index.tags[i] = index.tags[j];
-            index.cells[i] = index.cells[j];
-            i = j;
-        }
-    }
-    index.tags[i] = EMPTY_TAG;
-    index.cells[i] = EMPTY_SLOT;
-}
-
-// Empties slot i, and moves every position above the one it held down by one,
-// as erasing that element from the key's vector does.
-void RemoveSlot(CNameIndex& index, std::size_t i)
-{
-    std::size_t position = SlotPosition(index.cells[i]);
-    EraseSlot(index, i);
-    for (std::size_t k = 0; k < index.tags.size(); ++k)
-        if (index.tags[k] != EMPTY_TAG && SlotPosition(index.cells[k]) > position) --index.cells[k];
+    index.Reserve(count);
 }
 
 // Counts the subkeys deleted in every hive, so that a remembered key is
@@ -357,7 +258,7 @@ CRegistryKey* CRegistryKey::FindSubKey(std::string_view name) const
 {
     auto nameAt = [this](std::size_t i) { return std::string_view(m_subKeys[i]->m_strName); };
     std::size_t slot = FindSlot(m_subKeyIndex, CFolded(name), nameAt);
-    return slot == NOT_FOUND ? nullptr : m_subKeys[PositionAt(m_subKeyIndex, slot)].get();
+    return slot == NOT_FOUND ? nullptr : m_subKeys[m_subKeyIndex.PositionAt(slot)].get();
 }
 
 const CRegistryValue* CRegistryKey::FindValue(std::string_view name) const
@@ -381,7 +282,7 @@ std::size_t CRegistryKey::FindValuePosition(std::string_view folded, std::uint32
     auto nameAt = [this](std::size_t i) { return std::string_view(m_values[i].strName); };
     std::size_t slot = FindSlot(m_valueIndex, folded, nHash, nameAt);
     if (slot == NOT_FOUND) return NOT_FOUND;
-    hint = {this, PositionAt(m_valueIndex, slot)};
+    hint = {this, m_valueIndex.PositionAt(slot)};
     return hint.nPosition;
 }
 
@@ -390,10 +291,10 @@ CRegistryKey& CRegistryKey::CreateSubKey(std::string_view name)
     auto nameAt = [this](std::size_t i) { return std::string_view(m_subKeys[i]->m_strName); };
     CFolded folded(name);
     std::size_t slot = FindSlot(m_subKeyIndex, folded, nameAt);
-    if (slot != NOT_FOUND) return *m_subKeys[PositionAt(m_subKeyIndex, slot)];
+    if (slot != NOT_FOUND) return *m_subKeys[m_subKeyIndex.PositionAt(slot)];
     ReserveSlots(m_subKeyIndex, m_subKeys.size() + 1);
     m_subKeys.push_back(std::make_unique<CRegistryKey>(std::string(name)));
-    AddName(m_subKeyIndex, folded, m_subKeys.size() - 1);
+    m_subKeyIndex.Add(folded.Hash(), m_subKeys.size() - 1);
     return *m_subKeys.back();
 }
 
@@ -402,8 +303,8 @@ bool CRegistryKey::DeleteSubKey(std::string_view name)
     auto nameAt = [this](std::size_t i) { return std::string_view(m_subKeys[i]->m_strName); };
     std::size_t slot = FindSlot(m_subKeyIndex, CFolded(name), nameAt);
     if (slot == NOT_FOUND) return false;
-    std::size_t position = PositionAt(m_subKeyIndex, slot);
-    RemoveSlot(m_subKeyIndex, slot);
+    std::size_t position = m_subKeyIndex.PositionAt(slot);
+    m_subKeyIndex.Remove(slot);
     m_subKeys.erase(m_subKeys.begin() + static_cast<std::ptrdiff_t>(position));
     s_nKeyDeletions.fetch_add(1, std::memory_order_relaxed);
     return true;
@@ -428,7 +329,7 @@ std::size_t CRegistryKey::AppendIndexed(std::uint32_t nHash, std::string name, u
 {
     ReserveSlots(m_valueIndex, m_values.size() + 1);
     m_values.push_back({std::move(name), nType, std::move(data)});
-    PlaceSlot(m_valueIndex, MakeSlot(nHash, m_values.size() - 1));
+    m_valueIndex.Add(nHash, m_values.size() - 1);
     t_valueHint = {this, m_values.size() - 1};
     return m_values.size() - 1;
 }
@@ -444,8 +345,8 @@ bool CRegistryKey::DeleteValue(std::string_view name)
     auto nameAt = [this](std::size_t i) { return std::string_view(m_values[i].strName); };
     std::size_t slot = FindSlot(m_valueIndex, CFolded(name), nameAt);
     if (slot == NOT_FOUND) return false;
-    std::size_t position = PositionAt(m_valueIndex, slot);
-    RemoveSlot(m_valueIndex, slot);
+    std::size_t position = m_valueIndex.PositionAt(slot);
+    m_valueIndex.Remove(slot);
     m_values.erase(m_values.begin() + static_cast<std::ptrdiff_t>(position));
     return true;
 }
@@ -455,7 +356,7 @@ bool CRegistryKey::MarkValueDeleted(std::string_view name)
     auto nameAt = [this](std::size_t i) { return std::string_view(m_values[i].strName); };
     std::size_t slot = FindSlot(m_valueIndex, CFolded(name), nameAt);
     if (slot == NOT_FOUND) return false;
-    EraseSlot(m_valueIndex, slot);
+    m_valueIndex.Erase(slot);
     ++m_nValueHoles;
     return true;
 }
@@ -484,26 +385,21 @@ void CRegistryKey::IndexAppended()
     // of a million values the index is larger than the caches, and nearly
     // every name is new, so a lookup is one read of the tag array.
     constexpr std::size_t AHEAD = 16;
-    const std::size_t mask = m_valueIndex.tags.size() - 1;
     auto nameAt = [this](std::size_t i) { return std::string_view(m_values[i].strName); };
     std::size_t kept = first;
     for (std::size_t i = 0; i < count; ++i) {
-        if (i + AHEAD < count) {
-            std::size_t ahead = hashes[i + AHEAD] & mask;
-            __builtin_prefetch(&m_valueIndex.tags[ahead], 1);
-            __builtin_prefetch(&m_valueIndex.cells[ahead], 1);
-        }
+        if (i + AHEAD < count) m_valueIndex.PrefetchForWrite(hashes[i + AHEAD]);
         CRegistryValue& value = m_values[first + i];
         CFolded folded(value.strName);
         std::size_t slot = FindSlot(m_valueIndex, folded, nameAt);
         if (slot != NOT_FOUND) {
-            CRegistryValue& held = m_values[PositionAt(m_valueIndex, slot)];
+            CRegistryValue& held = m_values[m_valueIndex.PositionAt(slot)];
             held.nType = value.nType;
             held.data = std::move(value.data);
             continue;
         }
         if (kept != first + i) m_values[kept] = std::move(value);
-        AddName(m_valueIndex, folded, kept);
+        m_valueIndex.Add(folded.Hash(), kept);
         ++kept;
     }
     m_values.erase(m_values.begin() + static_cast<std::ptrdiff_t>(kept), m_values.end());
@@ -523,12 +419,8 @@ void CRegistryKey::SetValues(std::vector<CRegistryValue>& values, void (*beforeC
         bChanged = true;
     };
     for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i + AHEAD < values.size()) {
-            // The index may grow in this loop: its size is read each time.
-            std::size_t ahead = hashes[i + AHEAD] & (m_valueIndex.tags.size() - 1);
-            __builtin_prefetch(&m_valueIndex.tags[ahead]);
-            __builtin_prefetch(&m_valueIndex.cells[ahead]);
-        }
+        // The index may grow in this loop: its size is read each time.
+        if (i + AHEAD < values.size()) m_valueIndex.Prefetch(hashes[i + AHEAD]);
         CRegistryValue& value = values[i];
         CFolded folded(value.strName);
         std::size_t position = FindValuePosition(folded.Text(), folded.Hash());
@@ -552,8 +444,7 @@ void CRegistryKey::CloseValueHoles()
     // the holes before it, and its slot learns its new position.
     constexpr std::size_t HOLE = NOT_FOUND;
     std::vector<std::size_t> moved(m_values.size(), HOLE);
-    for (std::size_t k = 0; k < m_valueIndex.tags.size(); ++k)
-        if (m_valueIndex.tags[k] != EMPTY_TAG) moved[SlotPosition(m_valueIndex.cells[k])] = 0;
+    m_valueIndex.ForEachPosition([&](std::size_t position) { moved[position] = 0; });
     std::size_t kept = 0;
     for (std::size_t i = 0; i < m_values.size(); ++i) {
         if (moved[i] == HOLE) continue;
@@ -561,10 +452,7 @@ void CRegistryKey::CloseValueHoles()
         moved[i] = kept++;
     }
     m_values.erase(m_values.begin() + static_cast<std::ptrdiff_t>(kept), m_values.end());
-    for (std::size_t k = 0; k < m_valueIndex.tags.size(); ++k)
-        if (m_valueIndex.tags[k] != EMPTY_TAG)
-            m_valueIndex.cells[k] = MakeSlot(SlotHash(m_valueIndex.cells[k]),
-                                             moved[SlotPosition(m_valueIndex.cells[k])]);
+    m_valueIndex.Renumber([&](std::size_t position) { return moved[position]; });
     m_nValueHoles = 0;
 }
 

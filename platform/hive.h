@@ -48,6 +48,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/nameindex.h"
+
 // Registry value types, numbered as in the Windows registry.
 constexpr unsigned REG_NONE = 0;
 constexpr unsigned REG_SZ = 1;
@@ -74,14 +76,6 @@ struct CRegistryValue {
 struct CHiveError {
     unsigned nLine = 0; // 1-based
     std::string strReason;
-};
-
-// An index of the names of a key's subkeys or values, by their folded form:
-// a hash table of hashes and positions, with a tag byte for each slot (see
-// hive.cpp).
-struct CNameIndex {
-    std::vector<std::uint8_t> tags;
-    std::vector<std::uint64_t> cells; // not "slots": Qt defines that word as a macro
 };
 
 class CRegistryKey {
@@ -154,8 +148,8 @@ private:
     bool m_bListed = false;
     std::vector<std::unique_ptr<CRegistryKey>> m_subKeys;
     std::vector<CRegistryValue> m_values;
-    CNameIndex m_subKeyIndex;      // folded name -> position in m_subKeys
-    CNameIndex m_valueIndex;       // folded name -> position in m_values
+    CNameIndex m_subKeyIndex;      // hash of the folded name -> position in m_subKeys
+    CNameIndex m_valueIndex;       // hash of the folded name -> position in m_values
     std::size_t m_nValueHoles = 0; // values marked deleted, still in m_values
     std::size_t m_nAppended = 0;   // values at the end of m_values not indexed yet
 };

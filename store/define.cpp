@@ -1,54 +1,10 @@
-// Defined expressions: analysis of the names each expression reads, cycle and
-// assignment checks, recomputation in dependency order, trials and removal.
-//
-// The depth-first walks keep the chain being walked in m_trace instead of on
-// the C++ stack, so a chain of any length is safe; they visit variables in
-// the same order as the recursive formulation would.  They go over the
-// expression variables only (m_walk, in the table's order), keep their marks
-// in an array of their own (m_walkMarks), and follow the references as found
-// once (m_refRows, m_refs): a name is looked up again only when the table
-// has changed in a way that may send it elsewhere.  At 100,000 expressions
-// the variables no longer fit the caches, so the walks touch a variable only
-// to evaluate it and ask for what it will read a few expressions ahead.
-#include <algorithm>
+// Defined expressions: the entry points of the analysis and recomputation
+// (the walks themselves are in graph.cpp), trials, definitions and removal.
 #include <memory>
 #include <utility>
 
-#include "engine/expr.h"
 #include "engine/settings.h"
-#include "platform/msgbox.h"
-#include "res/resource.h"
-#include "store/names.h"
 #include "store/var.h"
-
-namespace {
-
-// Sets the process-wide bases for one evaluation and puts them back.
-class CBaseScope {
-public:
-    CBaseScope(int nBaseIn, int nBaseOut) : m_nBaseIn(g_nBaseIn), m_nBaseOut(g_nBaseOut)
-    {
-        g_nBaseIn = nBaseIn;
-        g_nBaseOut = nBaseOut;
-    }
-    ~CBaseScope()
-    {
-        g_nBaseIn = m_nBaseIn;
-        g_nBaseOut = m_nBaseOut;
-    }
-    CBaseScope(const CBaseScope&) = delete;
-    CBaseScope& operator=(const CBaseScope&) = delete;
-
-private:
-    int m_nBaseIn, m_nBaseOut;
-};
-
-bool TakesPartInWalks(const CVariable* variable)
-{
-    return variable->HasExpression() && !variable->m_bAnalysisFailed;
-}
-
-} // namespace
 
 std::string CVariableTable::DescribeVariable(const void* variable)
 {
@@ -59,483 +15,17 @@ std::string CVariableTable::DescribeVariable(const void* variable)
     return entry.bAttached && entry.pVariable == pVariable ? entry.strName : std::string();
 }
 
-void CVariableTable::PrepareWalk()
-{
-    if (!m_bWalkStale) return;
-    // Both lists are in slot order; what left is dropped, what joined merged
-    // in.  Nothing before m_nFirstLeft left, so the common changes (one
-    // expression more at the end, or one less) cost nothing for the rest.
-    auto keeps = [this](std::uint32_t nSlot) {
-        const CEntry& entry = m_entries[nSlot];
-        return entry.bUsed && entry.bAttached && entry.pVariable->HasExpression();
-    };
-    std::size_t nOld = m_walk.size();
-    std::size_t nStart = std::min<std::size_t>(m_nFirstLeft, nOld);
-    std::size_t nFirstDropped = nOld;
-    for (std::size_t i = nStart; i < nOld; ++i) {
-        m_entries[m_walk[i]].nWalk = NO_SLOT;
-        if (nFirstDropped == nOld && !keeps(m_walk[i])) nFirstDropped = i;
-    }
-    m_walk.erase(std::remove_if(m_walk.begin() + static_cast<std::ptrdiff_t>(nStart), m_walk.end(),
-                                [&](std::uint32_t nSlot) { return !keeps(nSlot); }),
-                 m_walk.end());
-    std::sort(m_joined.begin(), m_joined.end());
-    m_joined.erase(std::unique(m_joined.begin(), m_joined.end()), m_joined.end());
-    std::erase_if(m_joined, [&](std::uint32_t nSlot) {
-        return !keeps(nSlot) || std::binary_search(m_walk.begin(), m_walk.end(), nSlot);
-    });
-    // Places stay where only the end was cut off and every newcomer comes
-    // after the rest; else the references' places are stale.
-    std::size_t nKept = m_walk.size();
-    bool bMoved = nFirstDropped < nKept || (!m_joined.empty() && nKept != 0 && m_joined.front() < m_walk.back());
-    m_walk.insert(m_walk.end(), m_joined.begin(), m_joined.end());
-    if (bMoved) {
-        std::inplace_merge(m_walk.begin(), m_walk.begin() + static_cast<std::ptrdiff_t>(nKept), m_walk.end());
-        nStart = 0;
-    }
-    m_joined.clear();
-    for (std::size_t i = nStart; i < m_walk.size(); ++i) m_entries[m_walk[i]].nWalk = static_cast<std::uint32_t>(i);
-    m_bWalkStale = false;
-    m_nFirstLeft = NO_SLOT;
-    if (bMoved) {
-        m_bBindingsValid = false;
-        m_bRowsMatch = false;
-        m_refRows.clear();
-        m_staleRows.clear();
-    } else if (m_refRows.size() > nKept) {
-        m_refRows.resize(nKept);
-        std::erase_if(m_staleRows, [&](std::uint32_t nWalk) { return nWalk >= nKept; });
-    }
-}
+void CVariableTable::RecomputeAll() { m_graph.RecomputeAll(); }
 
-CVariableTable::CRef CVariableTable::MakeRef(std::uint32_t nSlot)
-{
-    if (nSlot == NO_SLOT) return {nullptr, NO_SLOT, NO_SLOT};
-    CEntry& entry = m_entries[nSlot];
-    entry.nRefStamp = m_nRefStamp;
-    if (!entry.bAttached) return {nullptr, NO_SLOT, nSlot};
-    return {entry.pVariable, entry.nWalk, nSlot};
-}
-
-// The references of variable, appended to m_refs.  Right after its
-// evaluation in an analysis (bJustRead) they are where its reads led.
-CVariableTable::CRefRow CVariableTable::ResolveRow(const CVariable* variable, bool bJustRead)
-{
-    CRefRow row;
-    row.nStart = static_cast<std::uint32_t>(m_refs.size());
-    if (bJustRead && m_addedRefs.size() == variable->m_references.size()) {
-        m_refs.insert(m_refs.end(), m_addedRefs.begin(), m_addedRefs.end());
-    } else {
-        for (const std::string& name : variable->m_references)
-            m_refs.push_back(MakeRef(FindSlot(name, HashVariableName(name))));
-    }
-    row.nCount = static_cast<std::uint32_t>(m_refs.size() - row.nStart);
-    for (std::uint32_t i = row.nStart; i < m_refs.size(); ++i)
-        if (m_refs[i].nSlot == NO_SLOT) ++m_nMissingRefs;
-    return row;
-}
-
-// Brings the rows up to date for a recomputation: all of them when a
-// reference may lead elsewhere or a set changed, else those of the
-// expressions that joined at the end.
-void CVariableTable::PrepareReferences()
-{
-    PrepareWalk();
-    // Rows found again are added at the end: now and then all are made anew.
-    if (!m_bBindingsValid || !m_bRowsMatch || m_refs.size() > 4 * m_refRows.size() + 4096) {
-        ++m_nRefStamp;
-        m_refRows.clear();
-        m_refs.clear();
-        m_nMissingRefs = 0;
-    }
-    for (std::uint32_t nWalk : m_staleRows)
-        if (nWalk < m_refRows.size()) m_refRows[nWalk] = ResolveRow(WalkVariable(nWalk), false);
-    m_staleRows.clear();
-    std::size_t nDone = m_refRows.size();
-    m_refRows.resize(m_walk.size());
-    for (std::size_t i = nDone; i < m_walk.size(); ++i)
-        m_refRows[i] = ResolveRow(WalkVariable(static_cast<std::uint32_t>(i)), false);
-    m_bBindingsValid = true;
-    m_bRowsMatch = true;
-}
-
-void CVariableTable::ClearVisitMarks()
-{
-    // Only the variables on the chain being traced carry the mark.
-    for (CTraceFrame& frame : m_trace) {
-        m_walkMarks[frame.nWalk] &= static_cast<std::uint8_t>(~MARK_VISITING);
-        frame.pVariable->m_bVisiting = false;
-    }
-    m_trace.clear();
-}
-
-// The marks and values of the walk from the variables, for a walk that
-// starts from one variable.
-void CVariableTable::LoadMarks()
-{
-    m_walkMarks.resize(m_walk.size());
-    m_walkValues.resize(m_walk.size());
-    for (std::uint32_t nWalk = 0; nWalk < m_walk.size(); ++nWalk) {
-        const CVariable* variable = WalkVariable(nWalk);
-        m_walkMarks[nWalk] = static_cast<std::uint8_t>((TakesPartInWalks(variable) ? MARK_PART : 0) |
-                                                       (variable->m_bEvaluated ? MARK_EVALUATED : 0) |
-                                                       (variable->m_bVisiting ? MARK_VISITING : 0));
-        m_walkValues[nWalk] = variable->m_dValue;
-    }
-}
-
-void CVariableTable::BuildDependencies() { RunAnalysis(false, nullptr, Failure::Clear); }
+void CVariableTable::BuildDependencies() { m_graph.RunAnalysis(false, nullptr, CExpressionGraph::Failure::Clear); }
 
 std::size_t CVariableTable::BuildDependenciesTolerant()
 {
-    PrepareWalk();
-    for (std::uint32_t nSlot : m_walk) m_entries[nSlot].pVariable->m_bAnalysisFailed = false;
+    m_graph.PrepareWalk();
+    for (std::uint32_t nSlot : m_graph.m_walk) m_entries[nSlot].pVariable->m_bAnalysisFailed = false;
     std::size_t nFailed = 0;
-    RunAnalysis(true, &nFailed, Failure::Clear);
+    m_graph.RunAnalysis(true, &nFailed, CExpressionGraph::Failure::Clear);
     return nFailed;
-}
-
-void CVariableTable::RunAnalysis(bool bTolerant, std::size_t* pnFailed, Failure failure)
-{
-    struct CDefiningScope {
-        CVariableTable& table;
-        ~CDefiningScope()
-        {
-            table.ClearVisitMarks();
-            table.m_bDefining = false;
-            table.m_pCurrent = nullptr;
-        }
-    } scope{*this};
-
-    m_bDefining = true;
-    m_trace.clear();
-    PrepareWalk();
-    // Plain variables have no references, but for those definition mode
-    // noted for them, and no marks that a walk would look at.
-    for (std::uint32_t nSlot : m_stray) {
-        CEntry& entry = m_entries[nSlot];
-        if (!entry.bUsed || !entry.bStrayReferences) continue;
-        entry.bStrayReferences = false;
-        if (entry.bAttached) entry.pVariable->ResetAnalysis();
-    }
-    m_stray.clear();
-
-    // What the last analysis found is what each read tries first.  The sets
-    // are emptied as the walk reaches them (their old contents kept aside),
-    // which ends the same as emptying them all first.
-    std::uint32_t nCount = static_cast<std::uint32_t>(m_walk.size());
-    m_bPredictionExact = m_bBindingsValid && m_bRowsMatch;
-    std::size_t nMissingBefore = m_nMissingRefs;
-    std::vector<std::uint32_t> staleBefore;
-    staleBefore.swap(m_staleRows);
-    m_prevRows.swap(m_refRows);
-    m_prevRefs.swap(m_refs);
-    m_refRows.assign(nCount, CRefRow{});
-    m_refs.clear();
-    m_nMissingRefs = 0;
-    if (!m_bPredictionExact) ++m_nRefStamp;
-    m_bBindingsValid = false;
-    m_bRowsMatch = false;
-    m_oldReferences.resize(nCount);
-    m_failure = failure;
-    m_walkMarks.resize(nCount);
-    m_walkValues.resize(nCount);
-    for (std::uint32_t nWalk = 0; nWalk < nCount; ++nWalk) {
-        CVariable* variable = WalkVariable(nWalk);
-        variable->m_bVisiting = false;
-        variable->m_bEvaluated = false;
-        bool bTakesPart = TakesPartInWalks(variable);
-        if (!bTakesPart) variable->m_references.clear(); // never reached: emptied now
-        m_walkMarks[nWalk] = bTakesPart ? MARK_PART : 0;
-        m_walkValues[nWalk] = variable->m_dValue;
-    }
-
-    try {
-        constexpr std::uint32_t AHEAD = 4; // roots whose reads are asked for in advance
-        for (std::uint32_t nWalk = 0; nWalk < nCount; ++nWalk) {
-            if (nWalk + 2 * AHEAD < nCount) __builtin_prefetch(WalkVariable(nWalk + 2 * AHEAD));
-            if (nWalk + AHEAD < nCount) PrefetchPredicted(nWalk + AHEAD);
-            if (m_walkMarks[nWalk] != MARK_PART) continue; // plain, left out, or evaluated
-            ClearVisitMarks();
-            TraceFrom(nWalk, bTolerant, pnFailed);
-        }
-    } catch (...) {
-        for (std::uint32_t nWalk = 0; nWalk < nCount; ++nWalk) {
-            CVariable* variable = WalkVariable(nWalk);
-            if (m_walkMarks[nWalk] & MARK_SWAPPED) {
-                if (failure == Failure::Restore) std::swap(variable->m_references, m_oldReferences[nWalk]);
-            } else if (failure == Failure::Clear && !(m_walkMarks[nWalk] & MARK_REACHED)) {
-                variable->m_references.clear();
-            }
-        }
-        // Every set as it was: so are the references found for them.
-        if (failure == Failure::Restore && m_bPredictionExact) {
-            m_refRows.swap(m_prevRows);
-            m_refs.swap(m_prevRefs);
-            m_staleRows.swap(staleBefore);
-            m_nMissingRefs = nMissingBefore;
-            m_bBindingsValid = true;
-            m_bRowsMatch = true;
-        }
-        throw;
-    }
-    m_bBindingsValid = true;
-    m_bRowsMatch = true;
-}
-
-// Asks early for what the expression at nWalk read in the last analysis: the
-// names it read (its set) and their values.
-void CVariableTable::PrefetchPredicted(std::uint32_t nWalk) const
-{
-    const CVariable* variable = WalkVariable(nWalk);
-    __builtin_prefetch(variable->m_strExpression.data());
-    __builtin_prefetch(variable->m_references.data());
-    if (!m_bPredictionExact || nWalk >= m_prevRows.size() || m_prevRows[nWalk].bStale) return;
-    const CRefRow& row = m_prevRows[nWalk];
-    for (std::uint32_t i = 0; i < row.nCount && i < 8; ++i) {
-        const CRef& ref = m_prevRefs[row.nStart + i];
-        if (ref.nWalk != NO_SLOT)
-            __builtin_prefetch(&m_walkValues[ref.nWalk]);
-        else if (ref.pVariable != nullptr)
-            __builtin_prefetch(&ref.pVariable->m_dValue);
-    }
-}
-
-void CVariableTable::TraceDependencies(CVariable* variable)
-{
-    PrepareWalk();
-    if (variable == nullptr || variable->m_pTable != this) return;
-    std::uint32_t nWalk = m_entries[variable->m_nEntry].nWalk;
-    if (nWalk == NO_SLOT) return;
-    if (m_refRows.size() != m_walk.size()) m_refRows.resize(m_walk.size());
-    m_oldReferences.resize(m_walk.size());
-    m_bBindingsValid = false;
-    m_bRowsMatch = false;
-    m_trace.clear();
-    m_failure = Failure::Clear;
-    LoadMarks();
-    TraceFrom(nWalk, false, nullptr);
-}
-
-bool CVariableTable::EvaluateForAnalysis(std::uint32_t nWalk, CVariable* variable, bool bTolerant)
-{
-    struct CReadScope {
-        CVariableTable& table;
-        ~CReadScope()
-        {
-            table.m_bCollecting = false;
-            table.m_pPredictedNames = nullptr;
-            table.m_pPredicted = nullptr;
-            table.m_nPredicted = 0;
-            table.m_bRowExact = false;
-            table.m_bUnchanged = false;
-        }
-    } reads{*this};
-    m_pCurrent = variable;
-    m_addedRefs.clear();
-    m_bCollecting = true;
-    m_bPrefixMatched = true;
-    m_bUnchanged = true;
-    m_nMatched = 0;
-    m_nCurrentWalk = nWalk;
-    m_pPredictedNames = &variable->m_references;
-    if (nWalk < m_prevRows.size()) {
-        const CRefRow& row = m_prevRows[nWalk];
-        m_bRowExact = m_bPredictionExact && !row.bStale;
-        m_pPredicted = m_prevRefs.data() + row.nStart;
-        m_nPredicted = std::min<std::size_t>(row.nCount, variable->m_references.size());
-    }
-    const std::string& text = variable->m_strExpression; // assignments are refused: it cannot change
-    // Under the bases it is recomputed in: a trial's own are those in force,
-    // and an expression committed or loaded under other bases reads there
-    // as it does when it is recomputed.
-    CBaseScope bases(variable->m_nBaseIn, variable->m_nBaseOut);
-    CMessageSubjectScope subject(&DescribeVariable, variable);
-    const double* value = nullptr;
-    try {
-        value = EvaluateExpression(text.data(), text.size());
-    } catch (...) {
-        // The set as far as the reads went, or as it was for a trial.
-        if (m_bUnchanged && m_failure == Failure::Clear) variable->m_references.Truncate(m_nMatched);
-        if (!bTolerant) throw;
-        value = nullptr; // an assignment: message 109 has been shown
-    }
-    if (value == nullptr) {
-        if (m_bUnchanged && m_failure == Failure::Clear) variable->m_references.Truncate(m_nMatched);
-        if (!bTolerant) throw ANALYSIS_ABORT; // the engine has shown why
-        return false;
-    }
-    if (m_bUnchanged && m_nMatched != variable->m_references.size())
-        KeepOldReferences(); // it read fewer names than last time
-    return true;
-}
-
-// The expression being analysed reads otherwise than last time: its old set
-// is put aside (for a failed trial to put back) and its new one begins with
-// the names read so far.
-void CVariableTable::KeepOldReferences()
-{
-    CNameSet& references = m_pCurrent->m_references;
-    CNameSet& old = m_oldReferences[m_nCurrentWalk];
-    std::swap(references, old);
-    references.clear();
-    for (std::size_t i = 0; i < m_nMatched; ++i) references.AddNew(old[i]);
-    m_walkMarks[m_nCurrentWalk] |= MARK_SWAPPED;
-    m_pPredictedNames = &old;
-    m_bUnchanged = false;
-}
-
-void CVariableTable::TraceFrom(std::uint32_t nRoot, bool bTolerant, std::size_t* pnFailed)
-{
-    auto fail = [&](std::uint32_t nWalk, CVariable* variable) {
-        variable->m_bAnalysisFailed = true;
-        variable->m_references.clear();
-        m_refRows[nWalk] = CRefRow{};
-        m_walkMarks[nWalk] &= static_cast<std::uint8_t>(~MARK_PART);
-        ++*pnFailed;
-    };
-    // Steps into one variable; the walk below goes through its references.
-    auto visit = [&](std::uint32_t nWalk, CVariable* variable) {
-        std::uint8_t nMarks = m_walkMarks[nWalk];
-        if (nMarks & MARK_VISITING) {
-            // Named after the expression whose reference closes the cycle.
-            {
-                CMessageSubjectScope subject(&DescribeVariable, m_trace.back().pVariable);
-                AfxMessageBox(IDS_EXPRESSION_CYCLIC, MB_OK);
-            }
-            if (!bTolerant) throw ANALYSIS_ABORT;
-            // Leave out the expression whose reference closes the cycle.
-            CTraceFrame closing = m_trace.back();
-            m_walkMarks[closing.nWalk] &= static_cast<std::uint8_t>(~MARK_VISITING);
-            closing.pVariable->m_bVisiting = false;
-            m_trace.pop_back();
-            fail(closing.nWalk, closing.pVariable);
-            return;
-        }
-        if ((nMarks & (MARK_PART | MARK_EVALUATED)) != MARK_PART) return; // plain, left out, or done
-        m_walkMarks[nWalk] |= MARK_REACHED;
-        if (!EvaluateForAnalysis(nWalk, variable, bTolerant)) {
-            fail(nWalk, variable);
-            return;
-        }
-        m_walkMarks[nWalk] |= MARK_VISITING | MARK_EVALUATED;
-        variable->m_bVisiting = true;
-        variable->m_bEvaluated = true;
-        m_refRows[nWalk] = ResolveRow(variable, true);
-        m_trace.push_back({nWalk, 0, variable});
-    };
-
-    visit(nRoot, WalkVariable(nRoot));
-    while (!m_trace.empty()) {
-        CTraceFrame& top = m_trace.back();
-        const CRefRow& row = m_refRows[top.nWalk];
-        if (top.nNext == row.nCount) {
-            m_walkMarks[top.nWalk] &= static_cast<std::uint8_t>(~MARK_VISITING);
-            top.pVariable->m_bVisiting = false;
-            m_trace.pop_back();
-            continue;
-        }
-        // Missing names and plain variables read nothing.
-        const CRef& ref = m_refs[row.nStart + top.nNext++];
-        if (ref.nWalk != NO_SLOT) visit(ref.nWalk, ref.pVariable);
-    }
-}
-
-// Asks early for what the expression at nWalk will read: the values its
-// references lead to, its text and the names of its set.
-void CVariableTable::PrefetchInputs(std::uint32_t nWalk) const
-{
-    const CRefRow& row = m_refRows[nWalk];
-    for (std::uint32_t i = 0; i < row.nCount && i < 8; ++i) {
-        const CRef& ref = m_refs[row.nStart + i];
-        if (ref.nWalk != NO_SLOT)
-            __builtin_prefetch(&m_walkValues[ref.nWalk]);
-        else if (ref.pVariable != nullptr)
-            __builtin_prefetch(&ref.pVariable->m_dValue);
-    }
-    const CVariable* variable = WalkVariable(nWalk);
-    __builtin_prefetch(variable->m_strExpression.data());
-    __builtin_prefetch(variable->m_references.data());
-}
-
-void CVariableTable::RecomputeAll()
-{
-    PrepareReferences();
-    std::uint32_t nCount = static_cast<std::uint32_t>(m_walk.size());
-    m_walkMarks.resize(nCount);
-    m_walkValues.resize(nCount);
-    for (std::uint32_t nWalk = 0; nWalk < nCount; ++nWalk) {
-        CVariable* variable = WalkVariable(nWalk);
-        variable->m_bEvaluated = false;
-        m_walkMarks[nWalk] = TakesPartInWalks(variable) ? MARK_PART : 0;
-        m_walkValues[nWalk] = variable->m_dValue;
-    }
-    // An evaluation may assign (an expression that never went through the
-    // analysis): the lists stay as they are until the walk ends.
-    constexpr std::uint32_t AHEAD = 4; // roots whose inputs are asked for in advance
-    for (std::uint32_t nWalk = 0; nWalk < nCount; ++nWalk) {
-        if (nWalk + AHEAD < nCount) PrefetchInputs(nWalk + AHEAD);
-        if (m_walkMarks[nWalk] == MARK_PART) RecomputeFrom(nWalk);
-    }
-}
-
-void CVariableTable::Recompute(CVariable* variable)
-{
-    PrepareReferences();
-    if (variable == nullptr || variable->m_pTable != this) return;
-    std::uint32_t nWalk = m_entries[variable->m_nEntry].nWalk;
-    if (nWalk == NO_SLOT) return;
-    LoadMarks();
-    if (m_walkMarks[nWalk] == MARK_PART) RecomputeFrom(nWalk);
-}
-
-void CVariableTable::RecomputeFrom(std::uint32_t nRoot)
-{
-    m_walkMarks[nRoot] |= MARK_EVALUATED; // before its inputs, so that the walk cannot loop
-    m_trace.clear();
-    m_trace.push_back({nRoot, 0, WalkVariable(nRoot)});
-    while (!m_trace.empty()) {
-        CTraceFrame& top = m_trace.back();
-        const CRefRow row = m_refRows[top.nWalk];
-        if (top.nNext != row.nCount) {
-            const CRef& ref = m_refs[row.nStart + top.nNext++];
-            if (ref.nWalk == NO_SLOT || m_walkMarks[ref.nWalk] != MARK_PART) continue;
-            // A change under the walk (an assignment) may have made it plain.
-            if (!RefsUsable() && !TakesPartInWalks(ref.pVariable)) continue;
-            m_walkMarks[ref.nWalk] |= MARK_EVALUATED;
-            PrefetchInputs(ref.nWalk);
-            m_trace.push_back({ref.nWalk, 0, ref.pVariable});
-            continue;
-        }
-        CTraceFrame done = top;
-        m_trace.pop_back();
-        EvaluateForRecompute(done, row);
-    }
-}
-
-void CVariableTable::EvaluateForRecompute(const CTraceFrame& frame, const CRefRow& row)
-{
-    CVariable* variable = frame.pVariable;
-    variable->m_bEvaluated = true;
-    CBaseScope bases(variable->m_nBaseIn, variable->m_nBaseOut);
-    CMessageSubjectScope subject(&DescribeVariable, variable);
-    struct CHintScope {
-        CVariableTable& table;
-        ~CHintScope()
-        {
-            table.m_pHintNames = nullptr;
-            table.m_pHintRefs = nullptr;
-        }
-    } hint{*this};
-    m_pHintNames = &variable->m_references;
-    m_pHintRefs = m_refs.data() + row.nStart;
-    m_nHintNext = 0;
-    const std::string& text = variable->m_strExpression;
-    const double* value = EvaluateExpression(text.data(), text.size());
-    // A failed evaluation (its message shown) keeps the previous value.
-    if (value == nullptr) return;
-    variable->m_dValue = *value;
-    m_walkValues[frame.nWalk] = *value;
 }
 
 bool CVariableTable::TryDefineExpression(std::string_view name, std::string_view text)
@@ -550,7 +40,7 @@ bool CVariableTable::TryDefineExpression(std::string_view name, std::string_view
     // A failed analysis puts back the sets of the expressions; those that
     // definition mode noted for plain variables are kept here.
     std::vector<std::pair<std::uint32_t, CNameSet>> stray;
-    for (std::uint32_t nSlot : m_stray) {
+    for (std::uint32_t nSlot : m_graph.m_stray) {
         CEntry& entry = m_entries[nSlot];
         if (!entry.bUsed || !entry.bAttached || !entry.bStrayReferences) continue;
         stray.emplace_back(nSlot, entry.pVariable->m_references);
@@ -570,14 +60,14 @@ bool CVariableTable::TryDefineExpression(std::string_view name, std::string_view
             entry.pVariable->m_references = std::move(references);
             if (!entry.bStrayReferences) {
                 entry.bStrayReferences = true;
-                m_stray.push_back(nSlot);
+                m_graph.m_stray.push_back(nSlot);
             }
         }
     };
     bool bSucceeded = true;
     try {
-        RunAnalysis(false, nullptr, Failure::Restore);
-    } catch (int) {
+        m_graph.RunAnalysis(false, nullptr, CExpressionGraph::Failure::Restore);
+    } catch (const CAnalysisAbort&) {
         bSucceeded = false;
     } catch (...) {
         putBack();
@@ -589,7 +79,7 @@ bool CVariableTable::TryDefineExpression(std::string_view name, std::string_view
     return bSucceeded;
 }
 
-void CVariableTable::DefineExpression(std::string_view name, std::string_view text)
+bool CVariableTable::DefineExpression(std::string_view name, std::string_view text)
 {
     CVariable* variable = Lookup(name);
     if (variable == nullptr) {
@@ -601,8 +91,13 @@ void CVariableTable::DefineExpression(std::string_view name, std::string_view te
     // same bases: the expression is recomputed as it was tried.
     variable->m_nBaseIn = g_nBaseIn;
     variable->m_nBaseOut = g_nBaseOut;
-    BuildDependencies();
+    try {
+        BuildDependencies();
+    } catch (const CAnalysisAbort&) {
+        return false;
+    }
     RecomputeAll();
+    return true;
 }
 
 void CVariableTable::Remove(std::string_view name)
@@ -633,22 +128,21 @@ void CVariableTable::RemoveAllUserVariables()
     m_entries.clear();
     m_freeSlots.clear();
     m_nCount = 0;
-    m_bSortedValid = false;
-    m_index.clear();
-    m_walk.clear();
-    m_joined.clear();
-    m_bWalkStale = false;
-    m_nFirstLeft = NO_SLOT;
-    m_stray.clear();
-    m_refRows.clear();
-    m_refs.clear();
-    m_staleRows.clear();
-    m_prevRows.clear();
-    m_prevRefs.clear();
-    m_oldReferences.clear();
-    m_nMissingRefs = 0;
-    m_bBindingsValid = false;
-    m_bRowsMatch = false;
-    ++m_nRefStamp;
+    m_index = CNameIndex();
+    m_graph.m_walk.clear();
+    m_graph.m_joined.clear();
+    m_graph.m_bWalkStale = false;
+    m_graph.m_nFirstLeft = NO_SLOT;
+    m_graph.m_stray.clear();
+    m_graph.m_refRows.clear();
+    m_graph.m_refs.clear();
+    m_graph.m_staleRows.clear();
+    m_graph.m_prevRows.clear();
+    m_graph.m_prevRefs.clear();
+    m_graph.m_oldReferences.clear();
+    m_graph.m_nMissingRefs = 0;
+    m_graph.m_bBindingsValid = false;
+    m_graph.m_bRowsMatch = false;
+    ++m_graph.m_nRefStamp;
     for (auto& [name, variable] : kept) SetAt(name, variable);
 }

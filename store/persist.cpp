@@ -36,73 +36,13 @@
 #include "platform/utf.h"
 #include "res/resource.h"
 #include "store/names.h"
+#include "store/stored.h"
 #include "store/var.h"
 
 namespace {
 
 const std::string SECTION = "variables-deafult";
 const std::string COUNT_ENTRY = "00-summary";
-constexpr const char* NAME_PREFIX = "name-var-";
-
-// The numbered entries of one variable, in the order Save writes them.
-enum Field { FIELD_TYPE, FIELD_NAME, FIELD_BASE_IN, FIELD_BASE_OUT, FIELD_VALUE, FIELDS };
-// ORDER FIELDS
-const char* const FIELD_PREFIXES[] = {"type-var-", "name-var-", "base-in-", "base-out-", "var-"};
-static_assert(std::size(FIELD_PREFIXES) == FIELDS);
-
-// The longest entry name: "base-out-" and ten digits.
-constexpr std::size_t ENTRY_MAX = 24;
-
-// prefix and the digits of n written into buffer (ENTRY_MAX characters),
-// without an allocation: the store makes five of these names for each
-// variable it reads or writes, and compares as many in a flush.
-std::string_view EntryInto(char* buffer, const char* prefix, unsigned n)
-{
-    char digits[10];
-    std::size_t nDigits = 0;
-    do {
-        digits[nDigits++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n != 0);
-    std::size_t nPrefix = std::strlen(prefix);
-    std::memcpy(buffer, prefix, nPrefix);
-    for (std::size_t i = 0; i < nDigits; ++i)
-        buffer[nPrefix + i] = digits[nDigits - 1 - i];
-    return std::string_view(buffer, nPrefix + nDigits);
-}
-
-std::string Entry(const char* prefix, unsigned n)
-{
-    char buffer[ENTRY_MAX];
-    return std::string(EntryInto(buffer, prefix, n));
-}
-
-// n from digits written with %u (no sign, no leading zero); false for any
-// other text.
-bool ParseNumber(std::string_view digits, unsigned& n)
-{
-    if (digits.empty() || digits.size() > 10 || (digits[0] == '0' && digits.size() > 1))
-        return false;
-    std::uint64_t value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + static_cast<unsigned>(c - '0');
-    }
-    if (value > UINT32_MAX) return false;
-    n = static_cast<unsigned>(value);
-    return true;
-}
-
-// The number n of an entry name "name-var-<n>" written with %u, in any case;
-// false for every other name.
-bool ParseNameEntry(const std::string& entry, unsigned& n)
-{
-    std::size_t prefix = std::strlen(NAME_PREFIX);
-    if (entry.size() <= prefix) return false;
-    for (std::size_t i = 0; i < prefix; ++i)
-        if ((entry[i] | 0x20) != NAME_PREFIX[i] && entry[i] != NAME_PREFIX[i]) return false;
-    return ParseNumber(std::string_view(entry).substr(prefix), n);
-}
 
 // The numbers below nCount under which a name is stored, ascending, for a
 // count larger than the section could hold (a damaged one: a negative count
@@ -132,206 +72,8 @@ bool IsPlausibleCount(const CProfile& profile, unsigned nCount)
     return nCount <= profile.GetProfileEntryCount(SECTION);
 }
 
-// A set of the variables one Load loaded, to pick them out of the table's
-// sorted entries: open addressing over a power of two cells, at most half
-// full.
-class CVariableSet {
-public:
-    explicit CVariableSet(std::size_t nExpected)
-    {
-        m_nBits = 4;
-        while ((std::size_t{1} << m_nBits) < 2 * nExpected)
-            ++m_nBits;
-        m_cells.assign(std::size_t{1} << m_nBits, nullptr);
-    }
-
-    void Insert(const CVariable* variable)
-    {
-        if (variable == nullptr) return;
-        std::size_t i = Home(variable);
-        while (m_cells[i] != nullptr && m_cells[i] != variable)
-            i = (i + 1) & (m_cells.size() - 1);
-        if (m_cells[i] != nullptr) return;
-        m_cells[i] = variable;
-        if (2 * ++m_nCount > m_cells.size()) Grow();
-    }
-
-    bool Contains(const CVariable* variable) const
-    {
-        for (std::size_t i = Home(variable); m_cells[i] != nullptr;
-             i = (i + 1) & (m_cells.size() - 1))
-            if (m_cells[i] == variable) return true;
-        return false;
-    }
-
-    std::size_t size() const { return m_nCount; }
-
-private:
-    std::size_t Home(const CVariable* variable) const
-    {
-        auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(variable));
-        return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ULL) >> (64 - m_nBits));
-    }
-
-    void Grow()
-    {
-        std::vector<const CVariable*> old(std::size_t{1} << ++m_nBits, nullptr);
-        old.swap(m_cells);
-        m_nCount = 0;
-        for (const CVariable* variable : old)
-            if (variable != nullptr) Insert(variable);
-    }
-
-    std::vector<const CVariable*> m_cells;
-    unsigned m_nBits; // m_cells holds 2^m_nBits cells
-    std::size_t m_nCount = 0;
-};
-
 // How many of the numbers missing below the count a message lists.
 constexpr std::size_t MISSING_SHOWN = 5;
-
-std::string Quoted(const std::string& text)
-{
-    return "\"" + text + "\"";
-}
-
-// A registry value's type as a message names it.
-std::string TypeText(unsigned nType, const std::vector<unsigned char>& data)
-{
-    switch (nType) {
-    case REG_SZ: return "text";
-    case REG_BINARY: return "binary";
-    case REG_DWORD:
-        return data.size() == 4 ? "a dword"
-                                : "a dword of " + std::to_string(data.size()) + " bytes";
-    case REG_QWORD: return "a qword";
-    default: return "hex(" + std::to_string(nType) + ")";
-    }
-}
-
-// Replaces %1, %2, ... in pattern by the arguments, in one pass.
-std::string FormatText(std::string_view pattern, std::initializer_list<std::string_view> args)
-{
-    std::string out;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
-        auto index = static_cast<std::size_t>(next - '1');
-        if (pattern[i] == '%' && next >= '1' && next <= '9' && index < args.size()) {
-            out += *(args.begin() + index);
-            ++i;
-        } else {
-            out += pattern[i];
-        }
-    }
-    return out;
-}
-
-// The double whose little-endian bytes start with data (at most 8 bytes; a
-// shorter block fills the low-order bytes of a 0.0).
-double DoubleFromBytes(const std::vector<unsigned char>& data)
-{
-    std::uint64_t bits = 0;
-    for (std::size_t i = 0; i < data.size() && i < 8; ++i)
-        bits |= static_cast<std::uint64_t>(data[i]) << (8 * i);
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-std::vector<unsigned char> BytesFromDouble(double value)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    std::vector<unsigned char> bytes(8);
-    for (int i = 0; i < 8; ++i)
-        bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
-    return bytes;
-}
-
-// A REG_DWORD as GetProfileInt reads it: nDefault unless the value is there,
-// of that type and four bytes long.
-unsigned DwordOf(const CRegistryValue* value, unsigned nDefault)
-{
-    if (value == nullptr || value->nType != REG_DWORD || value->data.size() != 4) return nDefault;
-    const std::vector<unsigned char>& d = value->data;
-    return d[0] | (d[1] << 8) | (d[2] << 16) | (static_cast<unsigned>(d[3]) << 24);
-}
-
-// One variable as the section stores it: the values of one number.
-struct CStoredVariable {
-    std::string strName;
-    unsigned nType = 0; // 0 a plain value, 1 an expression; others load as a plain 0
-    unsigned nBaseIn = 10;
-    unsigned nBaseOut = 10;
-    std::vector<unsigned char> data; // the value's bytes (type 0) or the text (type 1)
-
-    bool operator==(const CStoredVariable&) const = default;
-};
-
-bool ListOrder(const CStoredVariable& a, const CStoredVariable& b)
-{
-    return CompareVariableNames(a.strName, b.strName) < 0;
-}
-
-// The variable as Save stores it.
-CStoredVariable StoredForm(const std::string& name, const CVariable& variable)
-{
-    CStoredVariable stored;
-    stored.strName = name;
-    stored.nType = variable.HasExpression() ? 1 : 0;
-    stored.nBaseIn = static_cast<unsigned>(variable.m_nBaseIn);
-    stored.nBaseOut = static_cast<unsigned>(variable.m_nBaseOut);
-    if (stored.nType == 1) {
-        const std::string& text = variable.GetExpression();
-        stored.data.assign(text.begin(), text.end());
-    } else {
-        stored.data = BytesFromDouble(variable.GetValue());
-    }
-    return stored;
-}
-
-// A REG_DWORD's bytes, as WriteProfileInt writes them.
-std::vector<unsigned char> DwordBytes(unsigned value)
-{
-    return {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-            static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
-}
-
-// Calls visit(name, type, data, size) for each value under which the
-// variable is stored as number n, in their order, as WriteProfileInt,
-// WriteProfileString and WriteProfileBinary write them: its type, name and
-// bases, then its value for types 0 and 1 (a variable of another type, kept
-// from a file, has none).  False when visit returned false and stopped it.
-template <class Visit> bool VisitStored(unsigned n, const CStoredVariable& stored, Visit visit)
-{
-    char name[ENTRY_MAX];
-    unsigned char dword[4];
-    auto dwordOf = [&dword](unsigned value) {
-        for (int k = 0; k < 4; ++k)
-            dword[k] = static_cast<unsigned char>(value >> (8 * k));
-        return dword;
-    };
-    return visit(EntryInto(name, "type-var-", n), REG_DWORD, dwordOf(stored.nType), 4) &&
-           visit(EntryInto(name, "name-var-", n), REG_SZ,
-                 reinterpret_cast<const unsigned char*>(stored.strName.data()),
-                 stored.strName.size()) &&
-           visit(EntryInto(name, "base-in-", n), REG_DWORD, dwordOf(stored.nBaseIn), 4) &&
-           visit(EntryInto(name, "base-out-", n), REG_DWORD, dwordOf(stored.nBaseOut), 4) &&
-           (stored.nType > 1 ||
-            visit(EntryInto(name, "var-", n), stored.nType == 0 ? REG_BINARY : REG_SZ,
-                  stored.data.data(), stored.data.size()));
-}
-
-// A visitor for VisitStored that appends each value to values.
-auto AppendTo(std::vector<CRegistryValue>& values)
-{
-    return [&values](std::string_view name, unsigned nType, const unsigned char* data,
-                     std::size_t nBytes) {
-        values.push_back(
-            {std::string(name), nType, std::vector<unsigned char>(data, data + nBytes)});
-        return true;
-    };
-}
 
 // The merge of the section into a hive file that other processes save into
 // too (see the top of this file).  The profile's backend holds it, so it goes
@@ -522,31 +264,19 @@ CVariableMerge::ReadSection(const std::vector<CRegistryValue>& values) const
     std::erase_if(entries, [nCount](const CEntry& entry) { return entry.n >= nCount; });
     if (!std::is_sorted(entries.begin(), entries.end())) std::sort(entries.begin(), entries.end());
 
+    auto isReserved = [this](const std::string& name) {
+        return std::find(m_reserved.begin(), m_reserved.end(), name) != m_reserved.end();
+    };
     for (std::size_t start = 0; start < entries.size();) {
         const CRegistryValue* fields[FIELDS] = {};
         std::size_t end = start;
         for (; end < entries.size() && entries[end].n == entries[start].n; ++end)
             fields[entries[end].nField] = &values[entries[end].nPosition];
+        unsigned n = entries[start].n;
         start = end;
-        // The rules of Load: no name, a reserved name or a plain value that
-        // cannot be read is no variable.
-        const CRegistryValue* name = fields[FIELD_NAME];
-        if (name == nullptr || name->nType != REG_SZ || name->data.empty()) continue;
         CStoredVariable stored;
-        stored.strName.assign(name->data.begin(), name->data.end());
-        if (std::find(m_reserved.begin(), m_reserved.end(), stored.strName) != m_reserved.end())
-            continue;
-        stored.nType = DwordOf(fields[FIELD_TYPE], 0);
-        stored.nBaseIn = DwordOf(fields[FIELD_BASE_IN], 10);
-        stored.nBaseOut = DwordOf(fields[FIELD_BASE_OUT], 10);
-        const CRegistryValue* value = fields[FIELD_VALUE];
-        if (stored.nType == 0) {
-            if (value == nullptr || value->nType != REG_BINARY || value->data.size() > 8) continue;
-            stored.data = value->data;
-        } else if (stored.nType == 1 && value != nullptr && value->nType == REG_SZ) {
-            stored.data = value->data;
-        }
-        section.variables.push_back(std::move(stored));
+        if (DecodeStored(n, fields, isReserved, stored, nullptr) == Decoded::Variable)
+            section.variables.push_back(std::move(stored));
     }
     // A later number of the same name replaces an earlier one, as in Load.
     // A section as Save writes it is in the list's order already.
@@ -746,9 +476,6 @@ void CVariableTable::Load()
     std::size_t nMissing = 0;
     unsigned nType = 0;
     std::vector<unsigned char> data;
-    auto read = [&](const char* prefix, unsigned i) {
-        return !key.empty() && profile.GetBackend().ReadValue(key, Entry(prefix, i), nType, data);
-    };
     if (!key.empty() && !profile.GetBackend().ReadValue(key, COUNT_ENTRY, nType, data)) {
         // An old file cut off before its count, or a count deleted by hand:
         // the variables stay in the file, unread.
@@ -760,84 +487,44 @@ void CVariableTable::Load()
         notes.push_back(Quoted(COUNT_ENTRY) + " is " + TypeText(nType, data) +
                         ", not a dword, so no stored variable is loaded.");
     }
+    auto isReserved = [this](const std::string& name) {
+        const CVariable* existing = Lookup(name);
+        return existing != nullptr && existing->IsReserved();
+    };
+    // The five values of one number, read only when its name is there.
+    CRegistryValue values[FIELDS];
+    auto read = [&](Field field, unsigned i) {
+        CRegistryValue& value = values[field];
+        char entry[ENTRY_MAX];
+        return !key.empty() &&
+               profile.GetBackend().ReadValue(key, std::string(EntryInto(entry, field, i)), value.nType, value.data);
+    };
     auto load = [&](unsigned i) {
-        if (!read("name-var-", i)) {
+        const CRegistryValue* fields[FIELDS] = {};
+        if (read(FIELD_NAME, i)) {
+            fields[FIELD_NAME] = &values[FIELD_NAME];
+            for (Field field : {FIELD_TYPE, FIELD_BASE_IN, FIELD_BASE_OUT, FIELD_VALUE})
+                if (read(field, i)) fields[field] = &values[field];
+        }
+        CStoredVariable stored;
+        switch (DecodeStored(i, fields, isReserved, stored, &notes)) {
+        case Decoded::NoName:
             if (++nMissing <= MISSING_SHOWN) missing.push_back(i);
             return;
+        case Decoded::Skipped: return;
+        case Decoded::Variable: break;
         }
-        std::string reasons;
-        auto note = [&](const std::string& what) {
-            reasons += reasons.empty() ? "" : "; ";
-            reasons += what;
-        };
-        auto noteFor = [&](const std::string& name) {
-            if (reasons.empty()) return;
-            std::string entry = name.empty()
-                                    ? "number " + std::to_string(i)
-                                    : "\"" + name + "\" (number " + std::to_string(i) + ")";
-            notes.push_back(FormatText(LoadString(IDS_STORED_VARIABLE), {entry, reasons}));
-        };
-        if (nType != REG_SZ) {
-            note(Quoted(Entry("name-var-", i)) + " is " + TypeText(nType, data) +
-                 ", not text, so the variable is skipped");
-            return noteFor("");
-        }
-        std::string name(data.begin(), data.end());
-        if (name.empty()) return;
-        // _result, pi and e are the store's own; a stored one is ignored.
-        if (const CVariable* existing = Lookup(name); existing && existing->IsReserved()) return;
-
-        // A number read as GetProfileInt reads it: the default, said so, for
-        // a value of another type.
-        auto dword = [&](const char* prefix, unsigned nDefault) {
-            if (!read(prefix, i)) return nDefault;
-            if (nType == REG_DWORD && data.size() == 4)
-                return data[0] | (data[1] << 8) | (data[2] << 16) |
-                       (static_cast<unsigned>(data[3]) << 24);
-            note(Quoted(Entry(prefix, i)) + " is " + TypeText(nType, data) + ", not a dword, so " +
-                 std::to_string(nDefault) + " is used");
-            return nDefault;
-        };
         auto variable = std::make_unique<CVariable>(false);
-        unsigned nStoredType = dword("type-var-", 0);
-        variable->m_nBaseIn = static_cast<int>(dword("base-in-", 10));
-        variable->m_nBaseOut = static_cast<int>(dword("base-out-", 10));
-        const std::string value = Quoted(Entry("var-", i));
-        if (nStoredType == 0) {
-            // A value that is missing, not binary or longer than a double
-            // drops the entry.
-            if (!read("var-", i)) {
-                note("there is no " + value + " for its value, so the variable is skipped");
-                return noteFor(name);
-            }
-            if (nType != REG_BINARY) {
-                note(value + " is " + TypeText(nType, data) +
-                     ", not binary (the 8 bytes of a value), so the variable is skipped");
-                return noteFor(name);
-            }
-            if (data.size() > 8) {
-                note(value + " holds " + std::to_string(data.size()) +
-                     " bytes, more than the 8 of a value, so the variable is skipped");
-                return noteFor(name);
-            }
-            variable->SetValue(DoubleFromBytes(data));
-        } else if (nStoredType == 1) {
-            std::string text;
-            if (!read("var-", i)) {
-                // a missing text reads as empty
-            } else if (nType == REG_SZ) {
-                text.assign(data.begin(), data.end());
-            } else {
-                note(value + " is " + TypeText(nType, data) +
-                     ", not text, so the expression is empty");
-            }
-            variable->SetExpression(text);
-        }
-        noteFor(name);
-        CVariable* replaced = Lookup(name);
-        SetAt(name, variable.release());
+        variable->m_nBaseIn = static_cast<int>(stored.nBaseIn);
+        variable->m_nBaseOut = static_cast<int>(stored.nBaseOut);
+        if (stored.nType == 0)
+            variable->SetValue(DoubleFromBytes(stored.data));
+        else if (stored.nType == 1)
+            variable->SetExpression(std::string_view(reinterpret_cast<const char*>(stored.data.data()), stored.data.size()));
+        CVariable* replaced = Lookup(stored.strName);
+        SetAt(stored.strName, variable.release());
         delete replaced; // a later entry of the same name wins
-        loaded.push_back(std::move(name));
+        loaded.push_back(std::move(stored.strName));
     };
     if (IsPlausibleCount(profile, nCount)) {
         for (unsigned i = 0; i < nCount; ++i)
@@ -876,13 +563,14 @@ void CVariableTable::Load()
         // The base: the loaded variables as the table holds them, which is
         // how Save stores them while they stay unchanged, in the list's
         // order, which the table's sorted entries have already.
-        CVariableSet variables(loaded.size());
+        std::unordered_set<const CVariable*> variables;
+        variables.reserve(loaded.size());
         for (const std::string& name : loaded)
-            variables.Insert(Lookup(name));
+            if (const CVariable* variable = Lookup(name)) variables.insert(variable);
         CVariableMerge::CList base;
         base.reserve(variables.size());
         for (const auto& [name, variable] : GetSortedEntries())
-            if (variables.Contains(variable)) base.push_back(StoredForm(name, *variable));
+            if (variables.count(variable) != 0) base.push_back(StoredForm(name, *variable));
         merge->SetLoaded(std::move(base), LastChangeStamp());
     }
 }

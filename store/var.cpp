@@ -5,7 +5,6 @@
 #include <array>
 #include <cstring>
 #include <functional>
-#include <stdexcept>
 
 #include "platform/msgbox.h"
 #include "platform/resload.h"
@@ -14,113 +13,6 @@
 #include "store/names.h"
 
 CVariableTable theVariables;
-
-namespace {
-
-// A reference set of more names than this keeps a hash index.
-constexpr std::size_t SMALL_SET = 8;
-constexpr std::size_t NOT_FOUND = static_cast<std::size_t>(-1);
-constexpr std::size_t MIN_CELLS = 16;
-
-// Cells of the hash indexes: the 32-bit hash of a name in the high half, its
-// position plus one in the low half; 0 is an empty cell.
-std::uint64_t MakeCell(std::uint32_t nHash, std::size_t position)
-{
-    return (std::uint64_t{nHash} << 32) | (position + 1);
-}
-std::uint32_t CellHash(std::uint64_t cell) { return static_cast<std::uint32_t>(cell >> 32); }
-std::size_t CellPosition(std::uint64_t cell) { return static_cast<std::size_t>(cell & 0xFFFFFFFF) - 1; }
-
-// The smallest power of two of at least MIN_CELLS cells that holds count
-// names at most half full.
-std::size_t CellsFor(std::size_t count)
-{
-    std::size_t size = MIN_CELLS;
-    while (size < 2 * count + 2) size *= 2;
-    return size;
-}
-
-// Puts cell in the first empty cell of its probe run.
-void PlaceCell(std::vector<std::uint64_t>& cells, std::uint64_t cell)
-{
-    std::size_t mask = cells.size() - 1;
-    std::size_t i = CellHash(cell) & mask;
-    while (cells[i] != 0) i = (i + 1) & mask;
-    cells[i] = cell;
-}
-
-} // namespace
-
-CNameSet::CNameSet(std::initializer_list<std::string_view> names)
-{
-    for (std::string_view name : names) Add(name);
-}
-
-void CNameSet::UpdateIndex() const
-{
-    if (m_index.size() < CellsFor(m_names.size())) {
-        m_index.assign(CellsFor(m_names.size()), 0);
-        m_nIndexed = 0;
-    }
-    for (; m_nIndexed < m_names.size(); ++m_nIndexed)
-        PlaceCell(m_index, MakeCell(HashVariableName(m_names[m_nIndexed]), m_nIndexed));
-}
-
-std::size_t CNameSet::Find(std::string_view name) const
-{
-    if (m_names.size() <= SMALL_SET) {
-        for (std::size_t i = 0; i < m_names.size(); ++i)
-            if (m_names[i] == name) return i;
-        return NOT_FOUND;
-    }
-    UpdateIndex();
-    std::uint32_t nHash = HashVariableName(name);
-    std::size_t mask = m_index.size() - 1;
-    for (std::size_t i = nHash & mask;; i = (i + 1) & mask) {
-        std::uint64_t cell = m_index[i];
-        if (cell == 0) return NOT_FOUND;
-        if (CellHash(cell) == nHash && m_names[CellPosition(cell)] == name) return CellPosition(cell);
-    }
-}
-
-bool CNameSet::Add(std::string_view name)
-{
-    if (Find(name) != NOT_FOUND) return false;
-    if (m_names.size() >= 0xFFFFFFFE) throw std::length_error("too many names in one expression");
-    m_names.emplace_back(name);
-    return true;
-}
-
-bool CNameSet::Contains(std::string_view name) const { return Find(name) != NOT_FOUND; }
-
-std::size_t CNameSet::Position(std::string_view name) const
-{
-    std::size_t position = Find(name);
-    return position == NOT_FOUND ? m_names.size() : position;
-}
-
-void CNameSet::Truncate(std::size_t n)
-{
-    if (n >= m_names.size()) return;
-    m_names.resize(n);
-    if (m_nIndexed != 0) std::fill(m_index.begin(), m_index.end(), 0);
-    m_nIndexed = 0;
-}
-
-void CNameSet::clear()
-{
-    m_names.clear();
-    if (m_nIndexed != 0) std::fill(m_index.begin(), m_index.end(), 0);
-    m_nIndexed = 0;
-}
-
-bool operator==(const CNameSet& a, const CNameSet& b)
-{
-    if (a.size() != b.size()) return false;
-    for (const std::string& name : a)
-        if (!b.Contains(name)) return false;
-    return true;
-}
 
 namespace {
 
@@ -174,8 +66,6 @@ void CVariable::AddReference(std::string_view name)
 
 void CVariable::ResetAnalysis()
 {
-    m_bVisiting = false;
-    m_bEvaluated = false;
     if (m_references.empty()) return;
     m_references.clear();
     if (m_pTable != nullptr) m_pTable->OnReferencesChanged(this);
@@ -217,47 +107,19 @@ CVariableTable::~CVariableTable()
 
 std::uint32_t CVariableTable::FindSlot(std::string_view name, std::uint32_t nHash) const
 {
-    if (m_index.empty()) return NO_SLOT;
-    std::size_t mask = m_index.size() - 1;
-    for (std::size_t i = nHash & mask;; i = (i + 1) & mask) {
-        std::uint64_t cell = m_index[i];
-        if (cell == 0) return NO_SLOT;
-        if (CellHash(cell) != nHash) continue;
-        std::size_t slot = CellPosition(cell);
-        if (m_entries[slot].strName == name) return static_cast<std::uint32_t>(slot);
-    }
-}
-
-void CVariableTable::GrowIndex()
-{
-    std::vector<std::uint64_t> cells(CellsFor(m_nCount + 1), 0);
-    for (std::size_t slot = 0; slot < m_entries.size(); ++slot)
-        if (m_entries[slot].bUsed) PlaceCell(cells, MakeCell(m_entries[slot].nHash, slot));
-    m_index.swap(cells);
+    std::size_t cell = m_index.Find(nHash, [&](std::size_t slot) { return m_entries[slot].strName == name; });
+    return cell == CNameIndex::NOT_FOUND ? NO_SLOT : static_cast<std::uint32_t>(m_index.PositionAt(cell));
 }
 
 void CVariableTable::IndexSlot(std::uint32_t nSlot)
 {
-    if (2 * (m_nCount + 1) + 2 > m_index.size()) GrowIndex();
-    PlaceCell(m_index, MakeCell(m_entries[nSlot].nHash, nSlot));
+    m_index.Reserve(m_nCount + 1);
+    m_index.Add(m_entries[nSlot].nHash, nSlot);
 }
 
 void CVariableTable::UnindexSlot(std::uint32_t nSlot)
 {
-    std::size_t mask = m_index.size() - 1;
-    std::size_t i = m_entries[nSlot].nHash & mask;
-    while (CellPosition(m_index[i]) != nSlot) i = (i + 1) & mask;
-    // Backward-shift deletion: a later cell of the probe run moves into the
-    // hole unless its home lies cyclically in (hole, its place].
-    for (std::size_t j = (i + 1) & mask; m_index[j] != 0; j = (j + 1) & mask) {
-        std::size_t home = CellHash(m_index[j]) & mask;
-        bool bStays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
-        if (!bStays) {
-            m_index[i] = m_index[j];
-            i = j;
-        }
-    }
-    m_index[i] = 0;
+    m_index.Erase(m_index.Find(m_entries[nSlot].nHash, [&](std::size_t slot) { return slot == nSlot; }));
 }
 
 std::uint32_t CVariableTable::NewSlot()
@@ -268,7 +130,7 @@ std::uint32_t CVariableTable::NewSlot()
         m_freeSlots.pop_back();
         return nSlot;
     }
-    if (m_entries.size() >= NO_SLOT - 1) throw std::length_error("too many variables");
+    if (m_entries.size() >= NO_SLOT - 1) throw CAnalysisAbort(CAnalysisAbort::Cause::TooLarge);
     m_entries.emplace_back();
     return static_cast<std::uint32_t>(m_entries.size() - 1);
 }
@@ -289,20 +151,8 @@ void CVariableTable::Attach(std::uint32_t nSlot, CVariable* variable)
         OnExpressionChanged(variable);
     } else if (!variable->m_references.empty() && !entry.bStrayReferences) {
         entry.bStrayReferences = true;
-        m_stray.push_back(nSlot);
+        m_graph.m_stray.push_back(nSlot);
     }
-}
-
-void CVariableTable::ForgetBindingsTo(const CEntry& entry)
-{
-    if (entry.nRefStamp == m_nRefStamp) m_bBindingsValid = false;
-}
-
-void CVariableTable::NoteLeaving(const CEntry& entry)
-{
-    if (entry.nWalk == NO_SLOT) return;
-    m_bWalkStale = true;
-    m_nFirstLeft = std::min(m_nFirstLeft, entry.nWalk);
 }
 
 // The entry's variable leaves it (replaced, removed, or the entry given to
@@ -314,41 +164,34 @@ void CVariableTable::Detach(std::uint32_t nSlot)
         entry.pVariable->m_pTable = nullptr;
         entry.bAttached = false;
     }
-    if (entry.nWalk != NO_SLOT) MarkRowStale(entry.nWalk); // whoever comes next has its own set
-    NoteLeaving(entry);
-    ForgetBindingsTo(entry);
-}
-
-void CVariableTable::MarkRowStale(std::uint32_t nWalk)
-{
-    if (nWalk >= m_refRows.size() || m_refRows[nWalk].bStale) return;
-    m_refRows[nWalk].bStale = true;
-    m_staleRows.push_back(nWalk);
+    if (entry.nWalk != NO_SLOT) m_graph.MarkRowStale(entry.nWalk); // whoever comes next has its own set
+    m_graph.NoteLeaving(entry);
+    m_graph.ForgetBindingsTo(entry);
 }
 
 void CVariableTable::OnExpressionChanged(CVariable* variable)
 {
     CEntry& entry = m_entries[variable->m_nEntry];
     if (variable->HasExpression()) {
-        if (entry.nWalk == NO_SLOT) m_joined.push_back(variable->m_nEntry);
-        m_bWalkStale = true;
+        if (entry.nWalk == NO_SLOT) m_graph.m_joined.push_back(variable->m_nEntry);
+        m_graph.m_bWalkStale = true;
     } else {
-        NoteLeaving(entry);
+        m_graph.NoteLeaving(entry);
     }
-    ForgetBindingsTo(entry); // a reference that led to it gets a place, or loses one
+    m_graph.ForgetBindingsTo(entry); // a reference that led to it gets a place, or loses one
 }
 
 void CVariableTable::OnReferencesChanged(CVariable* variable)
 {
     if (variable->HasExpression()) {
         // The analysis rebuilds the row of the expression it evaluates.
-        if (!m_bCollecting || variable != m_pCurrent) MarkRowStale(m_entries[variable->m_nEntry].nWalk);
+        if (!m_graph.m_bCollecting || variable != m_pCurrent) m_graph.MarkRowStale(m_entries[variable->m_nEntry].nWalk);
         return;
     }
     CEntry& entry = m_entries[variable->m_nEntry];
     if (!variable->m_references.empty() && !entry.bStrayReferences) {
         entry.bStrayReferences = true;
-        m_stray.push_back(variable->m_nEntry);
+        m_graph.m_stray.push_back(variable->m_nEntry);
     }
 }
 
@@ -359,9 +202,9 @@ void CVariableTable::OnDestroyed(CVariable* variable)
     CEntry& entry = m_entries[variable->m_nEntry];
     entry.bAttached = false;
     entry.bStrayReferences = false;
-    if (entry.nWalk != NO_SLOT) MarkRowStale(entry.nWalk);
-    NoteLeaving(entry);
-    ForgetBindingsTo(entry);
+    if (entry.nWalk != NO_SLOT) m_graph.MarkRowStale(entry.nWalk);
+    m_graph.NoteLeaving(entry);
+    m_graph.ForgetBindingsTo(entry);
 }
 
 CVariable* CVariableTable::Lookup(std::string_view name) const
@@ -391,9 +234,8 @@ void CVariableTable::SetAt(std::string_view name, CVariable* variable)
     entry.bUsed = true;
     IndexSlot(nSlot);
     ++m_nCount;
-    m_bSortedValid = false;
     // A reference that named no variable may name this one now.
-    if (m_nMissingRefs != 0) m_bBindingsValid = false;
+    if (m_graph.m_nMissingRefs != 0) m_graph.m_bBindingsValid = false;
     Attach(nSlot, variable);
 }
 
@@ -410,7 +252,6 @@ bool CVariableTable::RemoveKey(std::string_view name)
     entry.bUsed = false;
     entry.bStrayReferences = false;
     --m_nCount;
-    m_bSortedValid = false;
     m_freeSlots.push_back(nSlot);
     std::push_heap(m_freeSlots.begin(), m_freeSlots.end(), std::greater<>());
     return true;
@@ -445,140 +286,49 @@ void CVariableTable::GetNextAssoc(POSITION& position, std::string& name, CVariab
 
 std::vector<std::pair<std::string, CVariable*>> CVariableTable::GetSortedEntries() const
 {
-    if (!m_bSortedValid) {
-        // A radix sort of the names' sort keys, a byte at a time from the
-        // last, then the names of one key in their full order.
-        struct CKeyed {
-            std::uint64_t nKey;
-            std::uint32_t nSlot;
-        };
-        std::vector<CKeyed> keyed, spare;
-        keyed.reserve(m_nCount);
-        for (std::size_t slot = 0; slot < m_entries.size(); ++slot)
-            if (m_entries[slot].bUsed)
-                keyed.push_back({VariableNameSortKey(m_entries[slot].strName), static_cast<std::uint32_t>(slot)});
-        spare.resize(keyed.size());
-        for (int shift = 0; shift < 64; shift += 8) {
-            std::array<std::size_t, 257> starts{};
-            for (const CKeyed& k : keyed) ++starts[((k.nKey >> shift) & 0xFF) + 1];
-            if (std::any_of(starts.begin() + 1, starts.end(), [&](std::size_t n) { return n == keyed.size(); }))
-                continue; // every key has the same byte here
-            for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
-            for (const CKeyed& k : keyed) spare[starts[(k.nKey >> shift) & 0xFF]++] = k;
-            keyed.swap(spare);
-        }
-        auto byName = [this](const CKeyed& a, const CKeyed& b) {
-            return CompareVariableNames(m_entries[a.nSlot].strName, m_entries[b.nSlot].strName) < 0;
-        };
-        for (auto run = keyed.begin(); run != keyed.end();) {
-            auto end = std::find_if(run, keyed.end(), [&](const CKeyed& k) { return k.nKey != run->nKey; });
-            if (end - run > 1) std::sort(run, end, byName);
-            run = end;
-        }
-        m_sortedSlots.clear();
-        for (const CKeyed& k : keyed) m_sortedSlots.push_back(k.nSlot);
-        m_bSortedValid = true;
+    // A radix sort of the names' sort keys, a byte at a time from the last,
+    // then the names of one key in their full order.
+    struct CKeyed {
+        std::uint64_t nKey;
+        std::uint32_t nSlot;
+    };
+    std::vector<CKeyed> keyed, spare;
+    keyed.reserve(m_nCount);
+    for (std::size_t slot = 0; slot < m_entries.size(); ++slot)
+        if (m_entries[slot].bUsed)
+            keyed.push_back({VariableNameSortKey(m_entries[slot].strName), static_cast<std::uint32_t>(slot)});
+    spare.resize(keyed.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+        std::array<std::size_t, 257> starts{};
+        for (const CKeyed& k : keyed) ++starts[((k.nKey >> shift) & 0xFF) + 1];
+        if (std::any_of(starts.begin() + 1, starts.end(), [&](std::size_t n) { return n == keyed.size(); }))
+            continue; // every key has the same byte here
+        for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+        for (const CKeyed& k : keyed) spare[starts[(k.nKey >> shift) & 0xFF]++] = k;
+        keyed.swap(spare);
+    }
+    auto byName = [this](const CKeyed& a, const CKeyed& b) {
+        return CompareVariableNames(m_entries[a.nSlot].strName, m_entries[b.nSlot].strName) < 0;
+    };
+    for (auto run = keyed.begin(); run != keyed.end();) {
+        auto end = std::find_if(run, keyed.end(), [&](const CKeyed& k) { return k.nKey != run->nKey; });
+        if (end - run > 1) std::sort(run, end, byName);
+        run = end;
     }
     std::vector<std::pair<std::string, CVariable*>> entries;
-    entries.reserve(m_sortedSlots.size());
-    for (std::uint32_t slot : m_sortedSlots) entries.emplace_back(m_entries[slot].strName, m_entries[slot].pVariable);
+    entries.reserve(keyed.size());
+    for (const CKeyed& k : keyed) entries.emplace_back(m_entries[k.nSlot].strName, m_entries[k.nSlot].pVariable);
     return entries;
 }
 
 double CVariableTable::GetValue(std::string_view name)
 {
-    if (m_bDefining) return GetValueForAnalysis(name);
+    if (m_bDefining) return m_graph.GetValueForAnalysis(name);
     // While an expression is recomputed its text reads its references in
     // the order they were noted: the next one is tried first.
-    if (m_pHintNames != nullptr && RefsUsable() && m_nHintNext < m_pHintNames->size() &&
-        (*m_pHintNames)[m_nHintNext] == name) {
-        const CRef& ref = m_pHintRefs[m_nHintNext++];
-        if (ref.nWalk != NO_SLOT) return m_walkValues[ref.nWalk];
-        return ref.pVariable != nullptr ? ref.pVariable->GetValue() : 0.0;
-    }
+    if (double value; m_graph.ReadHinted(name, value)) return value;
     const CVariable* variable = Lookup(name);
     return variable != nullptr ? variable->GetValue() : 0.0;
-}
-
-// GetValue in definition mode: the name is noted as a reference of
-// m_pCurrent, then read.  During an analysis, where the name led is kept,
-// and the reference the expression read in the same place last time is
-// tried before the hash index.
-double CVariableTable::GetValueForAnalysis(std::string_view name)
-{
-    CVariable* current = m_pCurrent;
-    if (m_bCollecting && m_bUnchanged) {
-        // The set is the old one: a read of its next name leaves it so, a
-        // read of a name it has read already changes nothing.
-        const CNameSet& references = current->m_references;
-        std::size_t nNext = m_nMatched;
-        CRef ref{nullptr, NO_SLOT, NO_SLOT};
-        if (nNext < references.size() && references[nNext] == name) {
-            if (m_bRowExact && nNext < m_nPredicted) {
-                ref = m_pPredicted[nNext];
-            } else {
-                std::uint32_t nSlot = NO_SLOT;
-                if (nNext < m_nPredicted) {
-                    std::uint32_t nPredicted = m_pPredicted[nNext].nSlot;
-                    if (nPredicted < m_entries.size() && m_entries[nPredicted].bUsed &&
-                        m_entries[nPredicted].strName == name)
-                        nSlot = nPredicted;
-                }
-                if (nSlot == NO_SLOT) nSlot = FindSlot(name, HashVariableName(name));
-                ref = MakeRef(nSlot);
-            }
-            m_addedRefs.push_back(ref);
-            ++m_nMatched;
-        } else if (std::size_t nAt = references.Position(name); nAt < nNext) {
-            ref = m_addedRefs[nAt];
-        } else {
-            KeepOldReferences(); // it reads otherwise: a set of its own is made
-            return GetValueForAnalysis(name);
-        }
-        if (ref.nWalk != NO_SLOT) return m_walkValues[ref.nWalk];
-        return ref.pVariable != nullptr ? ref.pVariable->GetValue() : 0.0;
-    }
-    std::size_t nNext = current != nullptr ? current->m_references.size() : 0;
-    // The name the expression read next last time, read again in its turn:
-    // new to the set, and, while nothing changed, where it led then.
-    bool bPredictedName = m_bCollecting && m_bPrefixMatched && nNext < m_pPredictedNames->size() &&
-                          (*m_pPredictedNames)[nNext] == name;
-    CRef ref{nullptr, NO_SLOT, NO_SLOT};
-    bool bFound = false;
-    if (m_bCollecting && nNext < m_nPredicted) {
-        const CRef& predicted = m_pPredicted[nNext];
-        if (m_bRowExact) {
-            bFound = bPredictedName;
-            if (bFound) ref = predicted;
-        } else if (predicted.nSlot < m_entries.size() && m_entries[predicted.nSlot].bUsed &&
-                   m_entries[predicted.nSlot].strName == name) {
-            ref = MakeRef(predicted.nSlot);
-            bFound = true;
-        }
-    }
-    if (!bFound) {
-        std::uint32_t nSlot = FindSlot(name, HashVariableName(name));
-        if (m_bCollecting) {
-            ref = MakeRef(nSlot);
-        } else if (nSlot != NO_SLOT) {
-            ref.pVariable = m_entries[nSlot].pVariable;
-        }
-    }
-    if (current != nullptr) {
-        bool bAdded = true;
-        if (bPredictedName) {
-            current->m_references.AddNew(name);
-        } else {
-            bAdded = current->m_references.Add(name);
-            if (bAdded) m_bPrefixMatched = false;
-        }
-        if (bAdded) {
-            if (current->m_pTable != nullptr) current->m_pTable->OnReferencesChanged(current);
-            if (m_bCollecting) m_addedRefs.push_back(ref);
-        }
-    }
-    if (ref.nWalk != NO_SLOT) return m_walkValues[ref.nWalk];
-    return ref.pVariable != nullptr ? ref.pVariable->GetValue() : 0.0;
 }
 
 void CVariableTable::NoteDeleted(std::string_view name)
@@ -590,7 +340,7 @@ void CVariableTable::Assign(std::string_view name, double value)
 {
     if (m_bDefining) {
         AfxMessageBox(IDS_ASSIGN_IN_DEFINITION, MB_OK);
-        throw ANALYSIS_ABORT;
+        throw CAnalysisAbort(CAnalysisAbort::Cause::Refused);
     }
     if (CVariable* variable = Lookup(name)) {
         variable->SetValue(value);
@@ -599,29 +349,6 @@ void CVariableTable::Assign(std::string_view name, double value)
     auto* variable = new CVariable(false);
     variable->SetValue(value);
     SetAt(name, variable);
-}
-
-const char* CVariableTable::AddIdentifier(std::string_view text)
-{
-    // The strings of earlier parses are used again, so that a line of many
-    // names (a sum over a thousand variables, recomputed after every
-    // calculation) allocates nothing once it has been read.
-    if (m_nIdentifiers < m_identifiers.size()) return m_identifiers[m_nIdentifiers++].assign(text).c_str();
-    ++m_nIdentifiers;
-    return m_identifiers.emplace_back(text).c_str();
-}
-
-void CVariableTable::ClearIdentifiers()
-{
-    // A line of more names than that is not kept for (4 MB of strings).
-    constexpr std::size_t KEPT_IDENTIFIERS = std::size_t{1} << 17;
-    if (m_identifiers.size() > KEPT_IDENTIFIERS) m_identifiers.resize(KEPT_IDENTIFIERS);
-    m_nIdentifiers = 0;
-}
-
-void CVariableTable::NoteReference(std::string_view name)
-{
-    if (m_pCurrent != nullptr) m_pCurrent->AddReference(name);
 }
 
 double GetVariableValue(const char* name) { return theVariables.GetValue(name); }

@@ -3,11 +3,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/nameindex.h"
+#include "store/abort.h"
+#include "store/identifiers.h"
+#include "store/nameset.h"
 
 // Kinds returned by GetKind; the variable list uses them as image indexes.
 constexpr int VARKIND_RESERVED = 0;   // _result
@@ -23,55 +26,7 @@ constexpr int DF_EXPRESSION = 3;  // the defining expression text
 constexpr int DF_OUTPUT_BASE = 4; // by g_nBaseOut
 constexpr int DF_INPUT_BASE = 5;  // by g_nBaseIn
 
-// The value thrown to abort an analysis of defined expressions; every layer
-// between AssignVariable and the analysis lets it pass.
-constexpr int ANALYSIS_ABORT = -1;
-
 class CVariableTable;
-
-// The names an expression read: a set (a name added twice is held once) that
-// keeps the order in which the names were first added.  Two sets are equal
-// when they hold the same names, in whatever order.  Small sets are searched
-// in place; a large one (a sum over thousands of variables) keeps a hash
-// index of its names, so that adding a name costs the same at any size.
-class CNameSet {
-public:
-    using const_iterator = std::vector<std::string>::const_iterator;
-
-    CNameSet() = default;
-    CNameSet(std::initializer_list<std::string_view> names);
-
-    // Adds name unless it is there; true when it was added.
-    bool Add(std::string_view name);
-    // Adds a name the caller knows is not there.
-    void AddNew(std::string_view name) { m_names.emplace_back(name); }
-    bool Contains(std::string_view name) const;
-    // The place of name in the order of the set, or size() when it is not there.
-    std::size_t Position(std::string_view name) const;
-    // Keeps the first n names.
-    void Truncate(std::size_t n);
-
-    const_iterator begin() const { return m_names.begin(); }
-    const_iterator end() const { return m_names.end(); }
-    std::size_t size() const { return m_names.size(); }
-    bool empty() const { return m_names.empty(); }
-    const std::string& operator[](std::size_t i) const { return m_names[i]; }
-    const std::string* data() const { return m_names.data(); }
-    void clear();
-
-    friend bool operator==(const CNameSet& a, const CNameSet& b);
-
-private:
-    std::size_t Find(std::string_view name) const;
-    void UpdateIndex() const;
-
-    std::vector<std::string> m_names;
-    // For a large set, made when a search needs it: open addressing over a
-    // power of two cells, at most half full, each the hash of a name and its
-    // position plus one; the first m_nIndexed names are in it.
-    mutable std::vector<std::uint64_t> m_index;
-    mutable std::size_t m_nIndexed = 0;
-};
 
 // One named variable.  Its name is not stored in it: the name is the key
 // under which the table holds it.
@@ -116,8 +71,6 @@ public:
     // those its definition was tried under.
     int m_nBaseIn = 10;
     int m_nBaseOut = 10;
-    bool m_bVisiting = false;
-    bool m_bEvaluated = false;
     // Set when the stored expression failed the analysis while loading (a
     // cycle, an assignment, text that does not parse): the variable keeps its
     // text, so that saving writes it back, but no analysis or recomputation
@@ -130,6 +83,7 @@ public:
 
 private:
     friend class CVariableTable;
+    friend class CExpressionGraph;
     CVariableTable* m_pTable = nullptr; // the table whose entry m_nEntry holds it
     std::uint32_t m_nEntry = 0;
 };
@@ -155,6 +109,8 @@ public:
 // (1 for the first call).  Values below zero are written as "-" and the
 // digits of the magnitude, which reads back with input base 2.
 void AppendBinary(std::string& text, long long value, int nPosition);
+
+#include "store/graph.h" // after CVariable, which the graph holds
 
 // The table of all variables, keyed by name (case-sensitive).  It owns the
 // variables it holds.
@@ -208,23 +164,21 @@ public:
     // 109 and the abort in definition mode.
     void Assign(std::string_view name, double value);
 
-    const char* AddIdentifier(std::string_view text);
-    void ClearIdentifiers();
-    void NoteReference(std::string_view name);
+    // The identifiers of a parse: a copy of text, valid until
+    // ClearIdentifiers.
+    const char* AddIdentifier(std::string_view text) { return m_identifiers.Add(text); }
+    void ClearIdentifiers() { m_identifiers.Clear(); }
 
     // Defined expressions.  The walks keep their own stacks: their depth is
     // that of the longest chain of expressions, which the user controls.
 
     // Evaluates every expression in definition mode to collect the names it
     // reads, and refuses cycles (message 106) and assignments (109) by
-    // throwing ANALYSIS_ABORT after the message was shown.
+    // throwing CAnalysisAbort after the message was shown.
     void BuildDependencies();
-    void TraceDependencies(CVariable* variable);
-    void ClearVisitMarks();
     // Re-evaluates every expression once, after the expressions it reads,
     // each under its own bases.  An evaluation that fails keeps the value.
     void RecomputeAll();
-    void Recompute(CVariable* variable);
     // Tries name = text as a definition under the bases in force and puts the
     // table back; false (after the reason was shown) when it would fail.  The
     // reference sets of a failed trial are those from before it.  The
@@ -232,8 +186,10 @@ public:
     bool TryDefineExpression(std::string_view name, std::string_view text);
     // Commits a definition that a trial accepted, then analyses and
     // recomputes.  The variable takes the bases in force, those of its trial,
-    // as its own (stored as "base-in-N" and "base-out-N").
-    void DefineExpression(std::string_view name, std::string_view text);
+    // as its own (stored as "base-in-N" and "base-out-N").  False, after the
+    // reason was shown, when the analysis refused it all the same (a
+    // definition made without a trial): the expression stays, not recomputed.
+    bool DefineExpression(std::string_view name, std::string_view text);
     void Remove(std::string_view name);
     void RemoveAllUserVariables();
     // The analysis for loading: like BuildDependencies, but an expression that
@@ -263,64 +219,13 @@ private:
     std::vector<CDeletion> m_deleted; // in the order of the deletions
 
     friend class CVariable;
+    friend class CExpressionGraph;
 
-    static constexpr std::uint32_t NO_SLOT = 0xFFFFFFFF;
-
-    struct alignas(64) CEntry { // one cache line each
-        std::string strName;
-        CVariable* pVariable = nullptr;
-        std::uint32_t nHash = 0;
-        std::uint32_t nWalk = NO_SLOT; // its place in m_walk, if it is there
-        // m_nRefStamp when a reference in m_refs was last found to lead here.
-        std::uint64_t nRefStamp = 0;
-        bool bUsed = false; // false for a free slot
-        // Whether pVariable is alive and knows this entry as its own: a
-        // variable destroyed while in the table clears it.
-        bool bAttached = false;
-        // The variable's references, though it has no expression, are not
-        // empty (definition mode noted reads for it): the next analysis
-        // empties them.
-        bool bStrayReferences = false;
-    };
-    // One reference as a walk follows it: the variable the name led to (null
-    // for a name without a variable), its place in m_walk if it has one, and
-    // its slot (NO_SLOT for a name without a variable).
-    struct CRef {
-        CVariable* pVariable;
-        std::uint32_t nWalk;
-        std::uint32_t nSlot;
-    };
-    // Where the references of the expression at one place of m_walk lie in
-    // m_refs; bStale when the place's variable or its set changed since.
-    struct CRefRow {
-        std::uint32_t nStart = 0;
-        std::uint32_t nCount = 0;
-        bool bStale = false;
-    };
-    // One variable on the chain that a walk follows, and the next of its
-    // references to take.
-    struct CTraceFrame {
-        std::uint32_t nWalk;
-        std::uint32_t nNext;
-        CVariable* pVariable;
-    };
-    // The marks of the walks for each place of m_walk, beside the variables'
-    // own (which the walks keep up to date but do not read): a walk tests the
-    // marks of a reference without reaching its variable.
-    static constexpr std::uint8_t MARK_PART = 1; // an expression that takes part
-    static constexpr std::uint8_t MARK_EVALUATED = 2;
-    static constexpr std::uint8_t MARK_VISITING = 4;
-    static constexpr std::uint8_t MARK_REACHED = 8;  // the analysis began to evaluate it
-    static constexpr std::uint8_t MARK_SWAPPED = 16; // its old references are in m_oldReferences
-    // What a failed analysis leaves in the reference sets: those of the
-    // variables it did not reach emptied, or every set as it was before.
-    enum class Failure { Clear, Restore };
-
+    using CEntry = CTableEntry;
     // The hash index.
     std::uint32_t FindSlot(std::string_view name, std::uint32_t nHash) const;
     void IndexSlot(std::uint32_t nSlot);
     void UnindexSlot(std::uint32_t nSlot);
-    void GrowIndex();
     std::uint32_t NewSlot();
 
     // What the variables tell the table.
@@ -329,108 +234,19 @@ private:
     void OnExpressionChanged(CVariable* variable);
     void OnReferencesChanged(CVariable* variable);
     void OnDestroyed(CVariable* variable);
-    void ForgetBindingsTo(const CEntry& entry);
-    void NoteLeaving(const CEntry& entry);
 
     // The name of a variable in a table, for the messages shown while its
     // expression is analysed or recomputed (CMessageSubjectScope).
     static std::string DescribeVariable(const void* variable);
 
-    // The walks.
-    void PrepareWalk();
-    void PrepareReferences();
-    CRef MakeRef(std::uint32_t nSlot);
-    CRefRow ResolveRow(const CVariable* variable, bool bJustRead);
-    bool RefsUsable() const { return m_bBindingsValid && m_bRowsMatch && m_staleRows.empty(); }
-    void MarkRowStale(std::uint32_t nWalk);
-    CVariable* WalkVariable(std::uint32_t nWalk) const { return m_entries[m_walk[nWalk]].pVariable; }
-    void LoadMarks();
-    void RunAnalysis(bool bTolerant, std::size_t* pnFailed, Failure failure);
-    void TraceFrom(std::uint32_t nRoot, bool bTolerant, std::size_t* pnFailed);
-    bool EvaluateForAnalysis(std::uint32_t nWalk, CVariable* variable, bool bTolerant);
-    double GetValueForAnalysis(std::string_view name);
-    void KeepOldReferences();
-    void PrefetchPredicted(std::uint32_t nWalk) const;
-    void RecomputeFrom(std::uint32_t nRoot);
-    void PrefetchInputs(std::uint32_t nWalk) const;
-    void EvaluateForRecompute(const CTraceFrame& frame, const CRefRow& row);
-
     std::vector<CEntry> m_entries;          // the slots
     std::vector<std::uint32_t> m_freeSlots; // a min-heap of the free slots
     std::uint64_t m_nMembershipVersion = 0;
     std::size_t m_nCount = 0;               // slots in use
-    std::vector<std::uint64_t> m_index;     // hash << 32 | slot + 1; 0 is empty
-    // The identifiers of the parse in progress are the first m_nIdentifiers;
-    // a deque never moves its strings.
-    std::deque<std::string> m_identifiers;
-    std::size_t m_nIdentifiers = 0;
+    CNameIndex m_index;                     // the names' hashes -> their slots
+    CIdentifierPool m_identifiers; // of the parse in progress
 
-    // The expression variables' slots in slot order, as of the last
-    // PrepareWalk, and the slots that joined since; m_bWalkStale when
-    // m_walk may hold a slot that left or lack one that joined.  Places
-    // before m_nFirstLeft have not left.
-    std::vector<std::uint32_t> m_walk;
-    std::vector<std::uint32_t> m_joined;
-    bool m_bWalkStale = false;
-    std::uint32_t m_nFirstLeft = NO_SLOT;
-    std::vector<std::uint32_t> m_stray; // slots with bStrayReferences set
-
-    // For each place of m_walk (or the first places, when expressions joined
-    // at the end since), its references in the order of its set.  Two flags
-    // say what still holds: m_bBindingsValid, that every reference leads to
-    // the variable and the place its name has now; m_bRowsMatch, that every
-    // row not in m_staleRows lists its variable's references.  A variable
-    // whose entry carries the current m_nRefStamp may be led to by a
-    // reference.  m_nMissingRefs references name no variable, so that a new
-    // name only matters then.
-    std::vector<CRefRow> m_refRows;
-    std::vector<CRef> m_refs;
-    std::vector<std::uint32_t> m_staleRows;
-    bool m_bBindingsValid = false;
-    bool m_bRowsMatch = false;
-    std::uint64_t m_nRefStamp = 1;
-    std::size_t m_nMissingRefs = 0;
-
-    // The slots in the variable list's order, while m_bSortedValid: names
-    // come and go far less often than the list is shown.
-    mutable std::vector<std::uint32_t> m_sortedSlots;
-    mutable bool m_bSortedValid = false;
-
-    std::vector<CTraceFrame> m_trace; // the chain being walked, root first
-    std::vector<std::uint8_t> m_walkMarks;
-    // During a walk, the value of the expression at each place.
-    std::vector<double> m_walkValues;
-
-    // During an analysis: the references of the analysis before, and the
-    // old sets of the variables whose reads differed from them (kept to be
-    // put back when a trial fails).  Each expression's reads try what it read
-    // last time in the same order first, which needs neither the hash index
-    // nor, while m_bPredictionExact, the entries; while they are the same
-    // (m_bUnchanged) its set is left as it is, m_nMatched names read.
-    // m_addedRefs holds where the names of the set being made led.
-    std::vector<CRefRow> m_prevRows;
-    std::vector<CRef> m_prevRefs;
-    std::vector<CNameSet> m_oldReferences;
-    const CNameSet* m_pPredictedNames = nullptr;
-    const CRef* m_pPredicted = nullptr;
-    std::size_t m_nPredicted = 0;
-    bool m_bPredictionExact = false; // for the rows not stale
-    bool m_bRowExact = false;        // for the expression being analysed
-    // The names added so far are the first ones of m_pPredictedNames.
-    bool m_bPrefixMatched = false;
-    bool m_bUnchanged = false;
-    std::size_t m_nMatched = 0;
-    std::uint32_t m_nCurrentWalk = 0;
-    Failure m_failure = Failure::Clear;
-    std::vector<CRef> m_addedRefs;
-    bool m_bCollecting = false; // m_addedRefs is being filled for m_pCurrent
-
-    // While an expression is recomputed: its references, in the order its
-    // text first read them, and where they led, so that the engine's reads
-    // of its names find their variables without the hash index.
-    const CNameSet* m_pHintNames = nullptr;
-    const CRef* m_pHintRefs = nullptr;
-    std::size_t m_nHintNext = 0;
+    CExpressionGraph m_graph{*this};
 };
 
 extern CVariableTable theVariables;

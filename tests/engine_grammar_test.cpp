@@ -527,8 +527,8 @@ TEST_F(GrammarTest, AbortPassesThroughTheEvaluation)
             try {
                 EvaluateExpression(text);
                 ADD_FAILURE() << "no abort";
-            } catch (int n) {
-                EXPECT_EQ(n, ANALYSIS_ABORT);
+            } catch (const CAnalysisAbort& abort) {
+                EXPECT_EQ(abort.GetCause(), CAnalysisAbort::Cause::Refused);
             }
         }
         EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{IN_DEFINITION});

@@ -84,6 +84,41 @@ TEST_F(DefineTest, CyclesAreRefusedOnceAndLeaveTheTableAsItWas)
     }
 }
 
+// A definition committed without a trial that the analysis refuses does not
+// throw out of the store: the window calls DefineExpression from its event
+// loop.  The reason is shown, the text stays and nothing is recomputed.
+TEST_F(DefineTest, ACommitTheAnalysisRefusesReportsItWithoutThrowing)
+{
+    struct {
+        const char* text;
+        const std::vector<std::string>& messages;
+    } const rows[] = {
+        {"a + 1", kCyclic},
+        {"z = 1", kAssigns},
+    };
+    for (const auto& row : rows) {
+        RemoveUserVariablesForTest();
+        Calculate("a = 7");
+        ASSERT_TRUE(Define("b", "a * 2"));
+        m_messages.Clear();
+        bool bDefined = true;
+        EXPECT_NO_THROW(bDefined = theVariables.DefineExpression("a", row.text)) << row.text;
+        EXPECT_FALSE(bDefined) << row.text;
+        EXPECT_EQ(m_messages.Texts(), row.messages) << row.text;
+        EXPECT_EQ(Kind("a"), VARKIND_EXPRESSION) << row.text;
+        EXPECT_EQ(theVariables.Lookup("a")->GetExpression(), row.text);
+        EXPECT_EQ(Value("a"), 7.0) << row.text;
+        EXPECT_EQ(theVariables.Lookup("z"), nullptr) << row.text;
+        EXPECT_FALSE(theVariables.m_bDefining);
+        EXPECT_EQ(theVariables.m_pCurrent, nullptr);
+        // The table goes on: a definition that reads well is taken.
+        m_messages.Clear();
+        EXPECT_TRUE(Define("a", "3"));
+        EXPECT_EQ(Value("b"), 6.0);
+        EXPECT_TRUE(m_messages.Texts().empty());
+    }
+}
+
 TEST_F(DefineTest, SharedInputsAreNoCycleWhateverTheIterationOrder)
 {
     // The same diamond under many different names, so that the table's
@@ -205,7 +240,7 @@ TEST_F(DefineTest, AFailedAnalysisLeavesTheSetsAsFarAsItGot)
     EXPECT_TRUE(broken->m_references.empty());
 
     m_messages.Clear();
-    EXPECT_THROW(theVariables.BuildDependencies(), int);
+    EXPECT_THROW(theVariables.BuildDependencies(), CAnalysisAbort);
     EXPECT_EQ(m_messages.Texts(), kSyntax);
     EXPECT_EQ(broken->m_references, (CNameSet{"p", "q"}));
     EXPECT_TRUE(theVariables.Lookup("later")->m_references.empty());
@@ -217,7 +252,7 @@ TEST_F(DefineTest, AFailedAnalysisLeavesTheSetsAsFarAsItGot)
     CVariable* same = theVariables.Lookup("same");
     same->SetExpression("p + q + )");
     m_messages.Clear();
-    EXPECT_THROW(theVariables.BuildDependencies(), int);
+    EXPECT_THROW(theVariables.BuildDependencies(), CAnalysisAbort);
     EXPECT_EQ(same->m_references, (CNameSet{"p", "q"}));
     same->SetExpression("p + later");
     theVariables.BuildDependencies();

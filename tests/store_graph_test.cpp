@@ -219,8 +219,8 @@ TEST_F(StoreGraphTest, CyclesAndRecomputeOrderMatchAPlainWalk)
             bool bThrown = false;
             try {
                 theVariables.BuildDependencies();
-            } catch (int abort) {
-                bThrown = abort == ANALYSIS_ABORT;
+            } catch (const CAnalysisAbort& abort) {
+                bThrown = abort.GetCause() == CAnalysisAbort::Cause::Refused;
             }
             ASSERT_TRUE(bThrown) << trace();
             ASSERT_EQ(m_messages.Texts(), std::vector<std::string>{CYCLIC}) << trace();
@@ -485,7 +485,7 @@ TEST_F(StoreChangeTest, RandomChangesKeepTheWalksInStepWithTheTable)
                 bool bThrown = false;
                 try {
                     theVariables.BuildDependencies();
-                } catch (int) {
+                } catch (const CAnalysisAbort&) {
                     bThrown = true;
                 }
                 EXPECT_EQ(bThrown, bCyclic) << where << text;

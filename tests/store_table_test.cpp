@@ -186,8 +186,8 @@ TEST_F(TableTest, DefinitionModeRecordsReadsAndRefusesAssignment)
     bool aborted = false;
     try {
         Eval("c = 1");
-    } catch (int code) {
-        aborted = code == ANALYSIS_ABORT;
+    } catch (const CAnalysisAbort& abort) {
+        aborted = abort.GetCause() == CAnalysisAbort::Cause::Refused;
     }
     theVariables.m_bDefining = false;
     theVariables.m_pCurrent = nullptr;

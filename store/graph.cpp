@@ -1,0 +1,543 @@
+// The expression graph of a variable table: the depth-first walks of the
+// analysis and the recomputation.
+//
+// The depth-first walks keep the chain being walked in m_trace instead of on
+// the C++ stack, so a chain of any length is safe; they visit variables in
+// the same order as the recursive formulation would.  They go over the
+// expression variables only (m_walk, in the table's order), keep their marks
+// in an array of their own (m_walkMarks), and follow the references as found
+// once (m_refRows, m_refs): a name is looked up again only when the table
+// has changed in a way that may send it elsewhere.
+#include "store/graph.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/expr.h"
+#include "engine/settings.h"
+#include "platform/msgbox.h"
+#include "res/resource.h"
+#include "store/names.h"
+#include "store/var.h"
+
+namespace {
+
+// Sets the process-wide bases for one evaluation and puts them back.
+class CBaseScope {
+public:
+    CBaseScope(int nBaseIn, int nBaseOut) : m_nBaseIn(g_nBaseIn), m_nBaseOut(g_nBaseOut)
+    {
+        g_nBaseIn = nBaseIn;
+        g_nBaseOut = nBaseOut;
+    }
+    ~CBaseScope()
+    {
+        g_nBaseIn = m_nBaseIn;
+        g_nBaseOut = m_nBaseOut;
+    }
+    CBaseScope(const CBaseScope&) = delete;
+    CBaseScope& operator=(const CBaseScope&) = delete;
+
+private:
+    int m_nBaseIn, m_nBaseOut;
+};
+
+bool TakesPartInWalks(const CVariable* variable)
+{
+    return variable->HasExpression() && !variable->m_bAnalysisFailed;
+}
+
+} // namespace
+
+CVariable* CExpressionGraph::WalkVariable(std::uint32_t nWalk) const
+{
+    return m_table.m_entries[m_walk[nWalk]].pVariable;
+}
+
+void CExpressionGraph::ForgetBindingsTo(const CEntry& entry)
+{
+    if (entry.nRefStamp == m_nRefStamp) m_bBindingsValid = false;
+}
+
+void CExpressionGraph::NoteLeaving(const CEntry& entry)
+{
+    if (entry.nWalk == NO_SLOT) return;
+    m_bWalkStale = true;
+    m_nFirstLeft = std::min(m_nFirstLeft, entry.nWalk);
+}
+
+void CExpressionGraph::MarkRowStale(std::uint32_t nWalk)
+{
+    if (nWalk >= m_refRows.size() || m_refRows[nWalk].bStale) return;
+    m_refRows[nWalk].bStale = true;
+    m_staleRows.push_back(nWalk);
+}
+
+// GetValue in definition mode: the name is noted as a reference of
+// m_table.m_pCurrent, then read.  During an analysis, where the name led is kept,
+// and the reference the expression read in the same place last time is
+// tried before the hash index.
+double CExpressionGraph::GetValueForAnalysis(std::string_view name)
+{
+    CVariable* current = m_table.m_pCurrent;
+    if (m_bCollecting && m_bUnchanged) {
+        // The set is the old one: a read of its next name leaves it so, a
+        // read of a name it has read already changes nothing.
+        const CNameSet& references = current->m_references;
+        std::size_t nNext = m_nMatched;
+        CRef ref{nullptr, NO_SLOT, NO_SLOT};
+        if (nNext < references.size() && references[nNext] == name) {
+            if (m_bRowExact && nNext < m_nPredicted) {
+                ref = m_pPredicted[nNext];
+            } else {
+                std::uint32_t nSlot = NO_SLOT;
+                if (nNext < m_nPredicted) {
+                    std::uint32_t nPredicted = m_pPredicted[nNext].nSlot;
+                    if (nPredicted < m_table.m_entries.size() && m_table.m_entries[nPredicted].bUsed &&
+                        m_table.m_entries[nPredicted].strName == name)
+                        nSlot = nPredicted;
+                }
+                if (nSlot == NO_SLOT) nSlot = m_table.FindSlot(name, HashVariableName(name));
+                ref = MakeRef(nSlot);
+            }
+            m_addedRefs.push_back(ref);
+            ++m_nMatched;
+        } else if (std::size_t nAt = references.Position(name); nAt < nNext) {
+            ref = m_addedRefs[nAt];
+        } else {
+            KeepOldReferences(); // it reads otherwise: a set of its own is made
+            return GetValueForAnalysis(name);
+        }
+        if (ref.nWalk != NO_SLOT) return m_walkValues[ref.nWalk];
+        return ref.pVariable != nullptr ? ref.pVariable->GetValue() : 0.0;
+    }
+    std::size_t nNext = current != nullptr ? current->m_references.size() : 0;
+    // The name the expression read next last time, read again in its turn:
+    // new to the set, and, while nothing changed, where it led then.
+    bool bPredictedName = m_bCollecting && m_bPrefixMatched && nNext < m_pPredictedNames->size() &&
+                          (*m_pPredictedNames)[nNext] == name;
+    CRef ref{nullptr, NO_SLOT, NO_SLOT};
+    bool bFound = false;
+    if (m_bCollecting && nNext < m_nPredicted) {
+        const CRef& predicted = m_pPredicted[nNext];
+        if (m_bRowExact) {
+            bFound = bPredictedName;
+            if (bFound) ref = predicted;
+        } else if (predicted.nSlot < m_table.m_entries.size() && m_table.m_entries[predicted.nSlot].bUsed &&
+                   m_table.m_entries[predicted.nSlot].strName == name) {
+            ref = MakeRef(predicted.nSlot);
+            bFound = true;
+        }
+    }
+    if (!bFound) {
+        std::uint32_t nSlot = m_table.FindSlot(name, HashVariableName(name));
+        if (m_bCollecting) {
+            ref = MakeRef(nSlot);
+        } else if (nSlot != NO_SLOT) {
+            ref.pVariable = m_table.m_entries[nSlot].pVariable;
+        }
+    }
+    if (current != nullptr) {
+        bool bAdded = true;
+        if (bPredictedName) {
+            current->m_references.AddNew(name);
+        } else {
+            bAdded = current->m_references.Add(name);
+            if (bAdded) m_bPrefixMatched = false;
+        }
+        if (bAdded) {
+            if (current->m_pTable != nullptr) current->m_pTable->OnReferencesChanged(current);
+            if (m_bCollecting) m_addedRefs.push_back(ref);
+        }
+    }
+    if (ref.nWalk != NO_SLOT) return m_walkValues[ref.nWalk];
+    return ref.pVariable != nullptr ? ref.pVariable->GetValue() : 0.0;
+}
+
+void CExpressionGraph::PrepareWalk()
+{
+    if (!m_bWalkStale) return;
+    // Both lists are in slot order; what left is dropped, what joined merged
+    // in.  Nothing before m_nFirstLeft left, so the common changes (one
+    // expression more at the end, or one less) cost nothing for the rest.
+    auto keeps = [this](std::uint32_t nSlot) {
+        const CEntry& entry = m_table.m_entries[nSlot];
+        return entry.bUsed && entry.bAttached && entry.pVariable->HasExpression();
+    };
+    std::size_t nOld = m_walk.size();
+    std::size_t nStart = std::min<std::size_t>(m_nFirstLeft, nOld);
+    std::size_t nFirstDropped = nOld;
+    for (std::size_t i = nStart; i < nOld; ++i) {
+        m_table.m_entries[m_walk[i]].nWalk = NO_SLOT;
+        if (nFirstDropped == nOld && !keeps(m_walk[i])) nFirstDropped = i;
+    }
+    m_walk.erase(std::remove_if(m_walk.begin() + static_cast<std::ptrdiff_t>(nStart), m_walk.end(),
+                                [&](std::uint32_t nSlot) { return !keeps(nSlot); }),
+                 m_walk.end());
+    std::sort(m_joined.begin(), m_joined.end());
+    m_joined.erase(std::unique(m_joined.begin(), m_joined.end()), m_joined.end());
+    std::erase_if(m_joined, [&](std::uint32_t nSlot) {
+        return !keeps(nSlot) || std::binary_search(m_walk.begin(), m_walk.end(), nSlot);
+    });
+    // Places stay where only the end was cut off and every newcomer comes
+    // after the rest; else the references' places are stale.
+    std::size_t nKept = m_walk.size();
+    bool bMoved = nFirstDropped < nKept || (!m_joined.empty() && nKept != 0 && m_joined.front() < m_walk.back());
+    m_walk.insert(m_walk.end(), m_joined.begin(), m_joined.end());
+    if (bMoved) {
+        std::inplace_merge(m_walk.begin(), m_walk.begin() + static_cast<std::ptrdiff_t>(nKept), m_walk.end());
+        nStart = 0;
+    }
+    m_joined.clear();
+    for (std::size_t i = nStart; i < m_walk.size(); ++i) m_table.m_entries[m_walk[i]].nWalk = static_cast<std::uint32_t>(i);
+    m_bWalkStale = false;
+    m_nFirstLeft = NO_SLOT;
+    if (bMoved) {
+        m_bBindingsValid = false;
+        m_bRowsMatch = false;
+        m_refRows.clear();
+        m_staleRows.clear();
+    } else if (m_refRows.size() > nKept) {
+        m_refRows.resize(nKept);
+        std::erase_if(m_staleRows, [&](std::uint32_t nWalk) { return nWalk >= nKept; });
+    }
+}
+
+CExpressionGraph::CRef CExpressionGraph::MakeRef(std::uint32_t nSlot)
+{
+    if (nSlot == NO_SLOT) return {nullptr, NO_SLOT, NO_SLOT};
+    CEntry& entry = m_table.m_entries[nSlot];
+    entry.nRefStamp = m_nRefStamp;
+    if (!entry.bAttached) return {nullptr, NO_SLOT, nSlot};
+    return {entry.pVariable, entry.nWalk, nSlot};
+}
+
+// The references of variable, appended to m_refs.  Right after its
+// evaluation in an analysis (bJustRead) they are where its reads led.
+CExpressionGraph::CRefRow CExpressionGraph::ResolveRow(const CVariable* variable, bool bJustRead)
+{
+    CRefRow row;
+    row.nStart = static_cast<std::uint32_t>(m_refs.size());
+    if (bJustRead && m_addedRefs.size() == variable->m_references.size()) {
+        m_refs.insert(m_refs.end(), m_addedRefs.begin(), m_addedRefs.end());
+    } else {
+        for (const std::string& name : variable->m_references)
+            m_refs.push_back(MakeRef(m_table.FindSlot(name, HashVariableName(name))));
+    }
+    row.nCount = static_cast<std::uint32_t>(m_refs.size() - row.nStart);
+    for (std::uint32_t i = row.nStart; i < m_refs.size(); ++i)
+        if (m_refs[i].nSlot == NO_SLOT) ++m_nMissingRefs;
+    return row;
+}
+
+// Brings the rows up to date for a recomputation: all of them when a
+// reference may lead elsewhere or a set changed, else those of the
+// expressions that joined at the end.
+void CExpressionGraph::PrepareReferences()
+{
+    PrepareWalk();
+    // Rows found again are added at the end: now and then all are made anew.
+    if (!m_bBindingsValid || !m_bRowsMatch || m_refs.size() > 4 * m_refRows.size() + 4096) {
+        ++m_nRefStamp;
+        m_refRows.clear();
+        m_refs.clear();
+        m_nMissingRefs = 0;
+    }
+    for (std::uint32_t nWalk : m_staleRows)
+        if (nWalk < m_refRows.size()) m_refRows[nWalk] = ResolveRow(WalkVariable(nWalk), false);
+    m_staleRows.clear();
+    std::size_t nDone = m_refRows.size();
+    m_refRows.resize(m_walk.size());
+    for (std::size_t i = nDone; i < m_walk.size(); ++i)
+        m_refRows[i] = ResolveRow(WalkVariable(static_cast<std::uint32_t>(i)), false);
+    m_bBindingsValid = true;
+    m_bRowsMatch = true;
+}
+
+void CExpressionGraph::ClearVisitMarks()
+{
+    // Only the variables on the chain being traced carry the mark.
+    for (CTraceFrame& frame : m_trace)
+        m_walkMarks[frame.nWalk] &= static_cast<std::uint8_t>(~MARK_VISITING);
+    m_trace.clear();
+}
+
+void CExpressionGraph::RunAnalysis(bool bTolerant, std::size_t* pnFailed, Failure failure)
+{
+    struct CDefiningScope {
+        CExpressionGraph& graph;
+        ~CDefiningScope()
+        {
+            graph.ClearVisitMarks();
+            graph.m_table.m_bDefining = false;
+            graph.m_table.m_pCurrent = nullptr;
+        }
+    } scope{*this};
+
+    m_table.m_bDefining = true;
+    m_trace.clear();
+    PrepareWalk();
+    // Plain variables have no references, but for those definition mode
+    // noted for them, and no marks that a walk would look at.
+    for (std::uint32_t nSlot : m_stray) {
+        CEntry& entry = m_table.m_entries[nSlot];
+        if (!entry.bUsed || !entry.bStrayReferences) continue;
+        entry.bStrayReferences = false;
+        if (entry.bAttached) entry.pVariable->ResetAnalysis();
+    }
+    m_stray.clear();
+
+    // What the last analysis found is what each read tries first.  The sets
+    // are emptied as the walk reaches them (their old contents kept aside),
+    // which ends the same as emptying them all first.
+    std::uint32_t nCount = static_cast<std::uint32_t>(m_walk.size());
+    m_bPredictionExact = m_bBindingsValid && m_bRowsMatch;
+    std::size_t nMissingBefore = m_nMissingRefs;
+    std::vector<std::uint32_t> staleBefore;
+    staleBefore.swap(m_staleRows);
+    m_prevRows.swap(m_refRows);
+    m_prevRefs.swap(m_refs);
+    m_refRows.assign(nCount, CRefRow{});
+    m_refs.clear();
+    m_nMissingRefs = 0;
+    if (!m_bPredictionExact) ++m_nRefStamp;
+    m_bBindingsValid = false;
+    m_bRowsMatch = false;
+    m_oldReferences.resize(nCount);
+    m_failure = failure;
+    m_walkMarks.resize(nCount);
+    m_walkValues.resize(nCount);
+    for (std::uint32_t nWalk = 0; nWalk < nCount; ++nWalk) {
+        CVariable* variable = WalkVariable(nWalk);
+        bool bTakesPart = TakesPartInWalks(variable);
+        if (!bTakesPart) variable->m_references.clear(); // never reached: emptied now
+        m_walkMarks[nWalk] = bTakesPart ? MARK_PART : 0;
+        m_walkValues[nWalk] = variable->m_dValue;
+    }
+
+    try {
+        for (std::uint32_t nWalk = 0; nWalk < nCount; ++nWalk) {
+            if (m_walkMarks[nWalk] != MARK_PART) continue; // plain, left out, or evaluated
+            ClearVisitMarks();
+            TraceFrom(nWalk, bTolerant, pnFailed);
+        }
+    } catch (...) {
+        for (std::uint32_t nWalk = 0; nWalk < nCount; ++nWalk) {
+            CVariable* variable = WalkVariable(nWalk);
+            if (m_walkMarks[nWalk] & MARK_SWAPPED) {
+                if (failure == Failure::Restore) std::swap(variable->m_references, m_oldReferences[nWalk]);
+            } else if (failure == Failure::Clear && !(m_walkMarks[nWalk] & MARK_REACHED)) {
+                variable->m_references.clear();
+            }
+        }
+        // Every set as it was: so are the references found for them.
+        if (failure == Failure::Restore && m_bPredictionExact) {
+            m_refRows.swap(m_prevRows);
+            m_refs.swap(m_prevRefs);
+            m_staleRows.swap(staleBefore);
+            m_nMissingRefs = nMissingBefore;
+            m_bBindingsValid = true;
+            m_bRowsMatch = true;
+        }
+        throw;
+    }
+    m_bBindingsValid = true;
+    m_bRowsMatch = true;
+}
+
+bool CExpressionGraph::EvaluateForAnalysis(std::uint32_t nWalk, CVariable* variable, bool bTolerant)
+{
+    struct CReadScope {
+        CExpressionGraph& graph;
+        ~CReadScope()
+        {
+            graph.m_bCollecting = false;
+            graph.m_pPredictedNames = nullptr;
+            graph.m_pPredicted = nullptr;
+            graph.m_nPredicted = 0;
+            graph.m_bRowExact = false;
+            graph.m_bUnchanged = false;
+        }
+    } reads{*this};
+    m_table.m_pCurrent = variable;
+    m_addedRefs.clear();
+    m_bCollecting = true;
+    m_bPrefixMatched = true;
+    m_bUnchanged = true;
+    m_nMatched = 0;
+    m_nCurrentWalk = nWalk;
+    m_pPredictedNames = &variable->m_references;
+    if (nWalk < m_prevRows.size()) {
+        const CRefRow& row = m_prevRows[nWalk];
+        m_bRowExact = m_bPredictionExact && !row.bStale;
+        m_pPredicted = m_prevRefs.data() + row.nStart;
+        m_nPredicted = std::min<std::size_t>(row.nCount, variable->m_references.size());
+    }
+    const std::string& text = variable->m_strExpression; // assignments are refused: it cannot change
+    // Under the bases it is recomputed in: a trial's own are those in force,
+    // and an expression committed or loaded under other bases reads there
+    // as it does when it is recomputed.
+    CBaseScope bases(variable->m_nBaseIn, variable->m_nBaseOut);
+    CMessageSubjectScope subject(&CVariableTable::DescribeVariable, variable);
+    const double* value = nullptr;
+    try {
+        value = EvaluateExpression(text.data(), text.size());
+    } catch (...) {
+        // The set as far as the reads went, or as it was for a trial.
+        if (m_bUnchanged && m_failure == Failure::Clear) variable->m_references.Truncate(m_nMatched);
+        if (!bTolerant) throw;
+        value = nullptr; // an assignment: message 109 has been shown
+    }
+    if (value == nullptr) {
+        if (m_bUnchanged && m_failure == Failure::Clear) variable->m_references.Truncate(m_nMatched);
+        if (!bTolerant) throw CAnalysisAbort(CAnalysisAbort::Cause::Refused); // the engine has shown why
+        return false;
+    }
+    if (m_bUnchanged && m_nMatched != variable->m_references.size())
+        KeepOldReferences(); // it read fewer names than last time
+    return true;
+}
+
+// The expression being analysed reads otherwise than last time: its old set
+// is put aside (for a failed trial to put back) and its new one begins with
+// the names read so far.
+void CExpressionGraph::KeepOldReferences()
+{
+    CNameSet& references = m_table.m_pCurrent->m_references;
+    CNameSet& old = m_oldReferences[m_nCurrentWalk];
+    std::swap(references, old);
+    references.clear();
+    for (std::size_t i = 0; i < m_nMatched; ++i) references.AddNew(old[i]);
+    m_walkMarks[m_nCurrentWalk] |= MARK_SWAPPED;
+    m_pPredictedNames = &old;
+    m_bUnchanged = false;
+}
+
+void CExpressionGraph::TraceFrom(std::uint32_t nRoot, bool bTolerant, std::size_t* pnFailed)
+{
+    auto fail = [&](std::uint32_t nWalk, CVariable* variable) {
+        variable->m_bAnalysisFailed = true;
+        variable->m_references.clear();
+        m_refRows[nWalk] = CRefRow{};
+        m_walkMarks[nWalk] &= static_cast<std::uint8_t>(~MARK_PART);
+        ++*pnFailed;
+    };
+    // Steps into one variable; the walk below goes through its references.
+    auto visit = [&](std::uint32_t nWalk, CVariable* variable) {
+        std::uint8_t nMarks = m_walkMarks[nWalk];
+        if (nMarks & MARK_VISITING) {
+            // Named after the expression whose reference closes the cycle.
+            {
+                CMessageSubjectScope subject(&CVariableTable::DescribeVariable, m_trace.back().pVariable);
+                AfxMessageBox(IDS_EXPRESSION_CYCLIC, MB_OK);
+            }
+            if (!bTolerant) throw CAnalysisAbort(CAnalysisAbort::Cause::Refused);
+            // Leave out the expression whose reference closes the cycle.
+            CTraceFrame closing = m_trace.back();
+            m_walkMarks[closing.nWalk] &= static_cast<std::uint8_t>(~MARK_VISITING);
+            m_trace.pop_back();
+            fail(closing.nWalk, closing.pVariable);
+            return;
+        }
+        if ((nMarks & (MARK_PART | MARK_EVALUATED)) != MARK_PART) return; // plain, left out, or done
+        m_walkMarks[nWalk] |= MARK_REACHED;
+        if (!EvaluateForAnalysis(nWalk, variable, bTolerant)) {
+            fail(nWalk, variable);
+            return;
+        }
+        m_walkMarks[nWalk] |= MARK_VISITING | MARK_EVALUATED;
+        m_refRows[nWalk] = ResolveRow(variable, true);
+        m_trace.push_back({nWalk, 0, variable});
+    };
+
+    visit(nRoot, WalkVariable(nRoot));
+    while (!m_trace.empty()) {
+        CTraceFrame& top = m_trace.back();
+        const CRefRow& row = m_refRows[top.nWalk];
+        if (top.nNext == row.nCount) {
+            m_walkMarks[top.nWalk] &= static_cast<std::uint8_t>(~MARK_VISITING);
+            m_trace.pop_back();
+            continue;
+        }
+        // Missing names and plain variables read nothing.
+        const CRef& ref = m_refs[row.nStart + top.nNext++];
+        if (ref.nWalk != NO_SLOT) visit(ref.nWalk, ref.pVariable);
+    }
+}
+
+void CExpressionGraph::RecomputeAll()
+{
+    PrepareReferences();
+    std::uint32_t nCount = static_cast<std::uint32_t>(m_walk.size());
+    m_walkMarks.resize(nCount);
+    m_walkValues.resize(nCount);
+    for (std::uint32_t nWalk = 0; nWalk < nCount; ++nWalk) {
+        CVariable* variable = WalkVariable(nWalk);
+        m_walkMarks[nWalk] = TakesPartInWalks(variable) ? MARK_PART : 0;
+        m_walkValues[nWalk] = variable->m_dValue;
+    }
+    // An evaluation may assign (an expression that never went through the
+    // analysis): the lists stay as they are until the walk ends.
+    for (std::uint32_t nWalk = 0; nWalk < nCount; ++nWalk)
+        if (m_walkMarks[nWalk] == MARK_PART) RecomputeFrom(nWalk);
+}
+
+void CExpressionGraph::RecomputeFrom(std::uint32_t nRoot)
+{
+    m_walkMarks[nRoot] |= MARK_EVALUATED; // before its inputs, so that the walk cannot loop
+    m_trace.clear();
+    m_trace.push_back({nRoot, 0, WalkVariable(nRoot)});
+    while (!m_trace.empty()) {
+        CTraceFrame& top = m_trace.back();
+        const CRefRow row = m_refRows[top.nWalk];
+        if (top.nNext != row.nCount) {
+            const CRef& ref = m_refs[row.nStart + top.nNext++];
+            if (ref.nWalk == NO_SLOT || m_walkMarks[ref.nWalk] != MARK_PART) continue;
+            // A change under the walk (an assignment) may have made it plain.
+            if (!RefsUsable() && !TakesPartInWalks(ref.pVariable)) continue;
+            m_walkMarks[ref.nWalk] |= MARK_EVALUATED;
+            m_trace.push_back({ref.nWalk, 0, ref.pVariable});
+            continue;
+        }
+        CTraceFrame done = top;
+        m_trace.pop_back();
+        EvaluateForRecompute(done, row);
+    }
+}
+
+void CExpressionGraph::EvaluateForRecompute(const CTraceFrame& frame, const CRefRow& row)
+{
+    CVariable* variable = frame.pVariable;
+    CBaseScope bases(variable->m_nBaseIn, variable->m_nBaseOut);
+    CMessageSubjectScope subject(&CVariableTable::DescribeVariable, variable);
+    struct CHintScope {
+        CExpressionGraph& graph;
+        ~CHintScope()
+        {
+            graph.m_pHintNames = nullptr;
+            graph.m_pHintRefs = nullptr;
+        }
+    } hint{*this};
+    m_pHintNames = &variable->m_references;
+    m_pHintRefs = m_refs.data() + row.nStart;
+    m_nHintNext = 0;
+    const std::string& text = variable->m_strExpression;
+    const double* value = EvaluateExpression(text.data(), text.size());
+    // A failed evaluation (its message shown) keeps the previous value.
+    if (value == nullptr) return;
+    variable->m_dValue = *value;
+    m_walkValues[frame.nWalk] = *value;
+}
+
+bool CExpressionGraph::ReadHinted(std::string_view name, double& value)
+{
+    if (m_pHintNames == nullptr || !RefsUsable() || m_nHintNext >= m_pHintNames->size() ||
+        (*m_pHintNames)[m_nHintNext] != name)
+        return false;
+    const CRef& ref = m_pHintRefs[m_nHintNext++];
+    if (ref.nWalk != NO_SLOT)
+        value = m_walkValues[ref.nWalk];
+    else
+        value = ref.pVariable != nullptr ? ref.pVariable->GetValue() : 0.0;
+    return true;
+}

@@ -1,0 +1,177 @@
+// The expression graph of the variable table: the walk list over the
+// expression variables, the references of each as found once, the marks and
+// values of the walks, and what an analysis predicts from the last one.  The
+// table keeps the names and the variables; the graph walks them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/nameset.h"
+
+class CVariable;
+class CVariableTable;
+
+inline constexpr std::uint32_t NO_SLOT = 0xFFFFFFFF;
+
+// One slot of the table.
+struct CTableEntry {
+    std::string strName;
+    CVariable* pVariable = nullptr;
+    std::uint32_t nHash = 0;
+    std::uint32_t nWalk = NO_SLOT; // its place in the graph's walk, if it is there
+    // The graph's m_nRefStamp when a reference was last found to lead here.
+    std::uint64_t nRefStamp = 0;
+    bool bUsed = false; // false for a free slot
+    // Whether pVariable is alive and knows this entry as its own: a
+    // variable destroyed while in the table clears it.
+    bool bAttached = false;
+    // The variable's references, though it has no expression, are not
+    // empty (definition mode noted reads for it): the next analysis
+    // empties them.
+    bool bStrayReferences = false;
+};
+
+// The walks over the expression variables of one table, which it reaches as a
+// friend; the table tells it when an entry's variable joins, leaves or
+// changes (the members below the operations are the table's to update).
+class CExpressionGraph {
+public:
+    explicit CExpressionGraph(CVariableTable& table) : m_table(table) {}
+    CExpressionGraph(const CExpressionGraph&) = delete;
+    CExpressionGraph& operator=(const CExpressionGraph&) = delete;
+
+    // One reference as a walk follows it: the variable the name led to (null
+    // for a name without a variable), its place in m_walk if it has one, and
+    // its slot (NO_SLOT for a name without a variable).
+    struct CRef {
+        CVariable* pVariable;
+        std::uint32_t nWalk;
+        std::uint32_t nSlot;
+    };
+    // Where the references of the expression at one place of m_walk lie in
+    // m_refs; bStale when the place's variable or its set changed since.
+    struct CRefRow {
+        std::uint32_t nStart = 0;
+        std::uint32_t nCount = 0;
+        bool bStale = false;
+    };
+    // One variable on the chain that a walk follows, and the next of its
+    // references to take.
+    struct CTraceFrame {
+        std::uint32_t nWalk;
+        std::uint32_t nNext;
+        CVariable* pVariable;
+    };
+    // The marks of the walks for each place of m_walk: a walk tests the
+    // marks of a reference without reaching its variable.
+    static constexpr std::uint8_t MARK_PART = 1; // an expression that takes part
+    static constexpr std::uint8_t MARK_EVALUATED = 2;
+    static constexpr std::uint8_t MARK_VISITING = 4;
+    static constexpr std::uint8_t MARK_REACHED = 8;  // the analysis began to evaluate it
+    static constexpr std::uint8_t MARK_SWAPPED = 16; // its old references are in m_oldReferences
+    // What a failed analysis leaves in the reference sets: those of the
+    // variables it did not reach emptied, or every set as it was before.
+    enum class Failure { Clear, Restore };
+
+    // Evaluates every expression in definition mode (the table's m_bDefining)
+    // to collect the names it reads; refuses a cycle or an assignment by
+    // throwing CAnalysisAbort, unless bTolerant, when the expression that
+    // fails is marked, counted in *pnFailed and left out.
+    void RunAnalysis(bool bTolerant, std::size_t* pnFailed, Failure failure);
+    // Re-evaluates every expression once, after the expressions it reads.
+    void RecomputeAll();
+    // A read of the engine while an expression is analysed (definition mode).
+    double GetValueForAnalysis(std::string_view name);
+    // A read of the engine while an expression is recomputed: true, with its
+    // value, when name is the reference the expression reads next.
+    bool ReadHinted(std::string_view name, double& value);
+    void PrepareWalk();
+
+    // What the table tells the graph.
+    void MarkRowStale(std::uint32_t nWalk);
+    void ForgetBindingsTo(const CTableEntry& entry);
+    void NoteLeaving(const CTableEntry& entry);
+
+    // The expression variables' slots in slot order, as of the last
+    // PrepareWalk, and the slots that joined since; m_bWalkStale when
+    // m_walk may hold a slot that left or lack one that joined.  Places
+    // before m_nFirstLeft have not left.
+    std::vector<std::uint32_t> m_walk;
+    std::vector<std::uint32_t> m_joined;
+    bool m_bWalkStale = false;
+    std::uint32_t m_nFirstLeft = NO_SLOT;
+    std::vector<std::uint32_t> m_stray; // slots with bStrayReferences set
+
+    // For each place of m_walk (or the first places, when expressions joined
+    // at the end since), its references in the order of its set.  Two flags
+    // say what still holds: m_bBindingsValid, that every reference leads to
+    // the variable and the place its name has now; m_bRowsMatch, that every
+    // row not in m_staleRows lists its variable's references.  A variable
+    // whose entry carries the current m_nRefStamp may be led to by a
+    // reference.  m_nMissingRefs references name no variable, so that a new
+    // name only matters then.
+    std::vector<CRefRow> m_refRows;
+    std::vector<CRef> m_refs;
+    std::vector<std::uint32_t> m_staleRows;
+    bool m_bBindingsValid = false;
+    bool m_bRowsMatch = false;
+    std::uint64_t m_nRefStamp = 1;
+    std::size_t m_nMissingRefs = 0;
+
+    std::vector<CTraceFrame> m_trace; // the chain being walked, root first
+    std::vector<std::uint8_t> m_walkMarks;
+    // During a walk, the value of the expression at each place.
+    std::vector<double> m_walkValues;
+
+    // During an analysis: the references of the analysis before, and the
+    // old sets of the variables whose reads differed from them (kept to be
+    // put back when a trial fails).  Each expression's reads try what it read
+    // last time in the same order first, which needs neither the hash index
+    // nor, while m_bPredictionExact, the entries; while they are the same
+    // (m_bUnchanged) its set is left as it is, m_nMatched names read.
+    // m_addedRefs holds where the names of the set being made led.
+    std::vector<CRefRow> m_prevRows;
+    std::vector<CRef> m_prevRefs;
+    std::vector<CNameSet> m_oldReferences;
+    const CNameSet* m_pPredictedNames = nullptr;
+    const CRef* m_pPredicted = nullptr;
+    std::size_t m_nPredicted = 0;
+    bool m_bPredictionExact = false; // for the rows not stale
+    bool m_bRowExact = false;        // for the expression being analysed
+    // The names added so far are the first ones of m_pPredictedNames.
+    bool m_bPrefixMatched = false;
+    bool m_bUnchanged = false;
+    std::size_t m_nMatched = 0;
+    std::uint32_t m_nCurrentWalk = 0;
+    Failure m_failure = Failure::Clear;
+    std::vector<CRef> m_addedRefs;
+    bool m_bCollecting = false; // m_addedRefs is being filled for m_pCurrent
+
+    // While an expression is recomputed: its references, in the order its
+    // text first read them, and where they led, so that the engine's reads
+    // of its names find their variables without the hash index.
+    const CNameSet* m_pHintNames = nullptr;
+    const CRef* m_pHintRefs = nullptr;
+    std::size_t m_nHintNext = 0;
+
+private:
+    using CEntry = CTableEntry;
+
+    void PrepareReferences();
+    CRef MakeRef(std::uint32_t nSlot);
+    CRefRow ResolveRow(const CVariable* variable, bool bJustRead);
+    bool RefsUsable() const { return m_bBindingsValid && m_bRowsMatch && m_staleRows.empty(); }
+    CVariable* WalkVariable(std::uint32_t nWalk) const;
+    void ClearVisitMarks();
+    void TraceFrom(std::uint32_t nRoot, bool bTolerant, std::size_t* pnFailed);
+    bool EvaluateForAnalysis(std::uint32_t nWalk, CVariable* variable, bool bTolerant);
+    void KeepOldReferences();
+    void RecomputeFrom(std::uint32_t nRoot);
+    void EvaluateForRecompute(const CTraceFrame& frame, const CRefRow& row);
+
+    CVariableTable& m_table;
+};

@@ -1,0 +1,162 @@
+#include "store/stored.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/resload.h"
+#include "res/resource.h"
+#include "store/names.h"
+#include "store/var.h"
+
+std::string_view EntryInto(char* buffer, Field field, unsigned n)
+{
+    const char* prefix = FIELD_PREFIXES[field];
+    char digits[10];
+    std::size_t nDigits = 0;
+    do {
+        digits[nDigits++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    std::size_t nPrefix = std::strlen(prefix);
+    std::memcpy(buffer, prefix, nPrefix);
+    for (std::size_t i = 0; i < nDigits; ++i)
+        buffer[nPrefix + i] = digits[nDigits - 1 - i];
+    return std::string_view(buffer, nPrefix + nDigits);
+}
+
+std::string Entry(Field field, unsigned n)
+{
+    char buffer[ENTRY_MAX];
+    return std::string(EntryInto(buffer, field, n));
+}
+
+bool ParseNumber(std::string_view digits, unsigned& n)
+{
+    if (digits.empty() || digits.size() > 10 || (digits[0] == '0' && digits.size() > 1))
+        return false;
+    std::uint64_t value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (value > UINT32_MAX) return false;
+    n = static_cast<unsigned>(value);
+    return true;
+}
+
+bool ParseNameEntry(const std::string& entry, unsigned& n)
+{
+    const char* prefix = FIELD_PREFIXES[FIELD_NAME];
+    std::size_t nPrefix = std::strlen(prefix);
+    if (entry.size() <= nPrefix) return false;
+    for (std::size_t i = 0; i < nPrefix; ++i)
+        if ((entry[i] | 0x20) != prefix[i] && entry[i] != prefix[i]) return false;
+    return ParseNumber(std::string_view(entry).substr(nPrefix), n);
+}
+
+bool ListOrder(const CStoredVariable& a, const CStoredVariable& b)
+{
+    return CompareVariableNames(a.strName, b.strName) < 0;
+}
+
+namespace {
+
+std::vector<unsigned char> BytesFromDouble(double value)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    std::vector<unsigned char> bytes(8);
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
+    return bytes;
+}
+
+} // namespace
+
+CStoredVariable StoredForm(const std::string& name, const CVariable& variable)
+{
+    CStoredVariable stored;
+    stored.strName = name;
+    stored.nType = variable.HasExpression() ? 1 : 0;
+    stored.nBaseIn = static_cast<unsigned>(variable.m_nBaseIn);
+    stored.nBaseOut = static_cast<unsigned>(variable.m_nBaseOut);
+    if (stored.nType == 1) {
+        const std::string& text = variable.GetExpression();
+        stored.data.assign(text.begin(), text.end());
+    } else {
+        stored.data = BytesFromDouble(variable.GetValue());
+    }
+    return stored;
+}
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+std::string TypeText(unsigned nType, const std::vector<unsigned char>& data)
+{
+    switch (nType) {
+    case REG_SZ: return "text";
+    case REG_BINARY: return "binary";
+    case REG_DWORD:
+        return data.size() == 4 ? "a dword"
+                                : "a dword of " + std::to_string(data.size()) + " bytes";
+    case REG_QWORD: return "a qword";
+    default: return "hex(" + std::to_string(nType) + ")";
+    }
+}
+
+std::string FormatText(std::string_view pattern, std::initializer_list<std::string_view> args)
+{
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+        auto index = static_cast<std::size_t>(next - '1');
+        if (pattern[i] == '%' && next >= '1' && next <= '9' && index < args.size()) {
+            out += *(args.begin() + index);
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+double DoubleFromBytes(const std::vector<unsigned char>& data)
+{
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < data.size() && i < 8; ++i)
+        bits |= static_cast<std::uint64_t>(data[i]) << (8 * i);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+unsigned DwordOf(const CRegistryValue* value, unsigned nDefault)
+{
+    if (value == nullptr || value->nType != REG_DWORD || value->data.size() != 4) return nDefault;
+    const std::vector<unsigned char>& d = value->data;
+    return d[0] | (d[1] << 8) | (d[2] << 16) | (static_cast<unsigned>(d[3]) << 24);
+}
+
+std::vector<unsigned char> DwordBytes(unsigned value)
+{
+    return {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+            static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+}
+
+void CStoredNotes::Note(const std::string& what)
+{
+    m_strReasons += m_strReasons.empty() ? "" : "; ";
+    m_strReasons += what;
+}
+
+void CStoredNotes::Flush(const std::string& name)
+{
+    if (m_pNotes == nullptr || m_strReasons.empty()) return;
+    std::string entry = name.empty() ? "number " + std::to_string(m_n)
+                                     : "\"" + name + "\" (number " + std::to_string(m_n) + ")";
+    m_pNotes->push_back(FormatText(LoadString(IDS_STORED_VARIABLE), {entry, m_strReasons}));
+    m_strReasons.clear();
+}

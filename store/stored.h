@@ -1,0 +1,204 @@
+// The stored form of the user's variables: the five numbered entries under
+// which the section "variables-deafult" holds each variable, how they are
+// written, and how they are read back.  Load and the merge of a save both
+// decode a variable with DecodeStored, so that they read a section alike.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/profile.h"
+
+class CVariable;
+
+// The numbered entries of one variable, in the order Save writes them.
+enum Field { FIELD_TYPE, FIELD_NAME, FIELD_BASE_IN, FIELD_BASE_OUT, FIELD_VALUE, FIELDS };
+// ORDER FIELDS
+inline constexpr const char* FIELD_PREFIXES[] = {"type-var-", "name-var-", "base-in-", "base-out-", "var-"};
+static_assert(std::size(FIELD_PREFIXES) == FIELDS);
+
+// The longest entry name: "base-out-" and ten digits.
+constexpr std::size_t ENTRY_MAX = 24;
+
+// The entry of field for number n written into buffer (ENTRY_MAX
+// characters), without an allocation: the store makes five of these names
+// for each variable it reads or writes, and compares as many in a flush.
+std::string_view EntryInto(char* buffer, Field field, unsigned n);
+std::string Entry(Field field, unsigned n);
+
+// n from digits written with %u (no sign, no leading zero); false for any
+// other text.
+bool ParseNumber(std::string_view digits, unsigned& n);
+// The number n of an entry name "name-var-<n>" written with %u, in any case;
+// false for every other name.
+bool ParseNameEntry(const std::string& entry, unsigned& n);
+
+// One variable as the section stores it: the values of one number.
+struct CStoredVariable {
+    std::string strName;
+    unsigned nType = 0; // 0 a plain value, 1 an expression; others load as a plain 0
+    unsigned nBaseIn = 10;
+    unsigned nBaseOut = 10;
+    std::vector<unsigned char> data; // the value's bytes (type 0) or the text (type 1)
+
+    bool operator==(const CStoredVariable&) const = default;
+};
+
+// The order of the variable list.
+bool ListOrder(const CStoredVariable& a, const CStoredVariable& b);
+
+// The variable as Save stores it.
+CStoredVariable StoredForm(const std::string& name, const CVariable& variable);
+
+// What the entries of one number hold.
+enum class Decoded {
+    Variable, // a variable to load
+    Skipped,  // no variable: an empty or reserved name, or a value that cannot be read
+    NoName,   // no "name-var-" entry: the number is missing
+};
+
+// Decodes the values stored under number n (fields[f] the value of field f,
+// null when there is none) as Load reads them: a name that is not text or
+// is empty, a name isReserved(name) takes, or a plain value that is missing,
+// not binary or longer than a double is no variable; a number that is not a
+// dword reads as its default, an expression that is not text as empty.  When
+// notes is given, a line is appended to it for each variable read in part or
+// not at all because of its types (an empty or reserved name is no fault).
+template <class IsReserved>
+Decoded DecodeStored(unsigned n, const CRegistryValue* const (&fields)[FIELDS], IsReserved isReserved,
+                     CStoredVariable& stored, std::vector<std::string>* notes);
+
+// A registry value's type as a message names it.
+std::string TypeText(unsigned nType, const std::vector<unsigned char>& data);
+// Replaces %1, %2, ... in pattern by the arguments, in one pass.
+std::string FormatText(std::string_view pattern, std::initializer_list<std::string_view> args);
+std::string Quoted(const std::string& text);
+
+// The double whose little-endian bytes start with data (at most 8 bytes; a
+// shorter block fills the low-order bytes of a 0.0).
+double DoubleFromBytes(const std::vector<unsigned char>& data);
+// A REG_DWORD as GetProfileInt reads it: nDefault unless the value is there,
+// of that type and four bytes long.
+unsigned DwordOf(const CRegistryValue* value, unsigned nDefault);
+// A REG_DWORD's bytes, as WriteProfileInt writes them.
+std::vector<unsigned char> DwordBytes(unsigned value);
+
+// Calls visit(name, type, data, size) for each value under which the
+// variable is stored as number n, in their order, as WriteProfileInt,
+// WriteProfileString and WriteProfileBinary write them: its type, name and
+// bases, then its value for types 0 and 1 (a variable of another type, kept
+// from a file, has none).  False when visit returned false and stopped it.
+template <class Visit> bool VisitStored(unsigned n, const CStoredVariable& stored, Visit visit)
+{
+    char name[ENTRY_MAX];
+    unsigned char dword[4];
+    auto dwordOf = [&dword](unsigned value) {
+        for (int k = 0; k < 4; ++k)
+            dword[k] = static_cast<unsigned char>(value >> (8 * k));
+        return dword;
+    };
+    return visit(EntryInto(name, FIELD_TYPE, n), REG_DWORD, dwordOf(stored.nType), 4) &&
+           visit(EntryInto(name, FIELD_NAME, n), REG_SZ,
+                 reinterpret_cast<const unsigned char*>(stored.strName.data()), stored.strName.size()) &&
+           visit(EntryInto(name, FIELD_BASE_IN, n), REG_DWORD, dwordOf(stored.nBaseIn), 4) &&
+           visit(EntryInto(name, FIELD_BASE_OUT, n), REG_DWORD, dwordOf(stored.nBaseOut), 4) &&
+           (stored.nType > 1 || visit(EntryInto(name, FIELD_VALUE, n), stored.nType == 0 ? REG_BINARY : REG_SZ,
+                                      stored.data.data(), stored.data.size()));
+}
+
+// A visitor for VisitStored that appends each value to values.
+inline auto AppendTo(std::vector<CRegistryValue>& values)
+{
+    return [&values](std::string_view name, unsigned nType, const unsigned char* data, std::size_t nBytes) {
+        values.push_back({std::string(name), nType, std::vector<unsigned char>(data, data + nBytes)});
+        return true;
+    };
+}
+
+// The reasons a variable is read in part or not at all, gathered into one
+// line of a note.
+class CStoredNotes {
+public:
+    CStoredNotes(unsigned n, std::vector<std::string>* notes) : m_n(n), m_pNotes(notes) {}
+    bool IsWanted() const { return m_pNotes != nullptr; }
+    void Note(const std::string& what);
+    // Appends the line for the variable of that name (empty when it has
+    // none), if there is a reason.
+    void Flush(const std::string& name);
+
+private:
+    unsigned m_n;
+    std::vector<std::string>* m_pNotes;
+    std::string m_strReasons;
+};
+
+template <class IsReserved>
+Decoded DecodeStored(unsigned n, const CRegistryValue* const (&fields)[FIELDS], IsReserved isReserved,
+                     CStoredVariable& stored, std::vector<std::string>* notes)
+{
+    const CRegistryValue* name = fields[FIELD_NAME];
+    if (name == nullptr) return Decoded::NoName;
+    CStoredNotes reasons(n, notes);
+    if (name->nType != REG_SZ) {
+        if (reasons.IsWanted())
+            reasons.Note(Quoted(Entry(FIELD_NAME, n)) + " is " + TypeText(name->nType, name->data) +
+                         ", not text, so the variable is skipped");
+        reasons.Flush("");
+        return Decoded::Skipped;
+    }
+    stored.strName.assign(name->data.begin(), name->data.end());
+    // _result, pi and e are the store's own; a stored one is ignored.
+    if (stored.strName.empty() || isReserved(stored.strName)) return Decoded::Skipped;
+
+    // A number read as GetProfileInt reads it: the default, said so, for a
+    // value of another type.
+    auto dword = [&](Field field, unsigned nDefault) {
+        const CRegistryValue* value = fields[field];
+        if (value == nullptr) return nDefault;
+        if (value->nType == REG_DWORD && value->data.size() == 4) return DwordOf(value, nDefault);
+        if (reasons.IsWanted())
+            reasons.Note(Quoted(Entry(field, n)) + " is " + TypeText(value->nType, value->data) +
+                         ", not a dword, so " + std::to_string(nDefault) + " is used");
+        return nDefault;
+    };
+    stored.nType = dword(FIELD_TYPE, 0);
+    stored.nBaseIn = dword(FIELD_BASE_IN, 10);
+    stored.nBaseOut = dword(FIELD_BASE_OUT, 10);
+    stored.data.clear();
+    const CRegistryValue* value = fields[FIELD_VALUE];
+    const std::string entry = reasons.IsWanted() ? Quoted(Entry(FIELD_VALUE, n)) : std::string();
+    if (stored.nType == 0) {
+        // A value that is missing, not binary or longer than a double drops
+        // the entry.
+        bool bRead = false;
+        if (value == nullptr) {
+            if (reasons.IsWanted()) reasons.Note("there is no " + entry + " for its value, so the variable is skipped");
+        } else if (value->nType != REG_BINARY) {
+            if (reasons.IsWanted())
+                reasons.Note(entry + " is " + TypeText(value->nType, value->data) +
+                             ", not binary (the 8 bytes of a value), so the variable is skipped");
+        } else if (value->data.size() > 8) {
+            if (reasons.IsWanted())
+                reasons.Note(entry + " holds " + std::to_string(value->data.size()) +
+                             " bytes, more than the 8 of a value, so the variable is skipped");
+        } else {
+            stored.data = value->data;
+            bRead = true;
+        }
+        reasons.Flush(stored.strName);
+        return bRead ? Decoded::Variable : Decoded::Skipped;
+    }
+    if (stored.nType == 1 && value != nullptr) { // a missing text reads as empty
+        if (value->nType == REG_SZ) {
+            stored.data = value->data;
+        } else if (reasons.IsWanted()) {
+            reasons.Note(entry + " is " + TypeText(value->nType, value->data) + ", not text, so the expression is empty");
+        }
+    }
+    reasons.Flush(stored.strName);
+    return Decoded::Variable;
+}
