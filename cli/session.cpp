@@ -146,12 +146,8 @@ bool CCliSession::Define(std::string_view arguments)
     std::string name(NextWord(text));
     std::string expression(TrimRight(text));
     if (CheckDefinition(theVariables, name, expression, true) != DefinitionField::NONE) return false;
-    try {
-        theVariables.DefineExpression(name, expression);
-    } catch (int) {
-        return false; // cannot happen after a successful trial; its message was shown
-    }
-    return true;
+    // A refusal here cannot follow a successful trial; its message was shown.
+    return theVariables.DefineExpression(name, expression);
 }
 
 // The name is the rest of the line, so that a name with blanks that a

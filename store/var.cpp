@@ -6,10 +6,10 @@
 #include <cstring>
 #include <functional>
 
+#include "engine/hooks.h"
 #include "platform/msgbox.h"
 #include "platform/resload.h"
 #include "res/resource.h"
-#include "store/hooks.h"
 #include "store/names.h"
 
 CVariableTable theVariables;
