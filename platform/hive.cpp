@@ -751,29 +751,6 @@ bool CRegistryHive::DeleteValue(std::string_view path, std::string_view name)
     return key != nullptr && key->DeleteValue(name);
 }
 
-void CRegistryHive::MergeFrom(const CRegistryHive& other)
-{
-    // Walks other depth-first with a stack of (source, destination) pairs.
-    std::vector<std::pair<const CRegistryKey*, CRegistryKey*>> pending;
-    for (const auto& root : other.m_roots) {
-        CRegistryKey* target = FindRoot(root->GetName());
-        if (target == nullptr) {
-            m_roots.push_back(std::make_unique<CRegistryKey>(root->GetName()));
-            target = m_roots.back().get();
-        }
-        pending.emplace_back(root.get(), target);
-    }
-    while (!pending.empty()) {
-        auto [source, target] = pending.back();
-        pending.pop_back();
-        if (source->IsListed()) target->SetListed();
-        for (const CRegistryValue& value : source->GetValues())
-            target->SetValue(value.strName, value.nType, value.data);
-        for (const auto& child : source->GetSubKeys())
-            pending.emplace_back(child.get(), &target->CreateSubKey(child->GetName()));
-    }
-}
-
 namespace {
 
 // The keys ToText writes: the ones that hold values, lead nowhere, or had a

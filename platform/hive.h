@@ -209,9 +209,6 @@ public:
                            std::vector<unsigned char> data, std::size_t& position);
     bool DeleteValue(std::string_view path, std::string_view name);
 
-    // Copies every key and value of other into this hive, replacing values of
-    // the same name; keys listed in other become listed here.
-    void MergeFrom(const CRegistryHive& other);
     // Marks every key that ToText writes as listed, as reading ToText's text
     // back would mark it; the text does not change.  After it the hive is
     // what ParseText(ToText()) gives, so writes on top of either give the

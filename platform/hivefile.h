@@ -101,7 +101,6 @@ public:
     bool SetMergeHook(const std::string& strKey, std::shared_ptr<CProfileMergeHook> hook) override;
     std::shared_ptr<CProfileMergeHook> GetMergeHook(const std::string& strKey) const override;
 
-    const std::string& GetPath() const { return m_strPath; }
     // What this process sees: the file as last read, with its own writes.
     const CRegistryHive& GetHive() const { return m_hive; }
 

@@ -167,8 +167,6 @@ public:
     // writes fail.
     void SetRegistryKey(const std::string& strCompany) { m_strRegistryKey = strCompany; }
     void SetProfileName(const std::string& strName) { m_strProfileName = strName; }
-    const std::string& GetRegistryKey() const { return m_strRegistryKey; }
-    const std::string& GetProfileName() const { return m_strProfileName; }
 
     // The key of a section below HKEY_CURRENT_USER,
     // "Software\Sorvane\Marlu\2.0\Settings"; empty while the registry key
