@@ -460,55 +460,6 @@ bool CRegistryKey::MarkValueDeleted(std::string_view name)
     return true;
 }
 
-void CRegistryKey::AppendValue(std::string_view name, unsigned nType,
-                               std::vector<unsigned char> data)
-{
-    // The one limit the index has, checked here as ReserveSlots checks it.
-    if (m_values.size() >= MAX_INDEXED)
-        throw std::length_error("too many names in one registry key");
-    m_values.push_back({std::string(name), nType, std::move(data)});
-    ++m_nAppended;
-}
-
-void CRegistryKey::IndexAppended()
-{
-    if (m_nAppended == 0) return;
-    const std::size_t first = m_values.size() - m_nAppended;
-    const std::size_t count = m_nAppended;
-    m_nAppended = 0;
-    ReserveSlots(m_valueIndex, m_values.size());
-    std::vector<std::uint32_t> hashes(count);
-    for (std::size_t i = 0; i < count; ++i)
-        hashes[i] = CFolded(m_values[first + i].strName).Hash();
-    // Each name's place in the index is fetched a few names ahead: in a key
-    // of a million values the index is larger than the caches, and nearly
-    // every name is new, so a lookup is one read of the tag array.
-    constexpr std::size_t AHEAD = 16;
-    const std::size_t mask = m_valueIndex.tags.size() - 1;
-    auto nameAt = [this](std::size_t i) { return std::string_view(m_values[i].strName); };
-    std::size_t kept = first;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i + AHEAD < count) {
-            std::size_t ahead = hashes[i + AHEAD] & mask;
-            __builtin_prefetch(&m_valueIndex.tags[ahead], 1);
-            __builtin_prefetch(&m_valueIndex.cells[ahead], 1);
-        }
-        CRegistryValue& value = m_values[first + i];
-        CFolded folded(value.strName);
-        std::size_t slot = FindSlot(m_valueIndex, folded, nameAt);
-        if (slot != NOT_FOUND) {
-            CRegistryValue& held = m_values[PositionAt(m_valueIndex, slot)];
-            held.nType = value.nType;
-            held.data = std::move(value.data);
-            continue;
-        }
-        if (kept != first + i) m_values[kept] = std::move(value);
-        AddName(m_valueIndex, folded, kept);
-        ++kept;
-    }
-    m_values.erase(m_values.begin() + static_cast<std::ptrdiff_t>(kept), m_values.end());
-}
-
 void CRegistryKey::SetValues(std::vector<CRegistryValue>& values, void (*beforeChange)(void*),
                              void* context)
 {
@@ -516,7 +467,9 @@ void CRegistryKey::SetValues(std::vector<CRegistryValue>& values, void (*beforeC
     std::vector<std::uint32_t> hashes(values.size());
     for (std::size_t i = 0; i < values.size(); ++i)
         hashes[i] = CFolded(values[i].strName).Hash();
-    constexpr std::size_t AHEAD = 16; // as in IndexAppended
+    // Each name's place in the index is fetched a few names ahead: in a key
+    // of a million values the index is larger than the caches.
+    constexpr std::size_t AHEAD = 16;
     bool bChanged = false;
     auto changing = [&] {
         if (!bChanged && beforeChange != nullptr) beforeChange(context);

@@ -181,7 +181,6 @@ public:
 
     void Finish()
     {
-        IndexValues();
         if (m_bContinuing) Error(m_nValueLine, "the hex data goes on past the end of the file");
         m_bContinuing = false;
     }
@@ -197,7 +196,6 @@ private:
     void ParseKeyHeader(std::string_view text, unsigned nLine)
     {
         std::size_t nHeader = m_nHeaders++;
-        IndexValues();
         m_pKey = nullptr;
         m_keyState = KeyState::Bad;
         std::size_t close = text.rfind(']');
@@ -257,10 +255,8 @@ private:
         if (data.starts_with('-')) {
             if (!RestIsBlank(data, 1))
                 Error(nLine, "there is text after the value");
-            else if (CanStore(nLine)) {
-                IndexValues();
+            else if (CanStore(nLine))
                 m_pKey->MarkValueDeleted(m_strValueName); // ParseText closes the holes
-            }
         } else if (data.starts_with('"')) {
             std::size_t end = 1;
             if (!ReadQuoted(data, end, m_strText))
@@ -355,14 +351,7 @@ private:
             Error(m_nValueLine, "the value name holds a line break");
             return;
         }
-        if (CanStore(m_nValueLine)) m_pKey->AppendValue(m_strValueName, nType, std::move(data));
-    }
-
-    // The values of the open key are appended unindexed (Store); they are
-    // indexed before the key is left or a value of it is looked for.
-    void IndexValues()
-    {
-        if (m_pKey != nullptr) m_pKey->IndexAppended();
+        if (CanStore(m_nValueLine)) m_pKey->SetValue(m_strValueName, nType, std::move(data));
     }
 
     CRegistryHive& m_hive;
