@@ -249,3 +249,10 @@ private:
 // Splits a key path at its backslashes and checks it as the hive does;
 // false when the path would be refused.
 bool SplitKeyPath(std::string_view path, std::vector<std::string_view>& components);
+
+// Makes the key at path in hive hold values, in their order, and no others;
+// a value the hive would refuse is left out, and a name the key held keeps
+// the case it had.  When the key holds the first of values in their order,
+// those are set in place and the rest added; otherwise the key is built
+// again, which moves it to the end of its parent's subkeys.
+void SetKeyValues(CRegistryHive& hive, std::string_view path, std::vector<CRegistryValue> values);
