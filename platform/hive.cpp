@@ -384,30 +384,19 @@ void CRegistryKey::SetValues(std::vector<CRegistryValue>& values, void (*beforeC
                              void* context)
 {
     if (values.size() > m_values.size()) ReserveValues(values.size() - m_values.size());
-    std::vector<std::uint32_t> hashes(values.size());
-    for (std::size_t i = 0; i < values.size(); ++i)
-        hashes[i] = CFolded(values[i].strName).Hash();
-    // Each name's place in the index is fetched a few names ahead: in a key
-    // of a million values the index is larger than the caches.
-    constexpr std::size_t AHEAD = 16;
     bool bChanged = false;
     auto changing = [&] {
         if (!bChanged && beforeChange != nullptr) beforeChange(context);
         bChanged = true;
     };
     for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i + AHEAD < values.size()) {
-            // The index may grow in this loop: its size is read each time.
-            std::size_t ahead = hashes[i + AHEAD] & (m_valueIndex.tags.size() - 1);
-            __builtin_prefetch(&m_valueIndex.tags[ahead]);
-            __builtin_prefetch(&m_valueIndex.cells[ahead]);
-        }
         CRegistryValue& value = values[i];
         CFolded folded(value.strName);
         std::size_t position = FindValuePosition(folded.Text(), folded.Hash());
         if (position == NOT_FOUND) {
             changing();
-            AppendIndexed(hashes[i], std::move(value.strName), value.nType, std::move(value.data));
+            AppendIndexed(folded.Hash(), std::move(value.strName), value.nType,
+                          std::move(value.data));
             continue;
         }
         CRegistryValue& held = m_values[position];

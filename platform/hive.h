@@ -119,11 +119,10 @@ public:
     bool MarkValueDeleted(std::string_view name);
     void CloseValueHoles();
     // Sets each of values in turn as SetValue would (the data is moved out),
-    // for a writer of many values at once: the names' places in the index
-    // are fetched a few values ahead.  A value the key holds with the same
-    // type and data is left as it is; beforeChange (context), when given, is
-    // called once, before the first value that changes the key.  Names and
-    // data are not checked here.
+    // for a writer of many values at once.  A value the key holds with the
+    // same type and data is left as it is; beforeChange (context), when
+    // given, is called once, before the first value that changes the key.
+    // Names and data are not checked here.
     void SetValues(std::vector<CRegistryValue>& values, void (*beforeChange)(void*), void* context);
 
     // A key that had a header of its own in parsed text is written even when
