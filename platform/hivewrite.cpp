@@ -1,6 +1,5 @@
 // Writing a CRegistryHive as regedit's text (see platform/hive.h for the
 // layout).
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -103,52 +102,6 @@ bool IsWritten(const CRegistryKey& key)
     return !key.GetValues().empty() || key.GetSubKeys().empty() || key.IsListed();
 }
 
-// The characters of a hex list of nBytes bytes after a prefix of prefix
-// characters: three a byte at most, and a line break of five characters for
-// the first line and for each 25 bytes after it (a continuation line starts
-// at column 2 and ends once it reaches column 77).
-std::size_t HexSizeBound(std::size_t prefix, std::size_t nBytes)
-{
-    return prefix + 3 * nBytes + 5 * (nBytes / 25 + 1);
-}
-
-// At least the size of ToText's output, and not much more, so that the
-// buffer is not larger than it needs to be: a large block is mapped afresh
-// by the allocator each time, and every page of it faults when first
-// written.  The names are looked at for their escapes (they are read
-// anyway); string data is taken to double with its escapes, or to go out as
-// hex(1) with a terminator, whichever is longer.
-std::size_t TextSizeBound(const std::vector<std::unique_ptr<CRegistryKey>>& roots)
-{
-    constexpr std::size_t LONGEST_PREFIX = 14; // "hex(ffffffff):"
-    std::size_t bound = 16;
-    std::vector<std::pair<const CRegistryKey*, std::size_t>> pending; // key, length of its path
-    for (const auto& root : roots)
-        pending.emplace_back(root.get(), root->GetName().size());
-    while (!pending.empty()) {
-        auto [key, pathLength] = pending.back();
-        pending.pop_back();
-        bound += pathLength + 8;
-        for (const CRegistryValue& value : key->GetValues()) {
-            std::size_t name = value.strName.empty() ? 1 : value.strName.size() + 2;
-            for (char c : value.strName)
-                name += c == '\\' || c == '"' ? 1 : 0;
-            std::size_t n = value.data.size();
-            std::size_t data = 0;
-            if (value.nType == REG_SZ)
-                data = std::max(2 * n + 2, HexSizeBound(7, n + 1));
-            else if (value.nType == REG_DWORD && n == 4)
-                data = 14;
-            else
-                data = HexSizeBound(LONGEST_PREFIX, n);
-            bound += name + 1 + data + 2; // "=" and the line end
-        }
-        for (const auto& child : key->GetSubKeys())
-            pending.emplace_back(child.get(), pathLength + 1 + child->GetName().size());
-    }
-    return bound;
-}
-
 } // namespace
 
 void CRegistryHive::ListWrittenKeys()
@@ -161,7 +114,6 @@ void CRegistryHive::ListWrittenKeys()
 std::string CRegistryHive::ToText() const
 {
     std::string out;
-    out.reserve(TextSizeBound(m_roots)); // grown once, so each byte is written once
     out += "REGEDIT4\r\n";
     // Depth-first, each key before its subkeys, subkeys in their order.
     struct CPending {
