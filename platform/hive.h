@@ -70,12 +70,6 @@ struct CRegistryValue {
     bool operator==(const CRegistryValue&) const = default;
 };
 
-// A problem found while parsing text; parsing goes on after it.
-struct CHiveError {
-    unsigned nLine = 0; // 1-based
-    std::string strReason;
-};
-
 // An index of the names of a key's subkeys or values, by their folded form:
 // a hash table of hashes and positions, with a tag byte for each slot (see
 // hive.cpp).
@@ -207,10 +201,11 @@ public:
     const std::vector<std::unique_ptr<CRegistryKey>>& GetRoots() const { return m_roots; }
 
     // Replaces the contents of the hive by what text holds (the bytes of a
-    // file, in either format).  Every entry that can be read is taken; each
-    // problem is returned with its line and parsing goes on.  An empty result
-    // means the whole text was read.
-    std::vector<CHiveError> ParseText(std::string_view bytes);
+    // file, in either format).  Every entry that can be read is taken, and
+    // parsing goes on after a problem.  False when some of the text could
+    // not be read, with strReason telling the first three problems and their
+    // lines ("line 3: ...; line 5: ...", and "; …" when there are more).
+    bool ParseText(std::string_view bytes, std::string& strReason);
     // The hive as a REGEDIT4 file in UTF-8.
     std::string ToText() const;
 

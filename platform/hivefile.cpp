@@ -16,7 +16,6 @@
 namespace {
 
 constexpr std::size_t COMPACTION_MIN = 4096; // writes kept before CompactWrites is considered
-constexpr unsigned DAMAGE_LINES_SHOWN = 3;
 const std::vector<CRegistryValue> NO_VALUES;
 
 // Replaces %1, %2, ... in pattern by the arguments, in one pass, so that an
@@ -51,17 +50,6 @@ std::size_t CountValues(const CRegistryHive& hive)
             pending.push_back(child.get());
     }
     return count;
-}
-
-std::string DescribeErrors(const std::vector<CHiveError>& errors)
-{
-    std::string text;
-    for (std::size_t i = 0; i < errors.size() && i < DAMAGE_LINES_SHOWN; ++i) {
-        if (i > 0) text += "; ";
-        text += "line " + std::to_string(errors[i].nLine) + ": " + errors[i].strReason;
-    }
-    if (errors.size() > DAMAGE_LINES_SHOWN) text += "; …";
-    return text;
 }
 
 } // namespace
@@ -108,11 +96,11 @@ void CFileProfileBackend::Load()
     m_strBaseText.clear();
     std::string bytes;
     FileRead read = ReadForLoad(bytes);
-    std::vector<CHiveError> errors;
-    if (read == FileRead::Whole) errors = m_hive.ParseText(bytes);
+    std::string damage;
+    bool bDamaged = read == FileRead::Whole && !m_hive.ParseText(bytes, damage);
     m_written = ReplayWrites(m_written, previous, m_hive); // a second Load keeps them
-    if (!errors.empty()) {
-        ReportDamage(DescribeErrors(errors));
+    if (bDamaged) {
+        ReportDamage(damage);
     } else if (read == FileRead::Whole) {
         m_base = Base::Text;
         m_strBaseText = std::move(bytes);
@@ -420,7 +408,8 @@ bool CFileProfileBackend::MergeKeys(CRegistryHive& result, bool bUnchanged)
         // key was not changed since it was as the file holds it.
         if (bUnchanged && merged.source == CMergedKey::Source::Unknown) {
             CRegistryHive file;
-            if (m_base == Base::Text) file.ParseText(m_strBaseText);
+            std::string damage; // none: the text was read whole before
+            if (m_base == Base::Text) file.ParseText(m_strBaseText, damage);
             const CRegistryKey* held = file.FindKey(merged.strPath);
             merged.fileValues = held != nullptr ? held->GetValues() : NO_VALUES;
             merged.source = CMergedKey::Source::Kept;
@@ -537,13 +526,7 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
     CRegistryHive fresh;
     CWriteLog landed; // the writes in fresh
     bool bDamaged = false;
-    if (!bUnchanged && read == ReadResult::Whole) {
-        std::vector<CHiveError> errors = fresh.ParseText(bytes);
-        if (!errors.empty()) {
-            strDamage = DescribeErrors(errors);
-            bDamaged = true;
-        }
-    }
+    if (!bUnchanged && read == ReadResult::Whole) bDamaged = !fresh.ParseText(bytes, strDamage);
     bool bReplayChanged = false;
     if (!bUnchanged) landed = ReplayWrites(m_written, m_hive, fresh, &bReplayChanged);
     CRegistryHive& result = bUnchanged ? m_hive : fresh;

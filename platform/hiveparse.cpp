@@ -12,6 +12,13 @@ namespace {
 
 constexpr std::string_view HEADER_4 = "REGEDIT4";
 constexpr std::string_view HEADER_5 = "Windows Registry Editor Version 5.00";
+constexpr unsigned PROBLEMS_SHOWN = 3;
+
+// A problem found while parsing text; parsing goes on after it.
+struct CHiveError {
+    unsigned nLine = 0; // 1-based
+    std::string strReason;
+};
 
 bool IsBlank(char c)
 {
@@ -332,7 +339,7 @@ private:
 
 } // namespace
 
-std::vector<CHiveError> CRegistryHive::ParseText(std::string_view bytes)
+bool CRegistryHive::ParseText(std::string_view bytes, std::string& strReason)
 {
     Forget();
     m_roots.clear();
@@ -378,5 +385,12 @@ std::vector<CHiveError> CRegistryHive::ParseText(std::string_view bytes)
     parser.Finish();
     // Deleted values left holes in their keys, removed here once for all.
     ForEachKey([](CRegistryKey& key) { key.CloseValueHoles(); });
-    return errors;
+    if (errors.empty()) return true;
+    strReason.clear();
+    for (std::size_t i = 0; i < errors.size() && i < PROBLEMS_SHOWN; ++i) {
+        if (i > 0) strReason += "; ";
+        strReason += "line " + std::to_string(errors[i].nLine) + ": " + errors[i].strReason;
+    }
+    if (errors.size() > PROBLEMS_SHOWN) strReason += "; …";
+    return false;
 }
