@@ -81,7 +81,7 @@ std::string UtcStamp()
 
 // Reads the whole file name in the folder dirFd; its permission bits go to
 // *pMode when given.
-ReadResult ReadAt(int dirFd, const std::string& name, std::string& bytes, std::string& error,
+ReadResult ReadAt(int dirFd, const std::string& name, std::string& bytes, std::string& strReason,
                   mode_t* pMode = nullptr)
 {
     bytes.clear();
@@ -90,21 +90,21 @@ ReadResult ReadAt(int dirFd, const std::string& name, std::string& bytes, std::s
     }));
     if (fd.Get() < 0) {
         if (errno == ENOENT) return ReadResult::Missing;
-        error = ErrorText(errno);
+        strReason = ErrorText(errno);
         return ReadResult::Failed;
     }
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0) {
-        error = ErrorText(errno);
+        strReason = ErrorText(errno);
         return ReadResult::Failed;
     }
     if (!S_ISREG(st.st_mode)) {
-        error = "it is not a regular file";
+        strReason = "it is not a regular file";
         return ReadResult::Failed;
     }
     if (pMode != nullptr) *pMode = st.st_mode & 07777;
     if (st.st_size > MAX_FILE_SIZE) {
-        error = "it is larger than 64 MiB";
+        strReason = "it is larger than 64 MiB";
         return ReadResult::Failed;
     }
     bytes.reserve(static_cast<std::size_t>(st.st_size)); // read into place, not grown
@@ -113,13 +113,13 @@ ReadResult ReadAt(int dirFd, const std::string& name, std::string& bytes, std::s
         ssize_t n = Sys(HiveStep::Read, [&] { return ::read(fd.Get(), buffer, sizeof buffer); });
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            error = ErrorText(errno);
+            strReason = ErrorText(errno);
             return ReadResult::Failed;
         }
         if (n == 0) return ReadResult::Whole;
         bytes.append(buffer, static_cast<std::size_t>(n));
         if (bytes.size() > static_cast<std::size_t>(MAX_FILE_SIZE)) {
-            error = "it is larger than 64 MiB";
+            strReason = "it is larger than 64 MiB";
             return ReadResult::Failed;
         }
     }
@@ -160,19 +160,19 @@ bool IsReadOnlyError(int error)
 // is, and without one the caller goes on with no lock: it may read the file
 // and find that nothing needs writing, but it cannot write.
 bool LockAt(int dirFd, const std::string& lockName, const std::string& lockPath, CFd& lock,
-            bool& bReadOnly, std::string& detail)
+            bool& bReadOnly, std::string& strReason)
 {
     bReadOnly = false;
     CFd fd(Sys(HiveStep::Lock, [&] {
         return ::openat(dirFd, lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     }));
     if (fd.Get() < 0 && IsReadOnlyError(errno)) {
-        detail = "cannot lock " + lockPath + ": " + ErrorText(errno);
+        strReason = "cannot lock " + lockPath + ": " + ErrorText(errno);
         bReadOnly = true;
         fd.Reset(::openat(dirFd, lockName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (fd.Get() < 0) return false;
     } else if (fd.Get() < 0) {
-        detail = "cannot lock " + lockPath + ": " + ErrorText(errno);
+        strReason = "cannot lock " + lockPath + ": " + ErrorText(errno);
         return false;
     }
     for (int step = 0;; ++step) {
@@ -180,11 +180,11 @@ bool LockAt(int dirFd, const std::string& lockName, const std::string& lockPath,
         if (errno == EINTR) continue;
         bReadOnly = false;
         if (errno != EWOULDBLOCK) {
-            detail = "cannot lock " + lockPath + ": " + ErrorText(errno);
+            strReason = "cannot lock " + lockPath + ": " + ErrorText(errno);
             return false;
         }
         if (step == LOCK_WAIT_STEPS) {
-            detail = lockPath + " stays locked by another process";
+            strReason = lockPath + " stays locked by another process";
             return false;
         }
         struct timespec pause = {0, 10 * 1000 * 1000};
@@ -253,7 +253,7 @@ int RenameNoReplace(int dirFd, const std::string& from, const std::string& to)
 // replaced.  The copy is written as a temporary file and renamed, so that no
 // half copy ever has the copy's name; a copy that fails is removed.
 bool KeepDamagedCopyAt(int dirFd, const std::string& folder, const std::string& name,
-                       std::string_view bytes, std::string& detail)
+                       std::string_view bytes, std::string& strReason)
 {
     std::string base = name + ".bad-" + UtcStamp();
     std::string copyName = base;
@@ -283,8 +283,8 @@ bool KeepDamagedCopyAt(int dirFd, const std::string& folder, const std::string& 
     }
     if (bTemp) ::unlinkat(dirFd, tempName.c_str(), 0);
     if (bCopied) return true;
-    detail = "cannot keep a copy of the damaged file as " + JoinPath(folder, copyName) + ": " +
-             ErrorText(error);
+    strReason = "cannot keep a copy of the damaged file as " + JoinPath(folder, copyName) + ": " +
+                ErrorText(error);
     return false;
 }
 
@@ -303,9 +303,9 @@ bool ReadLink(const std::string& path, std::string& target)
     }
 }
 
-// For a folder that cannot be found: true, with the reason in detail, when
+// For a folder that cannot be found: true, with the reason in strReason, when
 // a folder of its path is a symbolic link to nothing.
-bool FindDanglingLink(const std::string& folder, std::string& detail)
+bool FindDanglingLink(const std::string& folder, std::string& strReason)
 {
     std::size_t pos = 0;
     while (pos != std::string::npos) {
@@ -316,7 +316,7 @@ bool FindDanglingLink(const std::string& folder, std::string& detail)
         std::string target;
         if (S_ISLNK(st.st_mode) && ::stat(prefix.c_str(), &st) != 0 && errno == ENOENT &&
             ReadLink(prefix, target)) {
-            detail = prefix + " is a symbolic link to " + target + ", which does not exist";
+            strReason = prefix + " is a symbolic link to " + target + ", which does not exist";
             return true;
         }
     }
@@ -347,10 +347,10 @@ void SplitPath(const std::string& path, std::string& folder, std::string& name)
     }
 }
 
-bool CreateFolders(const std::string& folder, std::string& detail)
+bool CreateFolders(const std::string& folder, std::string& strReason)
 {
     if (Injected(HiveStep::CreateFolder)) {
-        detail = "cannot create the folder " + folder + ": " + ErrorText(errno);
+        strReason = "cannot create the folder " + folder + ": " + ErrorText(errno);
         return false;
     }
     std::size_t pos = 0;
@@ -358,7 +358,7 @@ bool CreateFolders(const std::string& folder, std::string& detail)
         pos = folder.find('/', pos + 1);
         std::string prefix = folder.substr(0, pos);
         if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
-            detail = "cannot create the folder " + prefix + ": " + ErrorText(errno);
+            strReason = "cannot create the folder " + prefix + ": " + ErrorText(errno);
             return false;
         }
     }
@@ -366,7 +366,7 @@ bool CreateFolders(const std::string& folder, std::string& detail)
 }
 
 Located LocateFile(const std::string& folder, const std::string& name, std::string& realFolder,
-                   std::string& realName, std::string& detail)
+                   std::string& realName, std::string& strReason)
 {
     constexpr int MAX_LINKS = 40; // the kernel's limit for one path
     std::string dir = folder;
@@ -376,15 +376,15 @@ Located LocateFile(const std::string& folder, const std::string& name, std::stri
         char* real = ::realpath(dir.c_str(), nullptr);
         if (real == nullptr) {
             int error = errno;
-            if (error == ENOENT && FindDanglingLink(dir, detail)) return Located::Failed;
+            if (error == ENOENT && FindDanglingLink(dir, strReason)) return Located::Failed;
             if (error == ENOENT && link.empty()) return Located::NoFolder;
             if (error == ENOENT) {
-                detail = link + " is a symbolic link to " + target + ", whose folder " + dir +
-                         " does not exist";
+                strReason = link + " is a symbolic link to " + target + ", whose folder " + dir +
+                            " does not exist";
             } else if (error == ELOOP) {
-                detail = "the folder " + dir + " is a loop of symbolic links";
+                strReason = "the folder " + dir + " is a loop of symbolic links";
             } else {
-                detail = ErrorText(error);
+                strReason = ErrorText(error);
                 return Located::Error;
             }
             return Located::Failed;
@@ -395,21 +395,21 @@ Located LocateFile(const std::string& folder, const std::string& name, std::stri
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) {
             if (errno == ENOENT) return Located::Found; // made by the first flush
-            detail = ErrorText(errno);
+            strReason = ErrorText(errno);
             return Located::Error;
         }
         if (!S_ISLNK(st.st_mode)) return Located::Found;
         if (nLinks == MAX_LINKS) {
-            detail = "it is a loop of symbolic links";
+            strReason = "it is a loop of symbolic links";
             return Located::NotAFile;
         }
         link = path;
         if (!ReadLink(link, target)) {
-            detail = ErrorText(errno);
+            strReason = ErrorText(errno);
             return Located::Error;
         }
         if (target.empty() || target.back() == '/') {
-            detail = "it is a symbolic link to the folder " + target;
+            strReason = "it is a symbolic link to the folder " + target;
             return Located::NotAFile;
         }
         SplitPath(target[0] == '/' ? target : JoinPath(realFolder, target), dir, realName);
