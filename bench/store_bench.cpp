@@ -235,9 +235,10 @@ void BM_ParseText(benchmark::State& state)
     std::string path = TempHive();
     WriteSavedFile(path);
     std::string bytes = ReadBytes(path);
+    std::string reason;
     for (auto _ : state) {
         CRegistryHive hive;
-        if (!hive.ParseText(bytes).empty()) state.SkipWithError("the file does not parse");
+        if (!hive.ParseText(bytes, reason)) state.SkipWithError("the file does not parse");
         state.PauseTiming(); // not the freeing of the hive
         hive = CRegistryHive();
         state.ResumeTiming();
@@ -256,9 +257,10 @@ void BM_ParseTextDeletions(benchmark::State& state)
         text += "\"var-" + std::to_string(i) + "\"=dword:00000001\r\n";
     for (int i = 0; i < n; ++i)
         if (i % 10 != 0) text += "\"var-" + std::to_string(i) + "\"=-\r\n";
+    std::string reason;
     for (auto _ : state) {
         CRegistryHive hive;
-        if (!hive.ParseText(text).empty()) state.SkipWithError("the file does not parse");
+        if (!hive.ParseText(text, reason)) state.SkipWithError("the file does not parse");
         state.PauseTiming();
         hive = CRegistryHive();
         state.ResumeTiming();
@@ -271,7 +273,8 @@ void BM_ToText(benchmark::State& state)
     std::string path = TempHive();
     WriteSavedFile(path);
     CRegistryHive hive;
-    hive.ParseText(ReadBytes(path));
+    std::string reason;
+    hive.ParseText(ReadBytes(path), reason);
     for (auto _ : state) {
         std::string text = hive.ToText();
         benchmark::DoNotOptimize(text);

@@ -37,12 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NameAppProfile();
 
     auto backend = std::make_unique<CMemoryProfileBackend>();
-    backend->GetHive().ParseText(std::string_view(reinterpret_cast<const char*>(data), size));
+    std::string reason;
+    backend->GetHive().ParseText(std::string_view(reinterpret_cast<const char*>(data), size),
+                                 reason);
     std::string first;
     if (!LoadAndSave(std::move(backend), first)) return 0;
 
     auto reloaded = std::make_unique<CMemoryProfileBackend>();
-    if (!reloaded->GetHive().ParseText(first).empty())
+    if (!reloaded->GetHive().ParseText(first, reason))
         FuzzFail("the saved profile does not read back");
     std::string second;
     if (!LoadAndSave(std::move(reloaded), second)) FuzzFail("saving what was loaded failed");

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -159,85 +158,6 @@ struct CKeyCache {
 
 thread_local CKeyCache t_keyCache;
 
-// Column at which regedit ends a line of hex bytes (after the comma that
-// reaches it), and what it puts between the lines.
-constexpr std::size_t HEX_LINE_LIMIT = 77;
-constexpr std::string_view HEX_LINE_BREAK = "\\\r\n  ";
-
-constexpr char HEX_DIGITS[] = "0123456789abcdef";
-
-void AppendQuoted(std::string& out, std::string_view text)
-{
-    out += '"';
-    std::size_t run = 0; // start of the text not appended yet
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' && text[i] != '"') continue;
-        out.append(text.data() + run, i - run);
-        out += '\\';
-        run = i;
-    }
-    out.append(text.data() + run, text.size() - run);
-    out += '"';
-}
-
-// Appends the bytes of data, then a 00 when bTerminate, as regedit's
-// comma-separated list; column is where the line stands before prefix.
-void AppendHex(std::string& out, std::size_t column, std::string_view prefix,
-               const std::vector<unsigned char>& data, bool bTerminate)
-{
-    out += prefix;
-    column += prefix.size();
-    std::size_t count = data.size() + (bTerminate ? 1 : 0);
-    for (std::size_t i = 0; i < count; ++i) {
-        unsigned byte = i < data.size() ? data[i] : 0;
-        char cell[3] = {HEX_DIGITS[byte >> 4], HEX_DIGITS[byte & 0x0F], ','};
-        if (i + 1 == count) {
-            out.append(cell, 2);
-            break;
-        }
-        out.append(cell, 3);
-        column += 3;
-        if (column >= HEX_LINE_LIMIT) {
-            out += HEX_LINE_BREAK;
-            column = 2;
-        }
-    }
-}
-
-void AppendValue(std::string& out, const CRegistryValue& value)
-{
-    std::size_t lineStart = out.size();
-    if (value.strName.empty())
-        out += '@';
-    else
-        AppendQuoted(out, value.strName);
-    out += '=';
-    // Only hex lists need the column, which counts UTF-16 units of the name.
-    auto column = [&] { return Utf16Length(std::string_view(out).substr(lineStart)); };
-
-    std::string_view text(reinterpret_cast<const char*>(value.data.data()), value.data.size());
-    if (value.nType == REG_SZ && !HoldsLineBreakOrNul(text)) {
-        AppendQuoted(out, text);
-    } else if (value.nType == REG_SZ) {
-        AppendHex(out, column(), "hex(1):", value.data, true);
-    } else if (value.nType == REG_DWORD && value.data.size() == 4) {
-        char digits[14] = {'d', 'w', 'o', 'r', 'd', ':'};
-        for (std::size_t i = 0; i < 4; ++i) { // most significant byte first
-            unsigned byte = value.data[3 - i];
-            digits[6 + 2 * i] = HEX_DIGITS[byte >> 4];
-            digits[7 + 2 * i] = HEX_DIGITS[byte & 0x0F];
-        }
-        out.append(digits, sizeof digits);
-    } else if (value.nType == REG_BINARY) {
-        AppendHex(out, column(), "hex:", value.data, false);
-    } else {
-        char prefix[24];
-        std::snprintf(prefix, sizeof prefix, "hex(%x):", value.nType);
-        AppendHex(out, column(), prefix, value.data, false);
-    }
-    out += "\r\n";
-}
-
 } // namespace
 
 CRegistryKey::CRegistryKey(std::string strName) : m_strName(std::move(strName)) {}
@@ -361,72 +281,23 @@ bool CRegistryKey::MarkValueDeleted(std::string_view name)
     return true;
 }
 
-void CRegistryKey::AppendValue(std::string_view name, unsigned nType,
-                               std::vector<unsigned char> data)
-{
-    // The one limit the index has, checked here as ReserveSlots checks it.
-    if (m_values.size() >= MAX_INDEXED)
-        throw std::length_error("too many names in one registry key");
-    m_values.push_back({std::string(name), nType, std::move(data)});
-    ++m_nAppended;
-}
-
-void CRegistryKey::IndexAppended()
-{
-    if (m_nAppended == 0) return;
-    const std::size_t first = m_values.size() - m_nAppended;
-    const std::size_t count = m_nAppended;
-    m_nAppended = 0;
-    ReserveSlots(m_valueIndex, m_values.size());
-    std::vector<std::uint32_t> hashes(count);
-    for (std::size_t i = 0; i < count; ++i)
-        hashes[i] = CFolded(m_values[first + i].strName).Hash();
-    // Each name's place in the index is fetched a few names ahead: in a key
-    // of a million values the index is larger than the caches, and nearly
-    // every name is new, so a lookup is one read of the tag array.
-    constexpr std::size_t AHEAD = 16;
-    auto nameAt = [this](std::size_t i) { return std::string_view(m_values[i].strName); };
-    std::size_t kept = first;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i + AHEAD < count) m_valueIndex.PrefetchForWrite(hashes[i + AHEAD]);
-        CRegistryValue& value = m_values[first + i];
-        CFolded folded(value.strName);
-        std::size_t slot = FindSlot(m_valueIndex, folded, nameAt);
-        if (slot != NOT_FOUND) {
-            CRegistryValue& held = m_values[m_valueIndex.PositionAt(slot)];
-            held.nType = value.nType;
-            held.data = std::move(value.data);
-            continue;
-        }
-        if (kept != first + i) m_values[kept] = std::move(value);
-        m_valueIndex.Add(folded.Hash(), kept);
-        ++kept;
-    }
-    m_values.erase(m_values.begin() + static_cast<std::ptrdiff_t>(kept), m_values.end());
-}
-
 void CRegistryKey::SetValues(std::vector<CRegistryValue>& values, void (*beforeChange)(void*),
                              void* context)
 {
     if (values.size() > m_values.size()) ReserveValues(values.size() - m_values.size());
-    std::vector<std::uint32_t> hashes(values.size());
-    for (std::size_t i = 0; i < values.size(); ++i)
-        hashes[i] = CFolded(values[i].strName).Hash();
-    constexpr std::size_t AHEAD = 16; // as in IndexAppended
     bool bChanged = false;
     auto changing = [&] {
         if (!bChanged && beforeChange != nullptr) beforeChange(context);
         bChanged = true;
     };
     for (std::size_t i = 0; i < values.size(); ++i) {
-        // The index may grow in this loop: its size is read each time.
-        if (i + AHEAD < values.size()) m_valueIndex.Prefetch(hashes[i + AHEAD]);
         CRegistryValue& value = values[i];
         CFolded folded(value.strName);
         std::size_t position = FindValuePosition(folded.Text(), folded.Hash());
         if (position == NOT_FOUND) {
             changing();
-            AppendIndexed(hashes[i], std::move(value.strName), value.nType, std::move(value.data));
+            AppendIndexed(folded.Hash(), std::move(value.strName), value.nType,
+                          std::move(value.data));
             continue;
         }
         CRegistryValue& held = m_values[position];
@@ -639,121 +510,50 @@ bool CRegistryHive::DeleteValue(std::string_view path, std::string_view name)
     return key != nullptr && key->DeleteValue(name);
 }
 
-void CRegistryHive::MergeFrom(const CRegistryHive& other)
+void SetKeyValues(CRegistryHive& hive, std::string_view path, std::vector<CRegistryValue> values)
 {
-    // Walks other depth-first with a stack of (source, destination) pairs.
-    std::vector<std::pair<const CRegistryKey*, CRegistryKey*>> pending;
-    for (const auto& root : other.m_roots) {
-        CRegistryKey* target = FindRoot(root->GetName());
-        if (target == nullptr) {
-            m_roots.push_back(std::make_unique<CRegistryKey>(root->GetName()));
-            target = m_roots.back().get();
-        }
-        pending.emplace_back(root.get(), target);
-    }
-    while (!pending.empty()) {
-        auto [source, target] = pending.back();
-        pending.pop_back();
-        if (source->IsListed()) target->SetListed();
-        for (const CRegistryValue& value : source->GetValues())
-            target->SetValue(value.strName, value.nType, value.data);
-        for (const auto& child : source->GetSubKeys())
-            pending.emplace_back(child.get(), &target->CreateSubKey(child->GetName()));
-    }
-}
-
-namespace {
-
-// The keys ToText writes: the ones that hold values, lead nowhere, or had a
-// header of their own.
-bool IsWritten(const CRegistryKey& key)
-{
-    return !key.GetValues().empty() || key.GetSubKeys().empty() || key.IsListed();
-}
-
-// The characters of a hex list of nBytes bytes after a prefix of prefix
-// characters: three a byte at most, and a line break of five characters for
-// the first line and for each 25 bytes after it (a continuation line starts
-// at column 2 and ends once it reaches column 77).
-std::size_t HexSizeBound(std::size_t prefix, std::size_t nBytes)
-{
-    return prefix + 3 * nBytes + 5 * (nBytes / 25 + 1);
-}
-
-// At least the size of ToText's output, and not much more, so that the
-// buffer is not larger than it needs to be: a large block is mapped afresh
-// by the allocator each time, and every page of it faults when first
-// written.  The names are looked at for their escapes (they are read
-// anyway); string data is taken to double with its escapes, or to go out as
-// hex(1) with a terminator, whichever is longer.
-std::size_t TextSizeBound(const std::vector<std::unique_ptr<CRegistryKey>>& roots)
-{
-    constexpr std::size_t LONGEST_PREFIX = 14; // "hex(ffffffff):"
-    std::size_t bound = 16;
-    std::vector<std::pair<const CRegistryKey*, std::size_t>> pending; // key, length of its path
-    for (const auto& root : roots)
-        pending.emplace_back(root.get(), root->GetName().size());
-    while (!pending.empty()) {
-        auto [key, pathLength] = pending.back();
-        pending.pop_back();
-        bound += pathLength + 8;
-        for (const CRegistryValue& value : key->GetValues()) {
-            std::size_t name = value.strName.empty() ? 1 : value.strName.size() + 2;
-            for (char c : value.strName)
-                name += c == '\\' || c == '"' ? 1 : 0;
-            std::size_t n = value.data.size();
-            std::size_t data = 0;
-            if (value.nType == REG_SZ)
-                data = std::max(2 * n + 2, HexSizeBound(7, n + 1));
-            else if (value.nType == REG_DWORD && n == 4)
-                data = 14;
-            else
-                data = HexSizeBound(LONGEST_PREFIX, n);
-            bound += name + 1 + data + 2; // "=" and the line end
-        }
-        for (const auto& child : key->GetSubKeys())
-            pending.emplace_back(child.get(), pathLength + 1 + child->GetName().size());
-    }
-    return bound;
-}
-
-} // namespace
-
-void CRegistryHive::ListWrittenKeys()
-{
-    ForEachKey([](CRegistryKey& key) {
-        if (IsWritten(key)) key.SetListed();
+    std::erase_if(values, [](const CRegistryValue& value) {
+        return !IsStorable(value.strName, value.nType, value.data);
     });
-}
-
-std::string CRegistryHive::ToText() const
-{
-    std::string out;
-    out.reserve(TextSizeBound(m_roots)); // grown once, so each byte is written once
-    out += "REGEDIT4\r\n";
-    // Depth-first, each key before its subkeys, subkeys in their order.
-    struct CPending {
-        const CRegistryKey* pKey;
-        std::string strPath;
-    };
-    std::vector<CPending> pending;
-    for (auto it = m_roots.rbegin(); it != m_roots.rend(); ++it)
-        pending.push_back({it->get(), (*it)->GetName()});
-    while (!pending.empty()) {
-        CPending item = std::move(pending.back());
-        pending.pop_back();
-        const CRegistryKey& key = *item.pKey;
-        if (IsWritten(key)) {
-            out += "\r\n[";
-            out += item.strPath;
-            out += "]\r\n";
-            for (const CRegistryValue& value : key.GetValues())
-                AppendValue(out, value);
-        }
-        const auto& subKeys = key.GetSubKeys();
-        for (auto it = subKeys.rbegin(); it != subKeys.rend(); ++it)
-            pending.push_back({it->get(), item.strPath + '\\' + (*it)->GetName()});
+    const CRegistryKey* held = hive.FindKey(path);
+    if (held == nullptr && values.empty()) return;
+    // The key is set in place when it holds the first of values, in their
+    // order, and nothing else: then the rest only go on at its end.
+    bool bInPlace = true;
+    if (held != nullptr) {
+        const std::vector<CRegistryValue>& heldValues = held->GetValues();
+        bInPlace = heldValues.size() <= values.size();
+        for (std::size_t i = 0; bInPlace && i < heldValues.size(); ++i)
+            bInPlace = heldValues[i].strName == values[i].strName ||
+                       held->FindValue(values[i].strName) == &heldValues[i];
     }
-    out += "\r\n";
-    return out;
+    CRegistryKey* key = hive.CreateKey(path);
+    if (key == nullptr) return;
+    if (bInPlace) {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            CRegistryValue& value = values[i];
+            if (i < key->GetValues().size() && key->GetValues()[i].nType == value.nType &&
+                key->GetValues()[i].data == value.data)
+                continue;
+            key->SetValue(value.strName, value.nType, std::move(value.data));
+        }
+        return;
+    }
+    // Built again in the order of values; a name the key held keeps the case
+    // it had.  A key with no subkeys is made anew, which moves it to the end
+    // of its parent's subkeys; one with subkeys (none of this program's)
+    // loses its values one at a time.
+    for (CRegistryValue& value : values)
+        if (const CRegistryValue* old = key->FindValue(value.strName)) value.strName = old->strName;
+    bool bListed = key->IsListed();
+    if (key->GetSubKeys().empty() && hive.DeleteKey(path)) {
+        key = hive.CreateKey(path);
+        if (bListed) key->SetListed();
+    } else {
+        while (!key->GetValues().empty())
+            key->DeleteValue(std::string(key->GetValues().back().strName));
+    }
+    key->ReserveValues(values.size());
+    for (CRegistryValue& value : values)
+        key->SetValue(value.strName, value.nType, std::move(value.data));
 }

@@ -72,12 +72,6 @@ struct CRegistryValue {
     bool operator==(const CRegistryValue&) const = default;
 };
 
-// A problem found while parsing text; parsing goes on after it.
-struct CHiveError {
-    unsigned nLine = 0; // 1-based
-    std::string strReason;
-};
-
 class CRegistryKey {
 public:
     explicit CRegistryKey(std::string strName);
@@ -112,22 +106,11 @@ public:
     // in one pass.  Call it before anything else reads GetValues().
     bool MarkValueDeleted(std::string_view name);
     void CloseValueHoles();
-    // For a reader that adds many values in a row (a parsed file): AppendValue
-    // puts a value at the end without looking for its name, and
-    // IndexAppended then indexes every value appended since, in their order,
-    // with what SetValue would have done: a name the key holds already takes
-    // the later type and data in its place, and the later value goes.  The
-    // index is built in one pass that reads ahead, instead of one lookup in a
-    // large table per value.  Nothing else may read or change the key's
-    // values between the two.
-    void AppendValue(std::string_view name, unsigned nType, std::vector<unsigned char> data);
-    void IndexAppended();
     // Sets each of values in turn as SetValue would (the data is moved out),
-    // for a writer of many values at once: the names' places in the index
-    // are fetched a few values ahead, as in IndexAppended.  A value the key
-    // holds with the same type and data is left as it is; beforeChange
-    // (context), when given, is called once, before the first value that
-    // changes the key.  Names and data are not checked here.
+    // for a writer of many values at once.  A value the key holds with the
+    // same type and data is left as it is; beforeChange (context), when
+    // given, is called once, before the first value that changes the key.
+    // Names and data are not checked here.
     void SetValues(std::vector<CRegistryValue>& values, void (*beforeChange)(void*), void* context);
 
     // A key that had a header of its own in parsed text is written even when
@@ -151,7 +134,6 @@ private:
     CNameIndex m_subKeyIndex;      // hash of the folded name -> position in m_subKeys
     CNameIndex m_valueIndex;       // hash of the folded name -> position in m_values
     std::size_t m_nValueHoles = 0; // values marked deleted, still in m_values
-    std::size_t m_nAppended = 0;   // values at the end of m_values not indexed yet
 };
 
 // Key paths are full registry paths whose first component is a root key:
@@ -203,9 +185,6 @@ public:
                            std::vector<unsigned char> data, std::size_t& position);
     bool DeleteValue(std::string_view path, std::string_view name);
 
-    // Copies every key and value of other into this hive, replacing values of
-    // the same name; keys listed in other become listed here.
-    void MergeFrom(const CRegistryHive& other);
     // Marks every key that ToText writes as listed, as reading ToText's text
     // back would mark it; the text does not change.  After it the hive is
     // what ParseText(ToText()) gives, so writes on top of either give the
@@ -216,10 +195,11 @@ public:
     const std::vector<std::unique_ptr<CRegistryKey>>& GetRoots() const { return m_roots; }
 
     // Replaces the contents of the hive by what text holds (the bytes of a
-    // file, in either format).  Every entry that can be read is taken; each
-    // problem is returned with its line and parsing goes on.  An empty result
-    // means the whole text was read.
-    std::vector<CHiveError> ParseText(std::string_view bytes);
+    // file, in either format).  Every entry that can be read is taken, and
+    // parsing goes on after a problem.  False when some of the text could
+    // not be read, with strReason telling the first three problems and their
+    // lines ("line 3: ...; line 5: ...", and "; …" when there are more).
+    bool ParseText(std::string_view bytes, std::string& strReason);
     // The hive as a REGEDIT4 file in UTF-8.
     std::string ToText() const;
 
@@ -257,3 +237,10 @@ private:
 // Splits a key path at its backslashes and checks it as the hive does;
 // false when the path would be refused.
 bool SplitKeyPath(std::string_view path, std::vector<std::string_view>& components);
+
+// Makes the key at path in hive hold values, in their order, and no others;
+// a value the hive would refuse is left out, and a name the key held keeps
+// the case it had.  When the key holds the first of values in their order,
+// those are set in place and the rest added; otherwise the key is built
+// again, which moves it to the end of its parent's subkeys.
+void SetKeyValues(CRegistryHive& hive, std::string_view path, std::vector<CRegistryValue> values);

@@ -1,23 +1,13 @@
 #include "platform/hivefile.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <functional>
 #include <initializer_list>
 #include <string_view>
 #include <utility>
 
+#include "platform/atomicfile.h"
 #include "platform/msgbox.h"
 #include "platform/resload.h"
 #include "platform/utf.h"
@@ -26,38 +16,7 @@
 namespace {
 
 constexpr std::size_t COMPACTION_MIN = 4096; // writes kept before CompactWrites is considered
-constexpr std::string_view TEMP_INFIX = ".tmp-";
-constexpr std::size_t TEMP_RANDOM_LENGTH = 6;
-constexpr off_t MAX_FILE_SIZE = 64L * 1024 * 1024; // far beyond any profile; refuses runaway files
-constexpr int LOCK_WAIT_STEPS = 1000;              // of 10 ms each
-constexpr unsigned DAMAGE_LINES_SHOWN = 3;
 const std::vector<CRegistryValue> NO_VALUES;
-
-HiveFaultHook s_faultHook = nullptr;
-
-// True (with errno set) when the fault hook fails this step.
-bool Injected(HiveStep step)
-{
-    int error = s_faultHook != nullptr ? s_faultHook(step) : 0;
-    if (error != 0) errno = error;
-    return error != 0;
-}
-
-// Runs a system call unless the fault hook fails it; the result of the call,
-// or -1 with errno set.
-template <class F> auto Sys(HiveStep step, F call) -> decltype(call())
-{
-    if (Injected(step)) return -1;
-    return call();
-}
-
-// The message of an errno, in English whatever the locale.
-std::string ErrorText(int error)
-{
-    const char* text = strerrordesc_np(error);
-    if (text != nullptr) return text;
-    return "error " + std::to_string(error);
-}
 
 // Replaces %1, %2, ... in pattern by the arguments, in one pass, so that an
 // argument holding "%2" stays as it is.
@@ -77,384 +36,6 @@ std::string FormatText(std::string_view pattern, std::initializer_list<std::stri
     return out;
 }
 
-class CFd {
-public:
-    explicit CFd(int fd = -1) : m_fd(fd) {}
-    // Files whose data matters are closed by WriteSyncClose, which checks the
-    // result; what is closed here is read-only, a lock or a folder.
-    ~CFd() { Reset(-1); }
-    CFd(const CFd&) = delete;
-    CFd& operator=(const CFd&) = delete;
-    int Get() const { return m_fd; }
-    int Release() { return std::exchange(m_fd, -1); }
-    void Reset(int fd)
-    {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
-
-std::string JoinPath(const std::string& folder, const std::string& name)
-{
-    return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
-std::string UtcStamp()
-{
-    std::time_t now = std::time(nullptr);
-    struct tm utc {};
-    if (::gmtime_r(&now, &utc) == nullptr) return "0";
-    char buffer[96]; // room for any int the fields could hold
-    std::snprintf(buffer, sizeof buffer, "%04d%02d%02dT%02d%02d%02dZ", utc.tm_year + 1900,
-                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
-    return buffer;
-}
-
-enum class ReadResult { Missing, Whole, Failed };
-
-// Reads the whole file name in the folder dirFd; its permission bits go to
-// *pMode when given.
-ReadResult ReadAt(int dirFd, const std::string& name, std::string& bytes, std::string& error,
-                  mode_t* pMode = nullptr)
-{
-    bytes.clear();
-    CFd fd(Sys(HiveStep::Read, [&] {
-        return ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    }));
-    if (fd.Get() < 0) {
-        if (errno == ENOENT) return ReadResult::Missing;
-        error = ErrorText(errno);
-        return ReadResult::Failed;
-    }
-    struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0) {
-        error = ErrorText(errno);
-        return ReadResult::Failed;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = "it is not a regular file";
-        return ReadResult::Failed;
-    }
-    if (pMode != nullptr) *pMode = st.st_mode & 07777;
-    if (st.st_size > MAX_FILE_SIZE) {
-        error = "it is larger than 64 MiB";
-        return ReadResult::Failed;
-    }
-    bytes.reserve(static_cast<std::size_t>(st.st_size)); // read into place, not grown
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = Sys(HiveStep::Read, [&] { return ::read(fd.Get(), buffer, sizeof buffer); });
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = ErrorText(errno);
-            return ReadResult::Failed;
-        }
-        if (n == 0) return ReadResult::Whole;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-        if (bytes.size() > static_cast<std::size_t>(MAX_FILE_SIZE)) {
-            error = "it is larger than 64 MiB";
-            return ReadResult::Failed;
-        }
-    }
-}
-
-// Writes all of text to fd, syncs and closes it; false with errno set.
-bool WriteSyncClose(CFd& fd, std::string_view text, HiveStep writeStep)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = Sys(writeStep,
-                        [&] { return ::write(fd.Get(), text.data() + done, text.size() - done); });
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (Sys(HiveStep::Sync, [&] { return ::fsync(fd.Get()); }) != 0) return false;
-    // After close the fd is gone whatever the result, so it is not retried;
-    // an injected failure still closes it.
-    int result = ::close(fd.Release());
-    if (Injected(HiveStep::Close)) result = -1;
-    return result == 0;
-}
-
-// Creates the folder and its missing parents with mode 0700.
-bool CreateFolders(const std::string& folder, std::string& detail)
-{
-    if (Injected(HiveStep::CreateFolder)) {
-        detail = "cannot create the folder " + folder + ": " + ErrorText(errno);
-        return false;
-    }
-    std::size_t pos = 0;
-    while (pos != std::string::npos) {
-        pos = folder.find('/', pos + 1);
-        std::string prefix = folder.substr(0, pos);
-        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
-            detail = "cannot create the folder " + prefix + ": " + ErrorText(errno);
-            return false;
-        }
-    }
-    return true;
-}
-
-// Whether a file cannot be made or written in a folder because of the
-// folder's permissions or a read-only file system.
-bool IsReadOnlyError(int error)
-{
-    return error == EACCES || error == EPERM || error == EROFS;
-}
-
-// Takes an exclusive lock on the lock file, waiting while another process
-// holds it; the fd holds the lock until it is closed.  In a folder that
-// cannot be written (bReadOnly set), an existing lock file is locked as it
-// is, and without one the caller goes on with no lock: it may read the file
-// and find that nothing needs writing, but it cannot write.
-bool Lock(int dirFd, const std::string& lockName, const std::string& lockPath, CFd& lock,
-          bool& bReadOnly, std::string& detail)
-{
-    bReadOnly = false;
-    CFd fd(Sys(HiveStep::Lock, [&] {
-        return ::openat(dirFd, lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    }));
-    if (fd.Get() < 0 && IsReadOnlyError(errno)) {
-        detail = "cannot lock " + lockPath + ": " + ErrorText(errno);
-        bReadOnly = true;
-        fd.Reset(::openat(dirFd, lockName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (fd.Get() < 0) return false;
-    } else if (fd.Get() < 0) {
-        detail = "cannot lock " + lockPath + ": " + ErrorText(errno);
-        return false;
-    }
-    for (int step = 0;; ++step) {
-        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) break;
-        if (errno == EINTR) continue;
-        bReadOnly = false;
-        if (errno != EWOULDBLOCK) {
-            detail = "cannot lock " + lockPath + ": " + ErrorText(errno);
-            return false;
-        }
-        if (step == LOCK_WAIT_STEPS) {
-            detail = lockPath + " stays locked by another process";
-            return false;
-        }
-        struct timespec pause = {0, 10 * 1000 * 1000};
-        ::nanosleep(&pause, nullptr);
-    }
-    lock.Reset(fd.Release());
-    return true;
-}
-
-std::string RandomSuffix()
-{
-    static constexpr char ALPHABET[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char bytes[TEMP_RANDOM_LENGTH] = {};
-    ssize_t nRead = ::getrandom(bytes, sizeof bytes, 0);
-    if (nRead != static_cast<ssize_t>(sizeof bytes)) {
-        if (nRead >= 0) errno = EIO; // a short read sets no errno of its own
-        return {};
-    }
-    std::string suffix;
-    for (unsigned char b : bytes)
-        suffix += ALPHABET[b % (sizeof ALPHABET - 1)];
-    return suffix;
-}
-
-// Creates a new file "<name>.tmp-XXXXXX" (mode 0600, O_EXCL, a random name)
-// in the folder dirFd, the name that Load clears after a crash; false with
-// errno set when it cannot.  The open is the fault hook's step.
-bool CreateTemporary(int dirFd, const std::string& name, HiveStep step, CFd& fd,
-                     std::string& tempName)
-{
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        std::string suffix = RandomSuffix();
-        if (suffix.empty()) return false;
-        tempName = name + std::string(TEMP_INFIX) + suffix;
-        fd.Reset(Sys(step, [&] {
-            return ::openat(dirFd, tempName.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        }));
-        if (fd.Get() >= 0) return true;
-        if (errno != EEXIST) return false;
-    }
-    return false;
-}
-
-// Renames from to to in the folder dirFd unless to exists (EEXIST then).  A
-// file system without RENAME_NOREPLACE gets a look for to first instead,
-// which no other flush can race, since the caller holds the lock.
-int RenameNoReplace(int dirFd, const std::string& from, const std::string& to)
-{
-    return Sys(HiveStep::Backup, [&] {
-        int result = ::renameat2(dirFd, from.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE);
-        if (result == 0 || (errno != EINVAL && errno != ENOSYS)) return result;
-        struct stat st {};
-        if (::fstatat(dirFd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            errno = EEXIST;
-            return -1;
-        }
-        if (errno != ENOENT) return -1;
-        return ::renameat(dirFd, from.c_str(), dirFd, to.c_str());
-    });
-}
-
-// Keeps bytes, the damaged file, as "<name>.bad-<UTC time>" beside it (with
-// "-2", "-3", ... when that name is taken), synced before the file is
-// replaced.  The copy is written as a temporary file and renamed, so that no
-// half copy ever has the copy's name; a copy that fails is removed.
-bool KeepDamagedCopy(int dirFd, const std::string& folder, const std::string& name,
-                     std::string_view bytes, std::string& detail)
-{
-    std::string base = name + ".bad-" + UtcStamp();
-    std::string copyName = base;
-    std::string tempName;
-    CFd copy;
-    bool bTemp = CreateTemporary(dirFd, name, HiveStep::Backup, copy, tempName);
-    bool bCopied = bTemp && WriteSyncClose(copy, bytes, HiveStep::Backup);
-    int error = errno;
-    if (bCopied) {
-        for (int n = 2;; ++n) {
-            if (RenameNoReplace(dirFd, tempName, copyName) == 0) {
-                bTemp = false;
-                break;
-            }
-            error = errno;
-            if (error != EEXIST || n == 100) {
-                bCopied = false;
-                break;
-            }
-            copyName = base + "-" + std::to_string(n);
-        }
-    }
-    if (bCopied && Sys(HiveStep::Backup, [&] { return ::fsync(dirFd); }) != 0) {
-        error = errno;
-        bCopied = false;
-        ::unlinkat(dirFd, copyName.c_str(), 0);
-    }
-    if (bTemp) ::unlinkat(dirFd, tempName.c_str(), 0);
-    if (bCopied) return true;
-    detail = "cannot keep a copy of the damaged file as " + JoinPath(folder, copyName) + ": " +
-             ErrorText(error);
-    return false;
-}
-
-// The folder of path and the name in it (folder "." for a bare name).
-void SplitPath(const std::string& path, std::string& folder, std::string& name)
-{
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        folder = ".";
-        name = path;
-    } else {
-        folder = slash == 0 ? "/" : path.substr(0, slash);
-        name = path.substr(slash + 1);
-    }
-}
-
-// The target of the symbolic link at path; false with errno set.
-bool ReadLink(const std::string& path, std::string& target)
-{
-    std::vector<char> buffer(256);
-    for (;;) {
-        ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
-        if (n < 0) return false;
-        if (static_cast<std::size_t>(n) < buffer.size()) {
-            target.assign(buffer.data(), static_cast<std::size_t>(n));
-            return true;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-// For a folder that cannot be found: true, with the reason in detail, when
-// a folder of its path is a symbolic link to nothing.
-bool FindDanglingLink(const std::string& folder, std::string& detail)
-{
-    std::size_t pos = 0;
-    while (pos != std::string::npos) {
-        pos = folder.find('/', pos + 1);
-        std::string prefix = folder.substr(0, pos);
-        struct stat st {};
-        if (prefix.empty() || ::lstat(prefix.c_str(), &st) != 0) return false;
-        std::string target;
-        if (S_ISLNK(st.st_mode) && ::stat(prefix.c_str(), &st) != 0 && errno == ENOENT &&
-            ReadLink(prefix, target)) {
-            detail = prefix + " is a symbolic link to " + target + ", which does not exist";
-            return true;
-        }
-    }
-    return false;
-}
-
-enum class Located { Found, NoFolder, Failed, NotAFile, Error };
-
-// Where the file name in folder really lies: every symbolic link on the way
-// is followed, those of the folder's path and those of the file itself (a
-// link relative to the folder it is in), as opening the path would.  realName
-// in realFolder, a folder path without links, is the file or, when it does
-// not exist, where it is created (the target of a link to nothing, as a
-// shell's redirection would make it).  NoFolder when the folder of the path
-// is missing.  The reason goes to detail for the rest: Failed when the
-// folder cannot be reached (a loop, a link to nothing on its path, a link to
-// a file whose folder is missing), NotAFile when the file's own links loop or
-// end in a folder, and Error, with just the error's text, when a folder or a
-// link cannot be read.
-Located LocateFile(const std::string& folder, const std::string& name, std::string& realFolder,
-                   std::string& realName, std::string& detail)
-{
-    constexpr int MAX_LINKS = 40; // the kernel's limit for one path
-    std::string dir = folder;
-    std::string link, target; // the last link of the file followed
-    realName = name;
-    for (int nLinks = 0;; ++nLinks) {
-        char* real = ::realpath(dir.c_str(), nullptr);
-        if (real == nullptr) {
-            int error = errno;
-            if (error == ENOENT && FindDanglingLink(dir, detail)) return Located::Failed;
-            if (error == ENOENT && link.empty()) return Located::NoFolder;
-            if (error == ENOENT) {
-                detail = link + " is a symbolic link to " + target + ", whose folder " + dir +
-                         " does not exist";
-            } else if (error == ELOOP) {
-                detail = "the folder " + dir + " is a loop of symbolic links";
-            } else {
-                detail = ErrorText(error);
-                return Located::Error;
-            }
-            return Located::Failed;
-        }
-        realFolder = real;
-        std::free(real);
-        std::string path = JoinPath(realFolder, realName);
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) {
-            if (errno == ENOENT) return Located::Found; // made by the first flush
-            detail = ErrorText(errno);
-            return Located::Error;
-        }
-        if (!S_ISLNK(st.st_mode)) return Located::Found;
-        if (nLinks == MAX_LINKS) {
-            detail = "it is a loop of symbolic links";
-            return Located::NotAFile;
-        }
-        link = path;
-        if (!ReadLink(link, target)) {
-            detail = ErrorText(errno);
-            return Located::Error;
-        }
-        if (target.empty() || target.back() == '/') {
-            detail = "it is a symbolic link to the folder " + target;
-            return Located::NotAFile;
-        }
-        SplitPath(target[0] == '/' ? target : JoinPath(realFolder, target), dir, realName);
-    }
-}
-
 std::size_t CountValues(const CRegistryHive& hive)
 {
     std::size_t count = 0;
@@ -471,23 +52,7 @@ std::size_t CountValues(const CRegistryHive& hive)
     return count;
 }
 
-std::string DescribeErrors(const std::vector<CHiveError>& errors)
-{
-    std::string text;
-    for (std::size_t i = 0; i < errors.size() && i < DAMAGE_LINES_SHOWN; ++i) {
-        if (i > 0) text += "; ";
-        text += "line " + std::to_string(errors[i].nLine) + ": " + errors[i].strReason;
-    }
-    if (errors.size() > DAMAGE_LINES_SHOWN) text += "; …";
-    return text;
-}
-
 } // namespace
-
-HiveFaultHook SetHiveFaultHook(HiveFaultHook hook)
-{
-    return std::exchange(s_faultHook, hook);
-}
 
 std::string DefaultHivePath()
 {
@@ -531,11 +96,11 @@ void CFileProfileBackend::Load()
     m_strBaseText.clear();
     std::string bytes;
     FileRead read = ReadForLoad(bytes);
-    std::vector<CHiveError> errors;
-    if (read == FileRead::Whole) errors = m_hive.ParseText(bytes);
+    std::string damage;
+    bool bDamaged = read == FileRead::Whole && !m_hive.ParseText(bytes, damage);
     m_written = ReplayWrites(m_written, previous, m_hive); // a second Load keeps them
-    if (!errors.empty()) {
-        ReportDamage(DescribeErrors(errors));
+    if (bDamaged) {
+        ReportDamage(damage);
     } else if (read == FileRead::Whole) {
         m_base = Base::Text;
         m_strBaseText = std::move(bytes);
@@ -572,38 +137,14 @@ CFileProfileBackend::FileRead CFileProfileBackend::ReadForLoad(std::string& byte
     case Located::Error: return unreadable(detail);
     case Located::Found: break;
     }
-    CFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (dir.Get() < 0) {
-        if (errno == ENOENT) return FileRead::Missing;
-        return unreadable(ErrorText(errno));
-    }
-
-    // Temporaries of a flush that was killed; one that another process is
-    // writing right now is safe, since that process holds the lock.
-    std::vector<std::string> stale;
-    std::string prefix = name + std::string(TEMP_INFIX);
-    int listingFd = ::dup(dir.Get());
-    DIR* listing = listingFd >= 0 ? ::fdopendir(listingFd) : nullptr;
-    if (listing == nullptr && listingFd >= 0) ::close(listingFd);
-    if (listing != nullptr) {
-        while (const dirent* entry = ::readdir(listing)) {
-            std::string_view entryName = entry->d_name;
-            if (entryName.starts_with(prefix) &&
-                entryName.size() == prefix.size() + TEMP_RANDOM_LENGTH)
-                stale.emplace_back(entryName);
-        }
-        ::closedir(listing);
-    }
-    if (!stale.empty()) {
-        CFd lock(::openat(dir.Get(), (name + ".lock").c_str(),
-                          O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (lock.Get() >= 0 && ::flock(lock.Get(), LOCK_EX | LOCK_NB) == 0)
-            for (const std::string& staleName : stale)
-                ::unlinkat(dir.Get(), staleName.c_str(), 0);
-    }
+    CFileFolder dir;
+    bool bMissing = false;
+    if (!dir.OpenForRead(folder, bMissing, detail))
+        return bMissing ? FileRead::Missing : unreadable(detail);
+    dir.RemoveStaleTemporaries(name);
 
     std::string error;
-    switch (ReadAt(dir.Get(), name, bytes, error)) {
+    switch (dir.Read(name, bytes, error)) {
     case ReadResult::Missing: return FileRead::Missing;
     case ReadResult::Failed: return unreadable(error);
     case ReadResult::Whole: break;
@@ -867,7 +408,8 @@ bool CFileProfileBackend::MergeKeys(CRegistryHive& result, bool bUnchanged)
         // key was not changed since it was as the file holds it.
         if (bUnchanged && merged.source == CMergedKey::Source::Unknown) {
             CRegistryHive file;
-            if (m_base == Base::Text) file.ParseText(m_strBaseText);
+            std::string damage; // none: the text was read whole before
+            if (m_base == Base::Text) file.ParseText(m_strBaseText, damage);
             const CRegistryKey* held = file.FindKey(merged.strPath);
             merged.fileValues = held != nullptr ? held->GetValues() : NO_VALUES;
             merged.source = CMergedKey::Source::Kept;
@@ -959,33 +501,20 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
         strDetail = "cannot open the folder " + m_strFolder + ": " + strDetail;
         return false;
     }
-    CFd dir(Sys(HiveStep::OpenFolder, [&] {
-        return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    }));
-    struct stat st {};
-    if (dir.Get() < 0 || ::fstat(dir.Get(), &st) != 0) {
-        strDetail = "cannot open the folder " + folder + ": " + ErrorText(errno);
-        return false;
-    }
-    if (st.st_uid != ::geteuid() && st.st_uid != 0) {
-        strDetail = "the folder " + folder + " belongs to another user";
-        return false;
-    }
+    CFileFolder dir;
+    if (!dir.OpenForFlush(folder, strDetail)) return false;
 
-    CFd lock;
     bool bReadOnly = false;
     std::string lockDetail;
-    if (!Lock(dir.Get(), name + ".lock", JoinPath(folder, name) + ".lock", lock, bReadOnly,
-              lockDetail) &&
-        !bReadOnly) {
+    if (!dir.Lock(name, bReadOnly, lockDetail) && !bReadOnly) {
         strDetail = lockDetail;
         return false;
     }
 
     std::string bytes;
     std::string error;
-    mode_t nMode = 0600; // a new file's; an existing one keeps its own
-    ReadResult read = ReadAt(dir.Get(), name, bytes, error, &nMode);
+    unsigned nMode = 0600; // a new file's; an existing one keeps its own
+    ReadResult read = dir.Read(name, bytes, error, &nMode);
     if (read == ReadResult::Failed) {
         strDetail = "cannot read " + m_strPath + ", so it is left as it is: " + error;
         return false;
@@ -997,13 +526,7 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
     CRegistryHive fresh;
     CWriteLog landed; // the writes in fresh
     bool bDamaged = false;
-    if (!bUnchanged && read == ReadResult::Whole) {
-        std::vector<CHiveError> errors = fresh.ParseText(bytes);
-        if (!errors.empty()) {
-            strDamage = DescribeErrors(errors);
-            bDamaged = true;
-        }
-    }
+    if (!bUnchanged && read == ReadResult::Whole) bDamaged = !fresh.ParseText(bytes, strDamage);
     bool bReplayChanged = false;
     if (!bUnchanged) landed = ReplayWrites(m_written, m_hive, fresh, &bReplayChanged);
     CRegistryHive& result = bUnchanged ? m_hive : fresh;
@@ -1031,10 +554,10 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
     }
     if (!bHeld && bDamaged && bytes != m_strCopiedDamage) {
         // A retry over the same damaged file has its copy already.
-        if (!KeepDamagedCopy(dir.Get(), folder, name, bytes, strDetail)) return false;
+        if (!dir.KeepDamagedCopy(name, bytes, strDetail)) return false;
         m_strCopiedDamage = bytes;
     }
-    if (!bHeld && !WriteFile(dir.Get(), folder, name, text, nMode, strDetail)) return false;
+    if (!bHeld && !dir.Replace(name, text, nMode, m_strPath, strDetail)) return false;
 
     // What the file now holds reads back as result with its written keys
     // listed, and the writes are in it.
@@ -1050,103 +573,13 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
         merged.source = CMergedKey::Source::Hive;
         merged.fileValues = std::vector<CRegistryValue>();
     }
-    if (!bHeld && Sys(HiveStep::SyncFolder, [&] { return ::fsync(dir.Get()); }) != 0) {
+    if (!bHeld && !dir.Sync(error)) {
         strDetail = m_strPath +
                     " was replaced, but the folder could not be synced, so the "
                     "change may not last: " +
-                    ErrorText(errno);
+                    error;
         return false;
     }
     ForgetWrites();
     return true;
-}
-
-bool CFileProfileBackend::WriteFile(int dirFd, const std::string& folder, const std::string& name,
-                                    const std::string& text, mode_t nMode,
-                                    std::string& strDetail) const
-{
-    std::string tempName;
-    CFd temp;
-    if (!CreateTemporary(dirFd, name, HiveStep::CreateTemp, temp, tempName)) {
-        strDetail = "cannot create a temporary file in " + folder + ": " + ErrorText(errno);
-        return false;
-    }
-    // Made 0600; the file it replaces keeps its permissions (a hive shared
-    // through a group, one made read-only for others).
-    if (nMode != 0600 && ::fchmod(temp.Get(), nMode) != 0) {
-        int modeError = errno;
-        temp.Reset(-1);
-        ::unlinkat(dirFd, tempName.c_str(), 0);
-        strDetail = "cannot set the permissions of a temporary file in " + folder + ": " +
-                    ErrorText(modeError);
-        return false;
-    }
-    if (!WriteSyncClose(temp, text, HiveStep::Write)) {
-        int writeError = errno;
-        ::unlinkat(dirFd, tempName.c_str(), 0);
-        strDetail = "cannot write a temporary file in " + folder + ": " + ErrorText(writeError);
-        return false;
-    }
-    if (Sys(HiveStep::Rename,
-            [&] { return ::renameat(dirFd, tempName.c_str(), dirFd, name.c_str()); }) != 0) {
-        int renameError = errno;
-        ::unlinkat(dirFd, tempName.c_str(), 0);
-        strDetail = "cannot replace " + m_strPath + ": " + ErrorText(renameError);
-        return false;
-    }
-    return true;
-}
-
-void SetKeyValues(CRegistryHive& hive, std::string_view path, std::vector<CRegistryValue> values)
-{
-    // What the hive would refuse, as CRegistryHive::SetValue does.
-    std::erase_if(values, [](const CRegistryValue& value) {
-        bool bString =
-            value.nType == REG_SZ || value.nType == REG_EXPAND_SZ || value.nType == REG_MULTI_SZ;
-        std::string_view data(reinterpret_cast<const char*>(value.data.data()), value.data.size());
-        return !IsValidUtf8(value.strName) ||
-               value.strName.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos ||
-               (bString && !IsValidUtf8(data));
-    });
-    const CRegistryKey* held = hive.FindKey(path);
-    if (held == nullptr && values.empty()) return;
-    // The key is set in place when it holds the first of values, in their
-    // order, and nothing else: then the rest only go on at its end.
-    bool bInPlace = true;
-    if (held != nullptr) {
-        const std::vector<CRegistryValue>& heldValues = held->GetValues();
-        bInPlace = heldValues.size() <= values.size();
-        for (std::size_t i = 0; bInPlace && i < heldValues.size(); ++i)
-            bInPlace = heldValues[i].strName == values[i].strName ||
-                       held->FindValue(values[i].strName) == &heldValues[i];
-    }
-    CRegistryKey* key = hive.CreateKey(path);
-    if (key == nullptr) return;
-    if (bInPlace) {
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            CRegistryValue& value = values[i];
-            if (i < key->GetValues().size() && key->GetValues()[i].nType == value.nType &&
-                key->GetValues()[i].data == value.data)
-                continue;
-            key->SetValue(value.strName, value.nType, std::move(value.data));
-        }
-        return;
-    }
-    // Built again in the order of values; a name the key held keeps the case
-    // it had.  A key with no subkeys is made anew, which moves it to the end
-    // of its parent's subkeys; one with subkeys (none of this program's)
-    // loses its values one at a time.
-    for (CRegistryValue& value : values)
-        if (const CRegistryValue* old = key->FindValue(value.strName)) value.strName = old->strName;
-    bool bListed = key->IsListed();
-    if (key->GetSubKeys().empty() && hive.DeleteKey(path)) {
-        key = hive.CreateKey(path);
-        if (bListed) key->SetListed();
-    } else {
-        while (!key->GetValues().empty())
-            key->DeleteValue(std::string(key->GetValues().back().strName));
-    }
-    key->ReserveValues(values.size());
-    for (CRegistryValue& value : values)
-        key->SetValue(value.strName, value.nType, std::move(value.data));
 }

@@ -61,8 +61,6 @@
 // link is followed in the folder the file lies in but the file's own.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -70,6 +68,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/atomicfile.h" // SetHiveFaultHook, for tests
 #include "platform/hive.h"
 #include "platform/profile.h"
 
@@ -101,7 +100,6 @@ public:
     bool SetMergeHook(const std::string& strKey, std::shared_ptr<CProfileMergeHook> hook) override;
     std::shared_ptr<CProfileMergeHook> GetMergeHook(const std::string& strKey) const override;
 
-    const std::string& GetPath() const { return m_strPath; }
     // What this process sees: the file as last read, with its own writes.
     const CRegistryHive& GetHive() const { return m_hive; }
 
@@ -146,12 +144,6 @@ private:
     bool IsNothingToWrite();
     // After a flush: the writes are in the file, or needed none.
     void ForgetWrites();
-    // Writes text as the file name in the folder dirFd (named folder in
-    // messages) through a temporary file renamed over it, with the
-    // permissions nMode; false with the reason when it fails, the old file
-    // left as it was.
-    bool WriteFile(int dirFd, const std::string& folder, const std::string& name,
-                   const std::string& text, mode_t nMode, std::string& strDetail) const;
     // Before a merged key's first change since it was as the file holds it:
     // keeps the file's values (held's) for the flush.
     void KeepFileValues(CMergedKey& merged, const CRegistryKey* held);
@@ -201,29 +193,3 @@ private:
     // The damaged file that a flush kept a copy of, until one replaces it.
     std::string m_strCopiedDamage;
 };
-
-// Makes the key at path in hive hold values, in their order, and no others;
-// a value the hive would refuse is left out, and a name the key held keeps
-// the case it had.  When the key holds the first of values in their order,
-// those are set in place and the rest added; otherwise the key is built
-// again, which moves it to the end of its parent's subkeys.
-void SetKeyValues(CRegistryHive& hive, std::string_view path, std::vector<CRegistryValue> values);
-
-// The system calls of a flush that a test can make fail.
-enum class HiveStep {
-    CreateFolder,
-    OpenFolder,
-    Lock,
-    Read,
-    Backup,
-    CreateTemp,
-    Write,
-    Sync,
-    Close,
-    Rename,
-    SyncFolder,
-};
-// Called before each such call: a result other than 0 makes the call fail
-// with that errno.  Returns the hook it replaces; null removes it.
-using HiveFaultHook = int (*)(HiveStep step);
-HiveFaultHook SetHiveFaultHook(HiveFaultHook hook);

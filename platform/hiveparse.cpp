@@ -12,6 +12,13 @@ namespace {
 
 constexpr std::string_view HEADER_4 = "REGEDIT4";
 constexpr std::string_view HEADER_5 = "Windows Registry Editor Version 5.00";
+constexpr unsigned PROBLEMS_SHOWN = 3;
+
+// A problem found while parsing text; parsing goes on after it.
+struct CHiveError {
+    unsigned nLine = 0; // 1-based
+    std::string strReason;
+};
 
 bool IsBlank(char c)
 {
@@ -108,46 +115,10 @@ HexChunk ReadHexChunk(std::string_view s, std::size_t pos, std::vector<unsigned 
     }
 }
 
-// For each key header of text, in their order, about how many values follow
-// it: the lines up to the next header that begin with a quote or @, but not
-// more than one for each 16 bytes of them, so that a file of many short
-// lines that set one value over and over makes no key reserve much.  A
-// hint: lines that end in a lone CR are not told apart.
-std::vector<std::size_t> CountValueLines(std::string_view text)
-{
-    std::vector<std::size_t> counts;
-    std::size_t count = 0;
-    std::size_t sectionStart = 0;
-    auto closeSection = [&](std::size_t end) {
-        if (!counts.empty()) counts.back() = std::min(count, (end - sectionStart) / 16);
-        count = 0;
-        sectionStart = end;
-    };
-    for (std::size_t pos = 0; pos < text.size();) {
-        std::size_t first = pos;
-        while (first < text.size() && IsBlank(text[first]))
-            ++first;
-        if (first < text.size()) {
-            if (text[first] == '[') {
-                closeSection(pos);
-                counts.push_back(0);
-            } else if (text[first] == '"' || text[first] == '@') {
-                ++count;
-            }
-        }
-        std::size_t end = text.find('\n', first);
-        pos = end == text.npos ? text.size() : end + 1;
-    }
-    closeSection(text.size());
-    return counts;
-}
-
 class CHiveParser {
 public:
-    CHiveParser(CRegistryHive& hive, std::vector<CHiveError>& errors, bool bUnicode,
-                std::vector<std::size_t> valueCounts)
-        : m_hive(hive), m_errors(errors), m_bUnicode(bUnicode),
-          m_valueCounts(std::move(valueCounts))
+    CHiveParser(CRegistryHive& hive, std::vector<CHiveError>& errors, bool bUnicode)
+        : m_hive(hive), m_errors(errors), m_bUnicode(bUnicode)
     {
     }
 
@@ -181,7 +152,6 @@ public:
 
     void Finish()
     {
-        IndexValues();
         if (m_bContinuing) Error(m_nValueLine, "the hex data goes on past the end of the file");
         m_bContinuing = false;
     }
@@ -196,8 +166,6 @@ private:
 
     void ParseKeyHeader(std::string_view text, unsigned nLine)
     {
-        std::size_t nHeader = m_nHeaders++;
-        IndexValues();
         m_pKey = nullptr;
         m_keyState = KeyState::Bad;
         std::size_t close = text.rfind(']');
@@ -227,7 +195,6 @@ private:
         }
         m_pKey = m_hive.CreateKey(path);
         m_pKey->SetListed();
-        if (nHeader < m_valueCounts.size()) m_pKey->ReserveValues(m_valueCounts[nHeader]);
         m_keyState = KeyState::Open;
     }
 
@@ -257,10 +224,8 @@ private:
         if (data.starts_with('-')) {
             if (!RestIsBlank(data, 1))
                 Error(nLine, "there is text after the value");
-            else if (CanStore(nLine)) {
-                IndexValues();
+            else if (CanStore(nLine))
                 m_pKey->MarkValueDeleted(m_strValueName); // ParseText closes the holes
-            }
         } else if (data.starts_with('"')) {
             std::size_t end = 1;
             if (!ReadQuoted(data, end, m_strText))
@@ -355,21 +320,12 @@ private:
             Error(m_nValueLine, "the value name holds a line break");
             return;
         }
-        if (CanStore(m_nValueLine)) m_pKey->AppendValue(m_strValueName, nType, std::move(data));
-    }
-
-    // The values of the open key are appended unindexed (Store); they are
-    // indexed before the key is left or a value of it is looked for.
-    void IndexValues()
-    {
-        if (m_pKey != nullptr) m_pKey->IndexAppended();
+        if (CanStore(m_nValueLine)) m_pKey->SetValue(m_strValueName, nType, std::move(data));
     }
 
     CRegistryHive& m_hive;
     std::vector<CHiveError>& m_errors;
     bool m_bUnicode;
-    std::vector<std::size_t> m_valueCounts; // CountValueLines, for each header
-    std::size_t m_nHeaders = 0;
     KeyState m_keyState = KeyState::None;
     CRegistryKey* m_pKey = nullptr;
     // The value being read; a hex value may go on over several lines.
@@ -383,7 +339,7 @@ private:
 
 } // namespace
 
-std::vector<CHiveError> CRegistryHive::ParseText(std::string_view bytes)
+bool CRegistryHive::ParseText(std::string_view bytes, std::string& strReason)
 {
     Forget();
     m_roots.clear();
@@ -415,7 +371,7 @@ std::vector<CHiveError> CRegistryHive::ParseText(std::string_view bytes)
         text.remove_prefix(3);
     }
 
-    CHiveParser parser(*this, errors, bUnicode, CountValueLines(text));
+    CHiveParser parser(*this, errors, bUnicode);
     unsigned nLine = 0;
     std::size_t pos = 0;
     while (pos < text.size() || nLine == 0) {
@@ -429,5 +385,12 @@ std::vector<CHiveError> CRegistryHive::ParseText(std::string_view bytes)
     parser.Finish();
     // Deleted values left holes in their keys, removed here once for all.
     ForEachKey([](CRegistryKey& key) { key.CloseValueHoles(); });
-    return errors;
+    if (errors.empty()) return true;
+    strReason.clear();
+    for (std::size_t i = 0; i < errors.size() && i < PROBLEMS_SHOWN; ++i) {
+        if (i > 0) strReason += "; ";
+        strReason += "line " + std::to_string(errors[i].nLine) + ": " + errors[i].strReason;
+    }
+    if (errors.size() > PROBLEMS_SHOWN) strReason += "; …";
+    return false;
 }

@@ -8,11 +8,9 @@ const std::string ROOT_PREFIX = "HKEY_CURRENT_USER\\";
 
 } // namespace
 
-const std::string& FullKeyPath(const std::string& strKey)
+std::string FullKeyPath(const std::string& strKey)
 {
-    thread_local std::string t_path;
-    t_path.assign(ROOT_PREFIX).append(strKey);
-    return t_path;
+    return ROOT_PREFIX + strKey;
 }
 
 bool ReadHiveValue(const CRegistryHive& hive, const std::string& strKey, const std::string& strName,
@@ -67,42 +65,18 @@ void CProfile::SetBackend(std::unique_ptr<CProfileBackend> backend)
 
 std::string CProfile::GetSectionKey(const std::string& strSection) const
 {
-    return SectionKey(strSection);
-}
-
-const std::string& CProfile::SectionKey(const std::string& strSection) const
-{
-    // The last key built, kept while what it was built from stays the same:
-    // the store reads and writes one section value after value.
-    struct CLastKey {
-        std::string strRegistryKey;
-        std::string strProfileName;
-        std::string strSection;
-        std::string strKey;
-        bool bValid = false; // false while it is being built, should a copy throw
-    };
-    thread_local CLastKey t_last;
-    if (t_last.bValid && t_last.strSection == strSection &&
-        t_last.strRegistryKey == m_strRegistryKey && t_last.strProfileName == m_strProfileName)
-        return t_last.strKey;
-    t_last.bValid = false;
-    t_last.strRegistryKey = m_strRegistryKey;
-    t_last.strProfileName = m_strProfileName;
-    t_last.strSection = strSection;
-    std::string& key = t_last.strKey;
-    key.clear();
+    std::string key;
     if (!m_strRegistryKey.empty() && !m_strProfileName.empty()) {
         key.append("Software\\").append(m_strRegistryKey).append(1, '\\').append(m_strProfileName);
         if (!strSection.empty()) key.append(1, '\\').append(strSection);
     }
-    t_last.bValid = true;
     return key;
 }
 
 bool CProfile::Read(const std::string& strSection, const std::string& strEntry, unsigned nType,
                     std::vector<unsigned char>& data) const
 {
-    const std::string& key = SectionKey(strSection);
+    std::string key = GetSectionKey(strSection);
     unsigned nStoredType = REG_NONE;
     if (key.empty() || !m_backend->ReadValue(key, strEntry, nStoredType, data)) return false;
     return nStoredType == nType;
@@ -111,7 +85,7 @@ bool CProfile::Read(const std::string& strSection, const std::string& strEntry, 
 bool CProfile::Write(const std::string& strSection, const std::string& strEntry, unsigned nType,
                      std::vector<unsigned char> data)
 {
-    const std::string& key = SectionKey(strSection);
+    std::string key = GetSectionKey(strSection);
     return !key.empty() && m_backend->WriteValue(key, strEntry, nType, std::move(data));
 }
 
@@ -142,20 +116,20 @@ bool CProfile::GetProfileBinary(const std::string& strSection, const std::string
 
 std::vector<std::string> CProfile::GetProfileEntryNames(const std::string& strSection) const
 {
-    const std::string& key = SectionKey(strSection);
+    std::string key = GetSectionKey(strSection);
     if (key.empty()) return {};
     return m_backend->GetValueNames(key);
 }
 
 std::size_t CProfile::GetProfileEntryCount(const std::string& strSection) const
 {
-    const std::string& key = SectionKey(strSection);
+    std::string key = GetSectionKey(strSection);
     return key.empty() ? 0 : m_backend->GetValueCount(key);
 }
 
 void CProfile::ReserveEntries(const std::string& strSection, std::size_t nEntries)
 {
-    const std::string& key = SectionKey(strSection);
+    std::string key = GetSectionKey(strSection);
     if (!key.empty()) m_backend->ReserveValues(key, nEntries);
 }
 
@@ -187,7 +161,7 @@ bool CProfile::WriteProfileBinary(const std::string& strSection, const std::stri
 bool CProfile::WriteProfileValues(const std::string& strSection, std::vector<CRegistryValue> values)
 {
     if (values.empty()) return true;
-    const std::string& key = SectionKey(strSection);
+    std::string key = GetSectionKey(strSection);
     return !key.empty() && m_backend->WriteValues(key, std::move(values));
 }
 

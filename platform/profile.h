@@ -125,8 +125,8 @@ public:
 };
 
 // The hive path of a key below HKEY_CURRENT_USER ("HKEY_CURRENT_USER\\" and
-// strKey), built in a buffer of the calling thread: valid until its next call.
-const std::string& FullKeyPath(const std::string& strKey);
+// strKey).
+std::string FullKeyPath(const std::string& strKey);
 
 // ReadValue for a backend that keeps its values in a hive.
 bool ReadHiveValue(const CRegistryHive& hive, const std::string& strKey, const std::string& strName,
@@ -167,8 +167,6 @@ public:
     // writes fail.
     void SetRegistryKey(const std::string& strCompany) { m_strRegistryKey = strCompany; }
     void SetProfileName(const std::string& strName) { m_strProfileName = strName; }
-    const std::string& GetRegistryKey() const { return m_strRegistryKey; }
-    const std::string& GetProfileName() const { return m_strProfileName; }
 
     // The key of a section below HKEY_CURRENT_USER,
     // "Software\Sorvane\Marlu\2.0\Settings"; empty while the registry key
@@ -214,8 +212,6 @@ public:
     bool Flush(std::string* pstrReason = nullptr);
 
 private:
-    // GetSectionKey in a buffer of the thread's own, valid until the next call.
-    const std::string& SectionKey(const std::string& strSection) const;
     bool Read(const std::string& strSection, const std::string& strEntry, unsigned nType,
               std::vector<unsigned char>& data) const;
     bool Write(const std::string& strSection, const std::string& strEntry, unsigned nType,

@@ -278,13 +278,14 @@ TEST_P(HiveRandomKillTest, AFlushKilledAtARandomMomentLeavesTheOldOrTheNewGenera
             if (line != "ready") flushed = std::stol(line);
         std::string bytes = ReadFileBytes(m_path);
         CRegistryHive hive;
-        std::vector<CHiveError> errors = hive.ParseText(bytes);
+        std::string problems;
+        bool bWhole = hive.ParseText(bytes, problems);
         bool bOld = bytes == GenerationText(flushed);
         bool bNew = bytes == GenerationText(flushed + 1);
-        if (!errors.empty() || !(bOld || bNew)) {
+        if (!bWhole || !(bOld || bNew)) {
             ++nDamaged;
             ADD_FAILURE() << "the file holds neither generation " << flushed << " nor "
-                          << flushed + 1 << " whole (" << errors.size() << " errors):\n"
+                          << flushed + 1 << " whole (" << problems << "):\n"
                           << bytes;
             WriteFileBytes(m_path, GenerationText(flushed));
         }
@@ -425,7 +426,8 @@ protected:
         double seconds = Seconds(Clock::now() - begin);
 
         CRegistryHive hive;
-        EXPECT_TRUE(hive.ParseText(ReadFileBytes(m_path)).empty());
+        std::string problems;
+        EXPECT_TRUE(hive.ParseText(ReadFileBytes(m_path), problems)) << problems;
         EXPECT_EQ(FolderNames(m_folder), CLEAN_FOLDER);
         auto backend = std::make_unique<CFileProfileBackend>(Path());
         backend->Load();

@@ -292,7 +292,8 @@ TEST_F(HiveFaultTest, EverySystemCallOfAFlushFailingInTurnKeepsTheOldFileAndSays
             EXPECT_EQ(DamagedCopies(m_path).size(), c.bDamaged ? 1u : 0u);
         }
         CRegistryHive hive;
-        EXPECT_TRUE(hive.ParseText(newText).empty());
+        std::string problems;
+        EXPECT_TRUE(hive.ParseText(newText, problems)) << problems;
         std::string counts;
         for (std::size_t s = 0; s < perStep.size(); ++s)
             counts += std::string(s ? ", " : "") + STEP_NAMES[s] + " " + std::to_string(perStep[s]);

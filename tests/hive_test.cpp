@@ -14,6 +14,13 @@
 
 namespace {
 
+// Reads text into hive: what ParseText found wrong, or "" when it read all.
+std::string ParseProblems(CRegistryHive& hive, std::string_view text)
+{
+    std::string reason;
+    return hive.ParseText(text, reason) ? std::string() : reason;
+}
+
 using Bytes = std::vector<unsigned char>;
 
 const char* const KEY = "HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\Settings";
@@ -119,7 +126,7 @@ TEST(HiveTypesTest, EachTypeIsWrittenAsRegeditWritesItAndReadBack)
         EXPECT_EQ(text, OneKeyFile(c.strText));
 
         CRegistryHive reread;
-        EXPECT_TRUE(reread.ParseText(text).empty());
+        EXPECT_EQ(ParseProblems(reread, text), "");
         const CRegistryValue* value = reread.FindValue(KEY, c.strName);
         ASSERT_NE(value, nullptr);
         EXPECT_EQ(value->strName, c.strName);
@@ -269,10 +276,9 @@ TEST(HiveNamesTest, KeyDepthStopsAtTheRegistryLimit)
     CRegistryHive hive;
     EXPECT_NE(hive.CreateKey(path), nullptr);
     EXPECT_EQ(hive.CreateKey(path + "\\k"), nullptr);
-    std::vector<CHiveError> errors =
-        hive.ParseText("REGEDIT4\r\n[" + path + "\\k]\r\n\"a\"=\"1\"\r\n[" + path + "]\r\n");
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].nLine, 2u);
+    EXPECT_EQ(
+        ParseProblems(hive, "REGEDIT4\r\n[" + path + "\\k]\r\n\"a\"=\"1\"\r\n[" + path + "]\r\n"),
+        "line 2: the key name is not valid");
     EXPECT_NE(hive.FindKey(path), nullptr);
 }
 
@@ -334,7 +340,7 @@ const char* const WINDOWS_EXPORT_AS_REGEDIT4 =
 TEST(HiveFormatTest, AWindowsExportIsReadWholeAndWrittenBackAsRegedit4)
 {
     CRegistryHive hive;
-    EXPECT_TRUE(hive.ParseText(Utf16FileOf(WINDOWS_EXPORT)).empty());
+    EXPECT_EQ(ParseProblems(hive, Utf16FileOf(WINDOWS_EXPORT)), "");
     const CRegistryValue* path =
         hive.FindValue("HKEY_CURRENT_USER\\Software\\Other Vendor\\Tool", "path");
     ASSERT_NE(path, nullptr);
@@ -347,7 +353,7 @@ TEST(HiveFormatTest, AWindowsExportIsReadWholeAndWrittenBackAsRegedit4)
     EXPECT_EQ(text, WINDOWS_EXPORT_AS_REGEDIT4);
 
     CRegistryHive reread;
-    EXPECT_TRUE(reread.ParseText(text).empty());
+    EXPECT_EQ(ParseProblems(reread, text), "");
     EXPECT_EQ(reread.ToText(), text);
 }
 
@@ -372,12 +378,12 @@ TEST(HiveFormatTest, AWindowsExportInUtf16WithoutAMarkOrBigEndianReadsTheSame)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszWhat);
         CRegistryHive hive;
-        EXPECT_TRUE(hive.ParseText(c.strBytes).empty());
+        EXPECT_EQ(ParseProblems(hive, c.strBytes), "");
         EXPECT_EQ(hive.ToText(), WINDOWS_EXPORT_AS_REGEDIT4);
     }
     // A REGEDIT4 file in UTF-8 is still read as UTF-8.
     CRegistryHive hive;
-    EXPECT_TRUE(hive.ParseText(WINDOWS_EXPORT_AS_REGEDIT4).empty());
+    EXPECT_EQ(ParseProblems(hive, WINDOWS_EXPORT_AS_REGEDIT4), "");
     EXPECT_EQ(hive.ToText(), WINDOWS_EXPORT_AS_REGEDIT4);
 }
 
@@ -397,7 +403,7 @@ TEST(HiveFormatTest, Regedit4InUtf8WithABomAndOtherLineEndsReadsTheSame)
                 }
             }
             CRegistryHive hive;
-            EXPECT_TRUE(hive.ParseText(text).empty());
+            EXPECT_EQ(ParseProblems(hive, text), "");
             EXPECT_EQ(hive.ToText(), expected);
         }
     }
@@ -452,7 +458,7 @@ TEST(HiveFormatTest, RegeditQuirksAreReadAsAnImportWouldReadThem)
     for (const QuirkCase& c : cases) {
         SCOPED_TRACE(c.pszWhy);
         CRegistryHive hive;
-        EXPECT_TRUE(hive.ParseText("REGEDIT4\r\n" + c.strInput).empty());
+        EXPECT_EQ(ParseProblems(hive, "REGEDIT4\r\n" + c.strInput), "");
         EXPECT_EQ(hive.ToText(), "REGEDIT4\r\n" + c.strExpected + "\r\n");
     }
 }
@@ -576,12 +582,12 @@ TEST(HiveDamageTest, EveryProblemIsReportedWithItsLineAndTheRestIsRead)
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.pszWhy);
+        std::string expected;
+        for (const auto& [nLine, reason] : c.errors)
+            expected +=
+                (expected.empty() ? "line " : "; line ") + std::to_string(nLine) + ": " + reason;
         CRegistryHive hive;
-        std::vector<CHiveError> errors = hive.ParseText(c.strInput);
-        std::vector<std::pair<unsigned, std::string>> got;
-        for (const CHiveError& e : errors)
-            got.emplace_back(e.nLine, e.strReason);
-        EXPECT_EQ(got, c.errors);
+        EXPECT_EQ(ParseProblems(hive, c.strInput), expected);
         const CRegistryKey* key = hive.FindKey(KEY);
         std::string survivors;
         if (key != nullptr) {
@@ -596,6 +602,19 @@ TEST(HiveDamageTest, EveryProblemIsReportedWithItsLineAndTheRestIsRead)
     }
 }
 
+TEST(HiveDamageTest, BeyondThreeProblemsTheReasonTellsTheFirstThree)
+{
+    CRegistryHive hive;
+    std::string reason = "untouched";
+    EXPECT_TRUE(hive.ParseText(OneKeyFile("\"a\"=\"1\"\n"), reason));
+    EXPECT_EQ(reason, "untouched");
+    EXPECT_FALSE(hive.ParseText(OneKeyFile("x\ny\n\"ok\"=\"1\"\nz\nw\n"), reason));
+    EXPECT_EQ(reason, "line 4: the line is not a key, a value or a comment; "
+                      "line 5: the line is not a key, a value or a comment; "
+                      "line 7: the line is not a key, a value or a comment; …");
+    ASSERT_NE(hive.FindValue(KEY, "ok"), nullptr);
+}
+
 TEST(HiveDamageTest, BrokenUtf16FailsOnlyTheLinesItIsIn)
 {
     std::string file = Utf16FileOf("Windows Registry Editor Version 5.00\r\n[" + std::string(KEY) +
@@ -606,14 +625,10 @@ TEST(HiveDamageTest, BrokenUtf16FailsOnlyTheLinesItIsIn)
     ASSERT_NE(at, std::string::npos);
     file.replace(at + a.size() - 2, 2, "\x00\xD8", 2);
     CRegistryHive hive;
-    std::vector<CHiveError> errors = hive.ParseText(file + "\x41");
-    ASSERT_EQ(errors.size(), 3u);
-    EXPECT_EQ(errors[0].nLine, 3u);
-    EXPECT_EQ(errors[0].strReason, "the line is not valid UTF-16 text");
-    EXPECT_EQ(errors[1].nLine, 5u);
-    EXPECT_EQ(errors[1].strReason, "the string data is not valid text");
-    EXPECT_EQ(errors[2].nLine, 6u); // the odd byte at the end
-    EXPECT_EQ(errors[2].strReason, "the line is not valid UTF-16 text");
+    EXPECT_EQ(ParseProblems(hive, file + "\x41"), // the odd byte at the end is line 6
+              "line 3: the line is not valid UTF-16 text; "
+              "line 5: the string data is not valid text; "
+              "line 6: the line is not valid UTF-16 text");
     EXPECT_EQ(hive.FindValue(KEY, "a"), nullptr);
     ASSERT_NE(hive.FindValue(KEY, "b"), nullptr);
     EXPECT_EQ(hive.FindValue(KEY, "b")->data, B("y"));
@@ -713,7 +728,8 @@ TEST(HiveKeyCacheTest, AKeyThatIsGoneIsNotFoundThroughItsPathAgain)
              CRegistryKey* software = hive.GetRoots()[0]->FindSubKey("software");
              EXPECT_TRUE(software->FindSubKey("a")->DeleteSubKey("b"));
          }},
-        {"the hive read from text", [](CRegistryHive& hive) { hive.ParseText("REGEDIT4\r\n"); }},
+        {"the hive read from text",
+         [](CRegistryHive& hive) { EXPECT_EQ(ParseProblems(hive, "REGEDIT4\r\n"), ""); }},
         {"the hive moved away",
          [](CRegistryHive& hive) {
              CRegistryHive taken = std::move(hive);
@@ -761,13 +777,13 @@ TEST(HiveFormatTest, AfterListWrittenKeysTheTreeIsWhatItsTextReadsAs)
     // A key that a deletion left empty is written with a header of its own;
     // read back it is listed, so it stays written when a subkey comes.
     CRegistryHive hive;
-    ASSERT_TRUE(hive.ParseText("REGEDIT4\r\n[HKEY_CURRENT_USER\\A\\B]\r\n"
-                               "[-HKEY_CURRENT_USER\\A\\B]\r\n")
-                    .empty());
+    ASSERT_EQ(ParseProblems(hive, "REGEDIT4\r\n[HKEY_CURRENT_USER\\A\\B]\r\n"
+                                  "[-HKEY_CURRENT_USER\\A\\B]\r\n"),
+              "");
     std::string text = hive.ToText();
     EXPECT_EQ(text, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n\r\n");
     CRegistryHive reread;
-    ASSERT_TRUE(reread.ParseText(text).empty());
+    ASSERT_EQ(ParseProblems(reread, text), "");
     hive.ListWrittenKeys();
     EXPECT_EQ(hive.ToText(), text);
     for (CRegistryHive* h : {&hive, &reread})
@@ -783,7 +799,7 @@ TEST(HiveFormatTest, OneValueSetOverAndOverInAFileIsOneValue)
     for (int i = 0; i < 5000; ++i)
         file += i % 2 == 0 ? "\"a\"=dword:1\r\n" : "\"A\"=dword:2\r\n";
     CRegistryHive hive;
-    ASSERT_TRUE(hive.ParseText(file).empty());
+    ASSERT_EQ(ParseProblems(hive, file), "");
     EXPECT_EQ(hive.ToText(), OneKeyFile("\"a\"=dword:00000002\r\n"));
 }
 
@@ -846,7 +862,7 @@ TEST(HiveFormatTest, ManyDeletionsLeaveWhatAnImportOneLineAtATimeWould)
     }
 
     CRegistryHive hive;
-    ASSERT_TRUE(hive.ParseText(file).empty());
+    ASSERT_EQ(ParseProblems(hive, file), "");
     std::string text = "REGEDIT4\r\n\r\n" + header;
     for (const auto& [name, value] : expected) {
         char dword[16];
@@ -917,7 +933,7 @@ TEST(HiveFormatTest, AParsedFileIsWhatItsLinesAppliedOneByOneMake)
             }
         }
         CRegistryHive hive;
-        ASSERT_TRUE(hive.ParseText(file).empty());
+        ASSERT_EQ(ParseProblems(hive, file), "");
         ASSERT_EQ(hive.ToText(), expected.ToText());
         // And the index found every value where it is.
         for (const std::string* path : {&key, &other})
