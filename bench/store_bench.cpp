@@ -102,7 +102,7 @@ CFileProfileBackend& UseFileProfile(const std::string& path)
 void FlushOrFail(benchmark::State& state)
 {
     std::string reason;
-    if (!AfxGetProfile().Flush(&reason)) state.SkipWithError(reason.c_str());
+    if (!AfxGetProfile().Flush(reason)) state.SkipWithError(reason.c_str());
 }
 
 // The table saved to a file that holds nothing else.
@@ -112,7 +112,7 @@ void WriteSavedFile(const std::string& path)
     UseFileProfile(path);
     theVariables.Save();
     std::string reason;
-    if (!AfxGetProfile().Flush(&reason)) std::abort();
+    if (!AfxGetProfile().Flush(reason)) std::abort();
 }
 
 std::string ReadBytes(const std::string& path)

@@ -193,7 +193,7 @@ bool SaveVariables(CCliMessageLayer& messages, const std::string& strPlace)
     messages.m_nLine = 0;
     bool bWritten = theVariables.Save();
     std::string reason; // the whole message, in the resource language
-    if (!AfxGetProfile().Flush(&reason)) {
+    if (!AfxGetProfile().Flush(reason)) {
         MessageBoxText(reason, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }

@@ -165,12 +165,18 @@ bool CProfile::WriteProfileValues(const std::string& strSection, std::vector<CRe
     return !key.empty() && m_backend->WriteValues(key, std::move(values));
 }
 
-bool CProfile::Flush(std::string* pstrReason)
+bool CProfile::Flush(std::string& strReason)
 {
     std::string reason;
     bool bOk = m_backend->Flush(reason);
-    if (pstrReason != nullptr) *pstrReason = bOk ? std::string() : std::move(reason);
+    strReason = bOk ? std::string() : std::move(reason);
     return bOk;
+}
+
+bool CProfile::Flush()
+{
+    std::string reason;
+    return Flush(reason);
 }
 
 CProfile& AfxGetProfile()

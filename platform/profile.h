@@ -208,8 +208,10 @@ public:
     // section: false when any could not be written (the others are).
     bool WriteProfileValues(const std::string& strSection, std::vector<CRegistryValue> values);
 
-    // Flushes the backend; on failure strReason (when given) gets the reason.
-    bool Flush(std::string* pstrReason = nullptr);
+    // Flushes the backend; on failure strReason gets the reason (it is
+    // empty after a flush that succeeded).
+    bool Flush(std::string& strReason);
+    bool Flush();
 
 private:
     bool Read(const std::string& strSection, const std::string& strEntry, unsigned nType,

@@ -247,7 +247,7 @@ TEST_F(HiveFaultTest, EverySystemCallOfAFlushFailingInTurnKeepsTheOldFileAndSays
             SaveNewVariables();
             Watch(k, c.nError);
             std::string reason;
-            bool bFlushed = AfxGetProfile().Flush(&reason);
+            bool bFlushed = AfxGetProfile().Flush(reason);
             SetHiveFaultHook(nullptr);
             if (bFlushed) {
                 EXPECT_EQ(ReadFileBytes(m_path), newText);
@@ -279,7 +279,7 @@ TEST_F(HiveFaultTest, EverySystemCallOfAFlushFailingInTurnKeepsTheOldFileAndSays
 
             // The writes are still pending: the next flush makes them lasting.
             std::string retry;
-            EXPECT_TRUE(AfxGetProfile().Flush(&retry)) << retry;
+            EXPECT_TRUE(AfxGetProfile().Flush(retry)) << retry;
             EXPECT_EQ(ReadFileBytes(m_path), newText);
             Open();
             EXPECT_EQ(ValueOf("new19"), 119.0);
@@ -336,7 +336,7 @@ TEST_F(HiveFaultTest, AShortWriteFailsTheFlushAndKeepsTheOldFile)
         bool bFlushed;
         {
             CFileSizeLimit limit(nLimit);
-            bFlushed = AfxGetProfile().Flush(&reason);
+            bFlushed = AfxGetProfile().Flush(reason);
         }
         SetHiveFaultHook(nullptr);
         EXPECT_FALSE(bFlushed);
@@ -416,7 +416,7 @@ TEST_F(HiveFaultTest, AFullFileSystemFailsTheFlushAndKeepsTheOldFile)
     EXPECT_TRUE(theVariables.Save());
     Watch(-1, 0);
     std::string reason;
-    EXPECT_FALSE(AfxGetProfile().Flush(&reason));
+    EXPECT_FALSE(AfxGetProfile().Flush(reason));
     SetHiveFaultHook(nullptr);
     EXPECT_EQ(reason, "The settings could not be saved to " + Path() +
                           ": cannot write a temporary file in " + Folder() +
@@ -427,7 +427,7 @@ TEST_F(HiveFaultTest, AFullFileSystemFailsTheFlushAndKeepsTheOldFile)
     EXPECT_TRUE(m_messages.m_messages.empty());
 
     tmpfs.Empty();
-    EXPECT_TRUE(AfxGetProfile().Flush(&reason)) << reason;
+    EXPECT_TRUE(AfxGetProfile().Flush(reason)) << reason;
     Open();
     EXPECT_EQ(ValueOf("new199"), 199.0);
 }

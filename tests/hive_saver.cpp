@@ -87,7 +87,7 @@ bool SaveAndFlush()
 {
     theVariables.Save();
     std::string reason;
-    if (AfxGetProfile().Flush(&reason)) return true;
+    if (AfxGetProfile().Flush(reason)) return true;
     std::fprintf(stderr, "%s\n", reason.c_str());
     return false;
 }

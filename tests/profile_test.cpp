@@ -326,7 +326,7 @@ TEST_F(FileProfileTest, AFlushWritesTheWholeFileWithPrivateModesAndLeavesNoTempo
     EXPECT_TRUE(profile->WriteProfileInt("Settings", "Base in", 16));
     EXPECT_FALSE(fs::exists(m_path)); // writes stay in memory until the flush
     std::string reason = "stale";
-    EXPECT_TRUE(profile->Flush(&reason));
+    EXPECT_TRUE(profile->Flush(reason));
     ::umask(oldMask);
     EXPECT_EQ(reason, "");
 
@@ -384,7 +384,7 @@ TEST_F(FileProfileTest, AFlushThatChangesNothingWritesNothingEvenWhereNothingCan
             SetHiveFaultHook([](HiveStep step) { return step == HiveStep::Lock ? s_nError : 0; });
             EXPECT_TRUE(profile->WriteProfileInt("Settings", "Base in", 16));
             std::string reason;
-            EXPECT_TRUE(profile->Flush(&reason)) << reason;
+            EXPECT_TRUE(profile->Flush(reason)) << reason;
             struct stat after {};
             ASSERT_EQ(::stat(m_path.c_str(), &after), 0);
             EXPECT_EQ(after.st_ino, before.st_ino);
@@ -394,7 +394,7 @@ TEST_F(FileProfileTest, AFlushThatChangesNothingWritesNothingEvenWhereNothingCan
                 EXPECT_TRUE(name == "registry.reg" || name == "registry.reg.lock") << name;
 
             EXPECT_TRUE(profile->WriteProfileInt("Settings", "Base out", 2));
-            EXPECT_EQ(profile->Flush(&reason), error == 0);
+            EXPECT_EQ(profile->Flush(reason), error == 0);
             if (error != 0) {
                 EXPECT_EQ(reason, "The settings could not be saved to " + Path() +
                                       ": cannot lock " + Path() + ".lock: " +
@@ -426,7 +426,7 @@ TEST_F(FileProfileTest, AFlushKeepsTheFilesPermissions)
         EXPECT_TRUE(profile->WriteProfileInt("Settings", "Base out", 2));
         mode_t oldMask = ::umask(077);
         std::string reason;
-        EXPECT_TRUE(profile->Flush(&reason)) << reason;
+        EXPECT_TRUE(profile->Flush(reason)) << reason;
         ::umask(oldMask);
         struct stat st {};
         ASSERT_EQ(::stat(m_path.c_str(), &st), 0);
@@ -614,7 +614,7 @@ TEST_F(FileProfileTest, AFileThatCannotBeReadIsReportedAndNeverReplaced)
         EXPECT_EQ(profile->GetProfileInt("Settings", "Base in", 10), 10u);
         EXPECT_TRUE(profile->WriteProfileInt("Settings", "Base in", 2));
         std::string reason;
-        EXPECT_FALSE(profile->Flush(&reason));
+        EXPECT_FALSE(profile->Flush(reason));
         EXPECT_EQ(reason, "The settings could not be saved to " + Path() + ": cannot read " +
                               Path() + ", so it is left as it is: " + c.strError);
         EXPECT_EQ(m_messages.m_messages.size(), 1u);
@@ -664,7 +664,7 @@ TEST_F(FileProfileTest, SymbolicLinksOnThePathAreFollowedAndStayLinks)
         EXPECT_EQ(profile->GetProfileInt("Settings", "Base in", 10), 16u);
         EXPECT_TRUE(profile->WriteProfileInt("Settings", "Base out", 2));
         std::string reason;
-        EXPECT_TRUE(profile->Flush(&reason)) << reason;
+        EXPECT_TRUE(profile->Flush(reason)) << reason;
 
         EXPECT_EQ(fs::symlink_status(link).type(), fs::file_type::symlink);
         EXPECT_EQ(fs::read_symlink(link).string(), target);
@@ -724,7 +724,7 @@ TEST_F(FileProfileTest, SymbolicLinksToNothingAreCreatedWhereTheyCanBeAndReporte
                                           "replaced."}));
         EXPECT_TRUE(broken->WriteProfileInt("Settings", "Base in", 2));
         std::string reason;
-        EXPECT_FALSE(broken->Flush(&reason));
+        EXPECT_FALSE(broken->Flush(reason));
         EXPECT_EQ(reason, "The settings could not be saved to " + Path() + ": " + c.strReason);
         EXPECT_FALSE(fs::exists(gone));
         EXPECT_EQ(fs::symlink_status(c.link).type(), fs::file_type::symlink);
@@ -756,7 +756,7 @@ TEST_F(FileProfileTest, AFlushThatFailsLeavesTheOldFileByteForByteAndSaysWhy)
         g_nCallsToPass = 0;
         SetHiveFaultHook(FailChosenStep);
         std::string reason;
-        EXPECT_FALSE(profile->Flush(&reason));
+        EXPECT_FALSE(profile->Flush(reason));
         EXPECT_EQ(reason, "The settings could not be saved to " + Path() + ": " + c.strDetail +
                               ": Input/output error");
         EXPECT_EQ(ReadFileBytes(m_path), PLAIN_FILE);
@@ -780,7 +780,7 @@ TEST_F(FileProfileTest, AFolderThatCannotBeSyncedFailsTheFlushThoughTheFileIsWho
     g_nCallsToPass = 0;
     SetHiveFaultHook(FailChosenStep);
     std::string reason;
-    EXPECT_FALSE(profile->Flush(&reason));
+    EXPECT_FALSE(profile->Flush(reason));
     EXPECT_EQ(reason, "The settings could not be saved to " + Path() + ": " + Path() +
                           " was replaced, but the folder could not be synced, so the change may "
                           "not last: Input/output error");
@@ -815,7 +815,7 @@ TEST_F(FileProfileTest, ACopyOfADamagedFileThatFailsStopsTheFlush)
         g_nCallsToPass = c.nCallsToPass;
         SetHiveFaultHook(FailChosenStep);
         std::string reason;
-        EXPECT_FALSE(profile->Flush(&reason));
+        EXPECT_FALSE(profile->Flush(reason));
         SetHiveFaultHook(nullptr);
         std::string head = "The settings could not be saved to " + Path() +
                            ": cannot keep a copy of the damaged file as " + Folder() +
@@ -938,7 +938,7 @@ TEST_F(FileProfileTest, AFolderThatCannotExistFailsTheFlush)
                                         "file is not replaced."}));
     EXPECT_TRUE(profile->WriteProfileInt("Settings", "Base in", 2));
     std::string reason;
-    EXPECT_FALSE(profile->Flush(&reason));
+    EXPECT_FALSE(profile->Flush(reason));
     EXPECT_EQ(reason, "The settings could not be saved to /dev/null/x/registry.reg: cannot "
                       "create the folder /dev/null/x: Not a directory");
 }

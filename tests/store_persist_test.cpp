@@ -845,14 +845,14 @@ TEST_F(MergeTest, ARetriedFlushMergesIntoTheFileAsItIsThen)
     EXPECT_TRUE(theVariables.Save());
     SetHiveFaultHook([](HiveStep step) { return step == HiveStep::Rename ? EIO : 0; });
     std::string reason;
-    EXPECT_FALSE(AfxGetProfile().Flush(&reason));
+    EXPECT_FALSE(AfxGetProfile().Flush(reason));
     EXPECT_EQ(reason, "The settings could not be saved to " + m_path.string() +
                           ": cannot replace " + m_path.string() + ": Input/output error");
     SetHiveFaultHook(nullptr);
     EXPECT_EQ(ReadFileBytes(m_path), old);
 
     COtherProgram(*this, [] { return Run("c = 3; a = 5"); }).Finish();
-    EXPECT_TRUE(AfxGetProfile().Flush(&reason)) << reason;
+    EXPECT_TRUE(AfxGetProfile().Flush(reason)) << reason;
     EXPECT_EQ(Stored(), "a=5, c=3, x=10");
 }
 

@@ -89,7 +89,7 @@ bool CMarluApp::SaveVariables()
     for (;;) {
         theVariables.Save();
         std::string reason;
-        if (AfxGetProfile().Flush(&reason)) return true;
+        if (AfxGetProfile().Flush(reason)) return true;
         if (MessageBoxText(reason, MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY) return false;
     }
 }
