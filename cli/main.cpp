@@ -240,8 +240,8 @@ int main(int argc, char** argv)
         }
     } else {
         messages.m_strSource = "stdin";
-        bAllSucceeded = bInteractive ? RunInteractive(session, messages)
-                                     : RunPipedInput(session, messages);
+        bAllSucceeded =
+            bInteractive ? RunInteractive(session, messages) : RunPipedInput(session, messages);
     }
     FlushOutput();
     bool bSaved = SaveVariables(messages, strProfilePlace);

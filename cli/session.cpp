@@ -145,7 +145,8 @@ bool CCliSession::Define(std::string_view arguments)
     std::string_view text = arguments;
     std::string name(NextWord(text));
     std::string expression(TrimRight(text));
-    if (CheckDefinition(theVariables, name, expression, true) != DefinitionField::NONE) return false;
+    if (CheckDefinition(theVariables, name, expression, true) != DefinitionField::NONE)
+        return false;
     // A refusal here cannot follow a successful trial; its message was shown.
     return theVariables.DefineExpression(name, expression);
 }

@@ -89,9 +89,18 @@ private:
     static constexpr std::uint8_t EMPTY_TAG = 0;
     static constexpr std::size_t MIN_CELLS = 8;
 
-    static std::uint8_t TagOf(std::uint32_t nHash) { return static_cast<std::uint8_t>(0x80 | (nHash >> 25)); }
-    static std::uint32_t CellHash(std::uint64_t cell) { return static_cast<std::uint32_t>(cell >> 32); }
-    static std::size_t CellPosition(std::uint64_t cell) { return static_cast<std::size_t>(cell & 0xFFFFFFFF) - 1; }
+    static std::uint8_t TagOf(std::uint32_t nHash)
+    {
+        return static_cast<std::uint8_t>(0x80 | (nHash >> 25));
+    }
+    static std::uint32_t CellHash(std::uint64_t cell)
+    {
+        return static_cast<std::uint32_t>(cell >> 32);
+    }
+    static std::size_t CellPosition(std::uint64_t cell)
+    {
+        return static_cast<std::size_t>(cell & 0xFFFFFFFF) - 1;
+    }
     static std::uint64_t MakeCell(std::uint32_t nHash, std::size_t position)
     {
         return (std::uint64_t{nHash} << 32) | (position + 1);

@@ -26,7 +26,10 @@ std::string FormatResultForInput(const CVariable& result)
     return text;
 }
 
-std::string FormatResultForHistory(const CVariable& result) { return result.Format(DF_OUTPUT_BASE); }
+std::string FormatResultForHistory(const CVariable& result)
+{
+    return result.Format(DF_OUTPUT_BASE);
+}
 
 void AppendResultForHistory(std::string& text, const CVariable& result)
 {

@@ -6,8 +6,8 @@
 #include "store/names.h"
 #include "store/var.h"
 
-DefinitionField CheckDefinition(CVariableTable& table, std::string_view name, std::string_view expression,
-                                bool bReadableName)
+DefinitionField CheckDefinition(CVariableTable& table, std::string_view name,
+                                std::string_view expression, bool bReadableName)
 {
     if (name.empty()) {
         AfxMessageBox(IDS_NAME_REQUIRED, MB_OK);

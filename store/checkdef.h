@@ -17,5 +17,5 @@ enum class DefinitionField { NONE, NAME, EXPRESSION };
 // trial of the store (TryDefineExpression), which has shown its own reason.
 // Returns the field that failed, so that the dialog puts the focus on its box,
 // or NONE when the definition may be committed.  The table is as it was.
-DefinitionField CheckDefinition(CVariableTable& table, std::string_view name, std::string_view expression,
-                                bool bReadableName);
+DefinitionField CheckDefinition(CVariableTable& table, std::string_view name,
+                                std::string_view expression, bool bReadableName);

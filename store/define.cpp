@@ -15,14 +15,21 @@ std::string CVariableTable::DescribeVariable(const void* variable)
     return entry.bAttached && entry.pVariable == pVariable ? entry.strName : std::string();
 }
 
-void CVariableTable::RecomputeAll() { m_graph.RecomputeAll(); }
+void CVariableTable::RecomputeAll()
+{
+    m_graph.RecomputeAll();
+}
 
-void CVariableTable::BuildDependencies() { m_graph.RunAnalysis(false, nullptr, CExpressionGraph::Failure::Clear); }
+void CVariableTable::BuildDependencies()
+{
+    m_graph.RunAnalysis(false, nullptr, CExpressionGraph::Failure::Clear);
+}
 
 std::size_t CVariableTable::BuildDependenciesTolerant()
 {
     m_graph.PrepareWalk();
-    for (std::uint32_t nSlot : m_graph.m_walk) m_entries[nSlot].pVariable->m_bAnalysisFailed = false;
+    for (std::uint32_t nSlot : m_graph.m_walk)
+        m_entries[nSlot].pVariable->m_bAnalysisFailed = false;
     std::size_t nFailed = 0;
     m_graph.RunAnalysis(true, &nFailed, CExpressionGraph::Failure::Clear);
     return nFailed;

@@ -93,7 +93,8 @@ double CExpressionGraph::GetValueForAnalysis(std::string_view name)
                 std::uint32_t nSlot = NO_SLOT;
                 if (nNext < m_nPredicted) {
                     std::uint32_t nPredicted = m_pPredicted[nNext].nSlot;
-                    if (nPredicted < m_table.m_entries.size() && m_table.m_entries[nPredicted].bUsed &&
+                    if (nPredicted < m_table.m_entries.size() &&
+                        m_table.m_entries[nPredicted].bUsed &&
                         m_table.m_entries[nPredicted].strName == name)
                         nSlot = nPredicted;
                 }
@@ -123,7 +124,8 @@ double CExpressionGraph::GetValueForAnalysis(std::string_view name)
         if (m_bRowExact) {
             bFound = bPredictedName;
             if (bFound) ref = predicted;
-        } else if (predicted.nSlot < m_table.m_entries.size() && m_table.m_entries[predicted.nSlot].bUsed &&
+        } else if (predicted.nSlot < m_table.m_entries.size() &&
+                   m_table.m_entries[predicted.nSlot].bUsed &&
                    m_table.m_entries[predicted.nSlot].strName == name) {
             ref = MakeRef(predicted.nSlot);
             bFound = true;
@@ -182,14 +184,17 @@ void CExpressionGraph::PrepareWalk()
     // Places stay where only the end was cut off and every newcomer comes
     // after the rest; else the references' places are stale.
     std::size_t nKept = m_walk.size();
-    bool bMoved = nFirstDropped < nKept || (!m_joined.empty() && nKept != 0 && m_joined.front() < m_walk.back());
+    bool bMoved = nFirstDropped < nKept ||
+                  (!m_joined.empty() && nKept != 0 && m_joined.front() < m_walk.back());
     m_walk.insert(m_walk.end(), m_joined.begin(), m_joined.end());
     if (bMoved) {
-        std::inplace_merge(m_walk.begin(), m_walk.begin() + static_cast<std::ptrdiff_t>(nKept), m_walk.end());
+        std::inplace_merge(m_walk.begin(), m_walk.begin() + static_cast<std::ptrdiff_t>(nKept),
+                           m_walk.end());
         nStart = 0;
     }
     m_joined.clear();
-    for (std::size_t i = nStart; i < m_walk.size(); ++i) m_table.m_entries[m_walk[i]].nWalk = static_cast<std::uint32_t>(i);
+    for (std::size_t i = nStart; i < m_walk.size(); ++i)
+        m_table.m_entries[m_walk[i]].nWalk = static_cast<std::uint32_t>(i);
     m_bWalkStale = false;
     m_nFirstLeft = NO_SLOT;
     if (bMoved) {
@@ -325,7 +330,8 @@ void CExpressionGraph::RunAnalysis(bool bTolerant, std::size_t* pnFailed, Failur
         for (std::uint32_t nWalk = 0; nWalk < nCount; ++nWalk) {
             CVariable* variable = WalkVariable(nWalk);
             if (m_walkMarks[nWalk] & MARK_SWAPPED) {
-                if (failure == Failure::Restore) std::swap(variable->m_references, m_oldReferences[nWalk]);
+                if (failure == Failure::Restore)
+                    std::swap(variable->m_references, m_oldReferences[nWalk]);
             } else if (failure == Failure::Clear && !(m_walkMarks[nWalk] & MARK_REACHED)) {
                 variable->m_references.clear();
             }
@@ -373,7 +379,8 @@ bool CExpressionGraph::EvaluateForAnalysis(std::uint32_t nWalk, CVariable* varia
         m_pPredicted = m_prevRefs.data() + row.nStart;
         m_nPredicted = std::min<std::size_t>(row.nCount, variable->m_references.size());
     }
-    const std::string& text = variable->m_strExpression; // assignments are refused: it cannot change
+    const std::string& text =
+        variable->m_strExpression; // assignments are refused: it cannot change
     // Under the bases it is recomputed in: a trial's own are those in force,
     // and an expression committed or loaded under other bases reads there
     // as it does when it is recomputed.
@@ -384,13 +391,16 @@ bool CExpressionGraph::EvaluateForAnalysis(std::uint32_t nWalk, CVariable* varia
         value = EvaluateExpression(text.data(), text.size());
     } catch (...) {
         // The set as far as the reads went, or as it was for a trial.
-        if (m_bUnchanged && m_failure == Failure::Clear) variable->m_references.Truncate(m_nMatched);
+        if (m_bUnchanged && m_failure == Failure::Clear)
+            variable->m_references.Truncate(m_nMatched);
         if (!bTolerant) throw;
         value = nullptr; // an assignment: message 109 has been shown
     }
     if (value == nullptr) {
-        if (m_bUnchanged && m_failure == Failure::Clear) variable->m_references.Truncate(m_nMatched);
-        if (!bTolerant) throw CAnalysisAbort(CAnalysisAbort::Cause::Refused); // the engine has shown why
+        if (m_bUnchanged && m_failure == Failure::Clear)
+            variable->m_references.Truncate(m_nMatched);
+        if (!bTolerant)
+            throw CAnalysisAbort(CAnalysisAbort::Cause::Refused); // the engine has shown why
         return false;
     }
     if (m_bUnchanged && m_nMatched != variable->m_references.size())
@@ -407,7 +417,8 @@ void CExpressionGraph::KeepOldReferences()
     CNameSet& old = m_oldReferences[m_nCurrentWalk];
     std::swap(references, old);
     references.clear();
-    for (std::size_t i = 0; i < m_nMatched; ++i) references.AddNew(old[i]);
+    for (std::size_t i = 0; i < m_nMatched; ++i)
+        references.AddNew(old[i]);
     m_walkMarks[m_nCurrentWalk] |= MARK_SWAPPED;
     m_pPredictedNames = &old;
     m_bUnchanged = false;
@@ -428,7 +439,8 @@ void CExpressionGraph::TraceFrom(std::uint32_t nRoot, bool bTolerant, std::size_
         if (nMarks & MARK_VISITING) {
             // Named after the expression whose reference closes the cycle.
             {
-                CMessageSubjectScope subject(&CVariableTable::DescribeVariable, m_trace.back().pVariable);
+                CMessageSubjectScope subject(&CVariableTable::DescribeVariable,
+                                             m_trace.back().pVariable);
                 AfxMessageBox(IDS_EXPRESSION_CYCLIC, MB_OK);
             }
             if (!bTolerant) throw CAnalysisAbort(CAnalysisAbort::Cause::Refused);
@@ -439,7 +451,8 @@ void CExpressionGraph::TraceFrom(std::uint32_t nRoot, bool bTolerant, std::size_
             fail(closing.nWalk, closing.pVariable);
             return;
         }
-        if ((nMarks & (MARK_PART | MARK_EVALUATED)) != MARK_PART) return; // plain, left out, or done
+        if ((nMarks & (MARK_PART | MARK_EVALUATED)) != MARK_PART)
+            return; // plain, left out, or done
         m_walkMarks[nWalk] |= MARK_REACHED;
         if (!EvaluateForAnalysis(nWalk, variable, bTolerant)) {
             fail(nWalk, variable);

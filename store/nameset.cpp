@@ -11,7 +11,8 @@ constexpr std::size_t NOT_FOUND = CNameIndex::NOT_FOUND;
 
 CNameSet::CNameSet(std::initializer_list<std::string_view> names)
 {
-    for (std::string_view name : names) Add(name);
+    for (std::string_view name : names)
+        Add(name);
 }
 
 void CNameSet::UpdateIndex() const
@@ -24,8 +25,8 @@ void CNameSet::UpdateIndex() const
 std::size_t CNameSet::Find(std::string_view name) const
 {
     UpdateIndex();
-    std::size_t cell =
-        m_index.Find(HashVariableName(name), [&](std::size_t position) { return m_names[position] == name; });
+    std::size_t cell = m_index.Find(
+        HashVariableName(name), [&](std::size_t position) { return m_names[position] == name; });
     return cell == NOT_FOUND ? NOT_FOUND : m_index.PositionAt(cell);
 }
 
@@ -37,7 +38,10 @@ bool CNameSet::Add(std::string_view name)
     return true;
 }
 
-bool CNameSet::Contains(std::string_view name) const { return Find(name) != NOT_FOUND; }
+bool CNameSet::Contains(std::string_view name) const
+{
+    return Find(name) != NOT_FOUND;
+}
 
 std::size_t CNameSet::Position(std::string_view name) const
 {

@@ -497,7 +497,8 @@ void CVariableTable::Load()
         CRegistryValue& value = values[field];
         char entry[ENTRY_MAX];
         return !key.empty() &&
-               profile.GetBackend().ReadValue(key, std::string(EntryInto(entry, field, i)), value.nType, value.data);
+               profile.GetBackend().ReadValue(key, std::string(EntryInto(entry, field, i)),
+                                              value.nType, value.data);
     };
     auto load = [&](unsigned i) {
         const CRegistryValue* fields[FIELDS] = {};
@@ -520,7 +521,8 @@ void CVariableTable::Load()
         if (stored.nType == 0)
             variable->SetValue(DoubleFromBytes(stored.data));
         else if (stored.nType == 1)
-            variable->SetExpression(std::string_view(reinterpret_cast<const char*>(stored.data.data()), stored.data.size()));
+            variable->SetExpression(std::string_view(
+                reinterpret_cast<const char*>(stored.data.data()), stored.data.size()));
         CVariable* replaced = Lookup(stored.strName);
         SetAt(stored.strName, variable.release());
         delete replaced; // a later entry of the same name wins

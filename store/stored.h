@@ -18,7 +18,8 @@ class CVariable;
 // The numbered entries of one variable, in the order Save writes them.
 enum Field { FIELD_TYPE, FIELD_NAME, FIELD_BASE_IN, FIELD_BASE_OUT, FIELD_VALUE, FIELDS };
 // ORDER FIELDS
-inline constexpr const char* FIELD_PREFIXES[] = {"type-var-", "name-var-", "base-in-", "base-out-", "var-"};
+inline constexpr const char* FIELD_PREFIXES[] = {"type-var-", "name-var-", "base-in-", "base-out-",
+                                                 "var-"};
 static_assert(std::size(FIELD_PREFIXES) == FIELDS);
 
 // The longest entry name: "base-out-" and ten digits.
@@ -69,8 +70,9 @@ enum class Decoded {
 // notes is given, a line is appended to it for each variable read in part or
 // not at all because of its types (an empty or reserved name is no fault).
 template <class IsReserved>
-Decoded DecodeStored(unsigned n, const CRegistryValue* const (&fields)[FIELDS], IsReserved isReserved,
-                     CStoredVariable& stored, std::vector<std::string>* notes);
+Decoded DecodeStored(unsigned n, const CRegistryValue* const (&fields)[FIELDS],
+                     IsReserved isReserved, CStoredVariable& stored,
+                     std::vector<std::string>* notes);
 
 // A registry value's type as a message names it.
 std::string TypeText(unsigned nType, const std::vector<unsigned char>& data);
@@ -103,18 +105,22 @@ template <class Visit> bool VisitStored(unsigned n, const CStoredVariable& store
     };
     return visit(EntryInto(name, FIELD_TYPE, n), REG_DWORD, dwordOf(stored.nType), 4) &&
            visit(EntryInto(name, FIELD_NAME, n), REG_SZ,
-                 reinterpret_cast<const unsigned char*>(stored.strName.data()), stored.strName.size()) &&
+                 reinterpret_cast<const unsigned char*>(stored.strName.data()),
+                 stored.strName.size()) &&
            visit(EntryInto(name, FIELD_BASE_IN, n), REG_DWORD, dwordOf(stored.nBaseIn), 4) &&
            visit(EntryInto(name, FIELD_BASE_OUT, n), REG_DWORD, dwordOf(stored.nBaseOut), 4) &&
-           (stored.nType > 1 || visit(EntryInto(name, FIELD_VALUE, n), stored.nType == 0 ? REG_BINARY : REG_SZ,
-                                      stored.data.data(), stored.data.size()));
+           (stored.nType > 1 ||
+            visit(EntryInto(name, FIELD_VALUE, n), stored.nType == 0 ? REG_BINARY : REG_SZ,
+                  stored.data.data(), stored.data.size()));
 }
 
 // A visitor for VisitStored that appends each value to values.
 inline auto AppendTo(std::vector<CRegistryValue>& values)
 {
-    return [&values](std::string_view name, unsigned nType, const unsigned char* data, std::size_t nBytes) {
-        values.push_back({std::string(name), nType, std::vector<unsigned char>(data, data + nBytes)});
+    return [&values](std::string_view name, unsigned nType, const unsigned char* data,
+                     std::size_t nBytes) {
+        values.push_back(
+            {std::string(name), nType, std::vector<unsigned char>(data, data + nBytes)});
         return true;
     };
 }
@@ -137,8 +143,9 @@ private:
 };
 
 template <class IsReserved>
-Decoded DecodeStored(unsigned n, const CRegistryValue* const (&fields)[FIELDS], IsReserved isReserved,
-                     CStoredVariable& stored, std::vector<std::string>* notes)
+Decoded DecodeStored(unsigned n, const CRegistryValue* const (&fields)[FIELDS],
+                     IsReserved isReserved, CStoredVariable& stored,
+                     std::vector<std::string>* notes)
 {
     const CRegistryValue* name = fields[FIELD_NAME];
     if (name == nullptr) return Decoded::NoName;
@@ -176,7 +183,8 @@ Decoded DecodeStored(unsigned n, const CRegistryValue* const (&fields)[FIELDS], 
         // the entry.
         bool bRead = false;
         if (value == nullptr) {
-            if (reasons.IsWanted()) reasons.Note("there is no " + entry + " for its value, so the variable is skipped");
+            if (reasons.IsWanted())
+                reasons.Note("there is no " + entry + " for its value, so the variable is skipped");
         } else if (value->nType != REG_BINARY) {
             if (reasons.IsWanted())
                 reasons.Note(entry + " is " + TypeText(value->nType, value->data) +
@@ -196,7 +204,8 @@ Decoded DecodeStored(unsigned n, const CRegistryValue* const (&fields)[FIELDS], 
         if (value->nType == REG_SZ) {
             stored.data = value->data;
         } else if (reasons.IsWanted()) {
-            reasons.Note(entry + " is " + TypeText(value->nType, value->data) + ", not text, so the expression is empty");
+            reasons.Note(entry + " is " + TypeText(value->nType, value->data) +
+                         ", not text, so the expression is empty");
         }
     }
     reasons.Flush(stored.strName);

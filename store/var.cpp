@@ -107,8 +107,10 @@ CVariableTable::~CVariableTable()
 
 std::uint32_t CVariableTable::FindSlot(std::string_view name, std::uint32_t nHash) const
 {
-    std::size_t cell = m_index.Find(nHash, [&](std::size_t slot) { return m_entries[slot].strName == name; });
-    return cell == CNameIndex::NOT_FOUND ? NO_SLOT : static_cast<std::uint32_t>(m_index.PositionAt(cell));
+    std::size_t cell =
+        m_index.Find(nHash, [&](std::size_t slot) { return m_entries[slot].strName == name; });
+    return cell == CNameIndex::NOT_FOUND ? NO_SLOT
+                                         : static_cast<std::uint32_t>(m_index.PositionAt(cell));
 }
 
 void CVariableTable::IndexSlot(std::uint32_t nSlot)
@@ -119,7 +121,8 @@ void CVariableTable::IndexSlot(std::uint32_t nSlot)
 
 void CVariableTable::UnindexSlot(std::uint32_t nSlot)
 {
-    m_index.Erase(m_index.Find(m_entries[nSlot].nHash, [&](std::size_t slot) { return slot == nSlot; }));
+    m_index.Erase(
+        m_index.Find(m_entries[nSlot].nHash, [&](std::size_t slot) { return slot == nSlot; }));
 }
 
 std::uint32_t CVariableTable::NewSlot()
@@ -164,7 +167,8 @@ void CVariableTable::Detach(std::uint32_t nSlot)
         entry.pVariable->m_pTable = nullptr;
         entry.bAttached = false;
     }
-    if (entry.nWalk != NO_SLOT) m_graph.MarkRowStale(entry.nWalk); // whoever comes next has its own set
+    if (entry.nWalk != NO_SLOT)
+        m_graph.MarkRowStale(entry.nWalk); // whoever comes next has its own set
     m_graph.NoteLeaving(entry);
     m_graph.ForgetBindingsTo(entry);
 }
@@ -185,7 +189,8 @@ void CVariableTable::OnReferencesChanged(CVariable* variable)
 {
     if (variable->HasExpression()) {
         // The analysis rebuilds the row of the expression it evaluates.
-        if (!m_graph.m_bCollecting || variable != m_pCurrent) m_graph.MarkRowStale(m_entries[variable->m_nEntry].nWalk);
+        if (!m_graph.m_bCollecting || variable != m_pCurrent)
+            m_graph.MarkRowStale(m_entries[variable->m_nEntry].nWalk);
         return;
     }
     CEntry& entry = m_entries[variable->m_nEntry];
@@ -296,28 +301,35 @@ std::vector<std::pair<std::string, CVariable*>> CVariableTable::GetSortedEntries
     keyed.reserve(m_nCount);
     for (std::size_t slot = 0; slot < m_entries.size(); ++slot)
         if (m_entries[slot].bUsed)
-            keyed.push_back({VariableNameSortKey(m_entries[slot].strName), static_cast<std::uint32_t>(slot)});
+            keyed.push_back(
+                {VariableNameSortKey(m_entries[slot].strName), static_cast<std::uint32_t>(slot)});
     spare.resize(keyed.size());
     for (int shift = 0; shift < 64; shift += 8) {
         std::array<std::size_t, 257> starts{};
-        for (const CKeyed& k : keyed) ++starts[((k.nKey >> shift) & 0xFF) + 1];
-        if (std::any_of(starts.begin() + 1, starts.end(), [&](std::size_t n) { return n == keyed.size(); }))
+        for (const CKeyed& k : keyed)
+            ++starts[((k.nKey >> shift) & 0xFF) + 1];
+        if (std::any_of(starts.begin() + 1, starts.end(),
+                        [&](std::size_t n) { return n == keyed.size(); }))
             continue; // every key has the same byte here
-        for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
-        for (const CKeyed& k : keyed) spare[starts[(k.nKey >> shift) & 0xFF]++] = k;
+        for (std::size_t i = 1; i < starts.size(); ++i)
+            starts[i] += starts[i - 1];
+        for (const CKeyed& k : keyed)
+            spare[starts[(k.nKey >> shift) & 0xFF]++] = k;
         keyed.swap(spare);
     }
     auto byName = [this](const CKeyed& a, const CKeyed& b) {
         return CompareVariableNames(m_entries[a.nSlot].strName, m_entries[b.nSlot].strName) < 0;
     };
     for (auto run = keyed.begin(); run != keyed.end();) {
-        auto end = std::find_if(run, keyed.end(), [&](const CKeyed& k) { return k.nKey != run->nKey; });
+        auto end =
+            std::find_if(run, keyed.end(), [&](const CKeyed& k) { return k.nKey != run->nKey; });
         if (end - run > 1) std::sort(run, end, byName);
         run = end;
     }
     std::vector<std::pair<std::string, CVariable*>> entries;
     entries.reserve(keyed.size());
-    for (const CKeyed& k : keyed) entries.emplace_back(m_entries[k.nSlot].strName, m_entries[k.nSlot].pVariable);
+    for (const CKeyed& k : keyed)
+        entries.emplace_back(m_entries[k.nSlot].strName, m_entries[k.nSlot].pVariable);
     return entries;
 }
 

@@ -244,7 +244,7 @@ private:
     std::uint64_t m_nMembershipVersion = 0;
     std::size_t m_nCount = 0;               // slots in use
     CNameIndex m_index;                     // the names' hashes -> their slots
-    CIdentifierPool m_identifiers; // of the parse in progress
+    CIdentifierPool m_identifiers;          // of the parse in progress
 
     CExpressionGraph m_graph{*this};
 };

@@ -566,6 +566,8 @@ TEST(QtMessageLayer, AShortMessageBoxIsAsWideAsItsCaptionNeeds)
         CQtMessageLayer layer;
         EXPECT_EQ(layer.Show(message), IDOK);
         EXPECT_GE(width, need) << caption;
-        EXPECT_GT(need, QFontMetrics(QApplication::font()).horizontalAdvance(QString::fromUtf8(caption))) << caption;
+        EXPECT_GT(need,
+                  QFontMetrics(QApplication::font()).horizontalAdvance(QString::fromUtf8(caption)))
+            << caption;
     }
 }

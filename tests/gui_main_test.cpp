@@ -105,12 +105,9 @@ TEST_F(MainWindowTest, APasteIsTakenWholeUpToItsFirstLineBreak)
         QString before, paste, after;
         int selectFrom, selectLength; // the selection the paste replaces
     } cases[] = {
-        {"", ones, ones, 0, 0},
-        {"", "1+2\n", "1+2", 0, 0},
-        {"", "1+2\r\n", "1+2", 0, 0},
-        {"x*()", "3\n4\n5", "x*(3)", 3, 0},
-        {"9+9", "7\r8", "7+9", 0, 1},
-        {"5", "\n", "5", 1, 0},
+        {"", ones, ones, 0, 0},       {"", "1+2\n", "1+2", 0, 0},
+        {"", "1+2\r\n", "1+2", 0, 0}, {"x*()", "3\n4\n5", "x*(3)", 3, 0},
+        {"9+9", "7\r8", "7+9", 0, 1}, {"5", "\n", "5", 1, 0},
     };
     for (const Case& c : cases) {
         m_pDlg->m_edInput->setText(c.before);
@@ -118,8 +115,9 @@ TEST_F(MainWindowTest, APasteIsTakenWholeUpToItsFirstLineBreak)
         if (c.selectLength == 0) m_pDlg->m_edInput->setCursorPosition(c.selectFrom);
         QApplication::clipboard()->setText(c.paste);
         QTest::keyClick(m_pDlg->m_edInput, Qt::Key_V, Qt::ControlModifier);
-        EXPECT_TRUE(Input() == c.after) << "pasted " << c.paste.left(20).toStdString() << ", box "
-                                        << Input().left(20).toStdString() << " (" << Input().size() << " characters)";
+        EXPECT_TRUE(Input() == c.after)
+            << "pasted " << c.paste.left(20).toStdString() << ", box "
+            << Input().left(20).toStdString() << " (" << Input().size() << " characters)";
     }
     m_pDlg->m_edInput->setText(ones);
     m_pDlg->OnCommand(IDOK);
@@ -134,11 +132,14 @@ TEST_F(MainWindowTest, TheBaseBoxesShowTheirLongestItemWhole)
         for (QComboBox* box : {m_pDlg->m_cbBaseIn, m_pDlg->m_cbBaseOut}) {
             QStyleOptionComboBox option;
             option.initFrom(box);
-            QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+            QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                       QStyle::SC_ComboBoxEditField, box);
             for (int i = 0; i < box->count(); ++i)
                 EXPECT_GE(field.width(), box->fontMetrics().horizontalAdvance(box->itemText(i)))
-                    << box->itemText(i).toStdString() << " in language " << static_cast<int>(language);
-            EXPECT_TRUE(box->geometry().right() < FindControl(m_pDlg.get(), IDC_BASE_OUT)->geometry().left() ||
+                    << box->itemText(i).toStdString() << " in language "
+                    << static_cast<int>(language);
+            EXPECT_TRUE(box->geometry().right() <
+                            FindControl(m_pDlg.get(), IDC_BASE_OUT)->geometry().left() ||
                         box == m_pDlg->m_cbBaseOut); // the template's places are kept
         }
     }

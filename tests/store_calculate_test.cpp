@@ -74,25 +74,51 @@ TEST_F(CalculateTest, DefinitionChecksTellWhichFieldFailed)
         DefinitionField field;
         std::vector<std::string> messages;
     } const cases[] = {
-        {"empty name", "", "1", false, DefinitionField::NAME, {"Name of variable must be specified"}},
-        {"reserved", "pi", "1 +", false, DefinitionField::NAME, {"Cannot define expression to reserved variable"}},
-        {"illegal before the trial", "1x", "1 +", false, DefinitionField::NAME, {"Name of variable is somewhat illegal"}},
-        {"blank inside", "a b", "1", false, DefinitionField::NAME, {"Name of variable is somewhat illegal"}},
+        {"empty name",
+         "",
+         "1",
+         false,
+         DefinitionField::NAME,
+         {"Name of variable must be specified"}},
+        {"reserved",
+         "pi",
+         "1 +",
+         false,
+         DefinitionField::NAME,
+         {"Cannot define expression to reserved variable"}},
+        {"illegal before the trial",
+         "1x",
+         "1 +",
+         false,
+         DefinitionField::NAME,
+         {"Name of variable is somewhat illegal"}},
+        {"blank inside",
+         "a b",
+         "1",
+         false,
+         DefinitionField::NAME,
+         {"Name of variable is somewhat illegal"}},
         {"syntax error", "y", "1 +", false, DefinitionField::EXPRESSION, {"文法が違います"}},
         {"cyclic", "c", "c + 1", false, DefinitionField::EXPRESSION, {"Expression is cyclic"}},
         {"a plain variable's name", "plain", "2", false, DefinitionField::NONE, {}},
         {"an empty expression", "z", "", false, DefinitionField::NONE, {}},
         {"a long name in the dialog", longName, "1", false, DefinitionField::NONE, {}},
-        {"a long name that must be readable", longName, "1 +", true, DefinitionField::NAME,
+        {"a long name that must be readable",
+         longName,
+         "1 +",
+         true,
+         DefinitionField::NAME,
          {"Name is too long (at most 1023 characters)"}},
         {"the longest readable name", longName.substr(1), "1", true, DefinitionField::NONE, {}},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.pszWhat);
         m_messages.Clear();
-        EXPECT_EQ(CheckDefinition(theVariables, c.strName, c.strExpression, c.bReadableName), c.field);
+        EXPECT_EQ(CheckDefinition(theVariables, c.strName, c.strExpression, c.bReadableName),
+                  c.field);
         EXPECT_EQ(m_messages.Texts(), c.messages);
-        EXPECT_EQ(theVariables.Lookup(c.strName) != nullptr && theVariables.Lookup(c.strName)->HasExpression(),
+        EXPECT_EQ(theVariables.Lookup(c.strName) != nullptr &&
+                      theVariables.Lookup(c.strName)->HasExpression(),
                   false); // a check commits nothing
     }
 }

@@ -31,7 +31,10 @@ public:
     void RemoveRow(int nRow);
     void SetImages(QList<QPixmap> images) { m_images = std::move(images); }
 
-    const std::string& GetName(int nRow) const { return m_rows[static_cast<std::size_t>(nRow)].first; }
+    const std::string& GetName(int nRow) const
+    {
+        return m_rows[static_cast<std::size_t>(nRow)].first;
+    }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QMoveEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
@@ -10,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMoveEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -36,7 +36,8 @@
 namespace {
 
 const std::string SETTINGS = "Settings";
-const QString HISTORY_SEPARATOR_TEXT = QString::fromUtf8(HISTORY_SEPARATOR.data(), HISTORY_SEPARATOR.size());
+const QString HISTORY_SEPARATOR_TEXT =
+    QString::fromUtf8(HISTORY_SEPARATOR.data(), HISTORY_SEPARATOR.size());
 
 void ProfileInt(int& value, const std::string& section, const std::string& entry, int nDefault, bool bLoad)
 {
@@ -69,8 +70,10 @@ public:
     void Restore()
     {
         if (!m_bSaved) return;
-        if (m_nLength > 0) m_pEdit->setSelection(m_nStart, m_nLength);
-        else m_pEdit->setCursorPosition(m_nStart);
+        if (m_nLength > 0)
+            m_pEdit->setSelection(m_nStart, m_nLength);
+        else
+            m_pEdit->setCursorPosition(m_nStart);
         m_bSaved = false;
     }
 
@@ -251,12 +254,15 @@ void CMarluDlg::OnSysCommand(unsigned nID)
 // Cancel, innermost first; their loops return once this handler has.
 void CMarluDlg::EndNestedModalWindows()
 {
-    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
     for (int guard = 0; guard < 16; ++guard) {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal == nullptr || modal == this) break;
-        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
-        else modal->close();
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
         if (modal->isVisible()) modal->hide();
     }
 }
@@ -421,7 +427,8 @@ void CMarluDlg::OnOK()
     m_edInput->selectAll();
     m_edInput->setFocus();
 
-    QString historyLine = text + HISTORY_SEPARATOR_TEXT + QString::fromStdString(FormatResultForHistory(*result));
+    QString historyLine =
+        text + HISTORY_SEPARATOR_TEXT + QString::fromStdString(FormatResultForHistory(*result));
     QString top = m_lbHistory->count() > 0 ? m_lbHistory->item(0)->text() : QString();
     if (historyLine != top) {
         InsertHistoryLine(historyLine);
@@ -457,7 +464,8 @@ void CMarluDlg::ShowResultInNewBase()
     QString expression = m_lbHistory->item(0)->text();
     StripHistoryLine(expression);
     const CVariable* result = theVariables.Lookup("_result");
-    InsertHistoryLine(expression + HISTORY_SEPARATOR_TEXT + QString::fromStdString(FormatResultForHistory(*result)));
+    InsertHistoryLine(expression + HISTORY_SEPARATOR_TEXT +
+                      QString::fromStdString(FormatResultForHistory(*result)));
 }
 
 
@@ -590,7 +598,10 @@ WINDOWPLACEMENT CMarluDlg::GetWindowPlacement() const
     QRect client = geometry();
     bool bNormal = !isMinimized() && !isMaximized();
     QRect normal = client;
-    if (!bNormal) normal = m_stateNormal.isValid() ? m_stateNormal : normalGeometry().isValid() ? normalGeometry() : client;
+    if (!bNormal)
+        normal = m_stateNormal.isValid()      ? m_stateNormal
+                 : normalGeometry().isValid() ? normalGeometry()
+                                              : client;
     // The frame of the normal state: a maximized window's frame is another.
     QMargins frame = bNormal && !FrameMargins().isNull() ? FrameMargins() : m_normalFrame;
     int left = normal.x() - frame.left();
@@ -603,8 +614,8 @@ WINDOWPLACEMENT CMarluDlg::GetWindowPlacement() const
 QMargins CMarluDlg::FrameMargins() const
 {
     QRect frame = frameGeometry(), client = geometry();
-    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-                    frame.bottom() - client.bottom());
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                    frame.right() - client.right(), frame.bottom() - client.bottom());
 }
 
 // Until the window manager has framed the window, Qt knows no frame; the
@@ -644,7 +655,8 @@ void CMarluDlg::ApplyPendingPlacement()
     if (isMinimized() || isMaximized()) {
         // The normal rectangle is what the window returns to.
         setGeometry(QRect(QPoint(rc.left + (geometry().x() - frameGeometry().x()),
-                                 rc.top + (geometry().y() - frameGeometry().y())), client));
+                                 rc.top + (geometry().y() - frameGeometry().y())),
+                          client));
     } else {
         if (size() != client) resize(client);
         if (frameGeometry().topLeft() != QPoint(rc.left, rc.top)) move(rc.left, rc.top);
@@ -665,7 +677,8 @@ void CMarluDlg::FinishPlacement()
         showMinimized();
         // Later activations are the user's.
         QTimer::singleShot(3000, this, [this] { m_nMinimizeTries = 0; });
-    } else if (showCmd == SW_SHOWMAXIMIZED && !isMaximized()) showMaximized();
+    } else if (showCmd == SW_SHOWMAXIMIZED && !isMaximized())
+        showMaximized();
 }
 
 void CMarluDlg::showEvent(QShowEvent* pEvent)
@@ -697,7 +710,9 @@ void CMarluDlg::changeEvent(QEvent* pEvent)
         // be taken for a normal one: the normal rectangle is then the one
         // before it.
         if (isMaximized())
-            m_stateNormal = m_normalRects[0] == geometry() && m_normalRects[1].isValid() ? m_normalRects[1] : m_normalRects[0];
+            m_stateNormal = m_normalRects[0] == geometry() && m_normalRects[1].isValid()
+                                ? m_normalRects[1]
+                                : m_normalRects[0];
         else if (isMinimized())
             m_stateNormal = m_normalRects[0];
         if (m_bShown) ApplyPendingPlacement();

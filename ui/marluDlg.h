@@ -3,15 +3,15 @@
 // command and notification arrives by control id.
 #pragma once
 
-#include <functional>
-#include <optional>
 #include <QDialog>
 #include <QFont>
 #include <QIcon>
 #include <QList>
 #include <QMargins>
-#include <QRect>
 #include <QPixmap>
+#include <QRect>
+#include <functional>
+#include <optional>
 
 #include "ui/MyLCtrl.h"
 #include "ui/anchor.h"
@@ -137,7 +137,8 @@ private:
     QMargins m_normalFrame; // the frame around the window in its normal state
     QRect m_normalRects[2]; // the last two client rectangles seen in the normal state
     QRect m_stateNormal;    // the normal client rectangle when minimized or maximized
-    std::optional<RECT> m_appliedNormal; // the stored normal rectangle, until the window is seen normal
+    std::optional<RECT>
+        m_appliedNormal;      // the stored normal rectangle, until the window is seen normal
     int m_nMinimizeTries = 0; // a stored minimized state that may yet be undone
     bool m_bHasValueColumn = false;
 };

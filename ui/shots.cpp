@@ -16,15 +16,15 @@
 #include <QPixmap>
 
 #include "engine/settings.h"
+#include "platform/gui/dlgbuild.h"
 #include "platform/gui/guilang.h"
+#include "platform/gui/menubuild.h"
 #include "platform/msgbox.h"
 #include "platform/resload.h"
 #include "res/images.h"
 #include "res/resource.h"
 #include "store/appprofile.h"
 #include "store/var.h"
-#include "platform/gui/dlgbuild.h"
-#include "platform/gui/menubuild.h"
 #include "ui/defExpr.h"
 #include "ui/funcList.h"
 #include "ui/marluDlg.h"

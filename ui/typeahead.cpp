@@ -12,9 +12,12 @@ namespace {
 void EnsureFocus(QWidget* pWindow)
 {
     if (pWindow->focusWidget() != nullptr) return;
-    for (QWidget* w = pWindow->nextInFocusChain(); w != nullptr && w != pWindow; w = w->nextInFocusChain()) {
-        if (w->window() == pWindow && w->isVisibleTo(pWindow) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
-            w->setFocus(Qt::ActiveWindowFocusReason); // not Tab: that would select what is typed ahead
+    for (QWidget* w = pWindow->nextInFocusChain(); w != nullptr && w != pWindow;
+         w = w->nextInFocusChain()) {
+        if (w->window() == pWindow && w->isVisibleTo(pWindow) && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(
+                Qt::ActiveWindowFocusReason); // not Tab: that would select what is typed ahead
             return;
         }
     }
@@ -30,7 +33,8 @@ bool CTypeAheadFilter::nativeEventFilter(const QByteArray& eventType, void* pMes
     if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
     if (QApplication::activePopupWidget() != nullptr) return false; // a menu has the keyboard
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || !modal->isVisible() || !modal->testAttribute(Qt::WA_WState_Created)) return false;
+    if (modal == nullptr || !modal->isVisible() || !modal->testAttribute(Qt::WA_WState_Created))
+        return false;
     modal = modal->window();
     auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
     QWidget* source = QWidget::find(static_cast<WId>(key->event));

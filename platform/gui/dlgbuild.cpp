@@ -4,17 +4,17 @@
 #include <vector>
 
 #include <QComboBox>
-#include <QProxyStyle>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTreeView>
 #include <QVariant>
 #include <QWidget>
@@ -149,7 +149,8 @@ constexpr int EDIT_TEXT_LIMIT = 1 << 24;
 
 bool IsLineBreak(QChar c)
 {
-    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2028) || c == QChar(0x2029);
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2028) ||
+           c == QChar(0x2029);
 }
 
 // A one-line box holds no line break.  What the user pastes (or drops) is
@@ -224,11 +225,12 @@ public:
         const QRect frame = pOption->rect;
         const int frameWidth = 2;
         if (sub == SC_ComboBoxArrow)
-            return QRect(frame.right() - frameWidth - m_cxArrow + 1, frame.top() + frameWidth, m_cxArrow,
-                         frame.height() - 2 * frameWidth);
+            return QRect(frame.right() - frameWidth - m_cxArrow + 1, frame.top() + frameWidth,
+                         m_cxArrow, frame.height() - 2 * frameWidth);
         if (sub == SC_ComboBoxEditField)
             return QRect(frame.left() + frameWidth + 1, frame.top() + frameWidth,
-                         frame.width() - 2 * frameWidth - m_cxArrow - 2, frame.height() - 2 * frameWidth);
+                         frame.width() - 2 * frameWidth - m_cxArrow - 2,
+                         frame.height() - 2 * frameWidth);
         return rc;
     }
 
@@ -391,7 +393,8 @@ CCommandRouter* BuildDialog(QWidget* pDialog, const DialogTemplate& tmpl)
         else if (auto* pList = qobject_cast<QListWidget*>(pControl))
             ListAddString(pList, text);
     }
-    for (QComboBox* pCombo : pDialog->findChildren<QComboBox*>(Qt::FindDirectChildrenOnly)) FitComboText(pCombo);
+    for (QComboBox* pCombo : pDialog->findChildren<QComboBox*>(Qt::FindDirectChildrenOnly))
+        FitComboText(pCombo);
     return pRouter;
 }
 
