@@ -281,23 +281,72 @@ bool CRegistryKey::MarkValueDeleted(std::string_view name)
     return true;
 }
 
+void CRegistryKey::AppendValue(std::string_view name, unsigned nType,
+                               std::vector<unsigned char> data)
+{
+    // The one limit the index has, checked here as ReserveSlots checks it.
+    if (m_values.size() >= MAX_INDEXED)
+        throw std::length_error("too many names in one registry key");
+    m_values.push_back({std::string(name), nType, std::move(data)});
+    ++m_nAppended;
+}
+
+void CRegistryKey::IndexAppended()
+{
+    if (m_nAppended == 0) return;
+    const std::size_t first = m_values.size() - m_nAppended;
+    const std::size_t count = m_nAppended;
+    m_nAppended = 0;
+    ReserveSlots(m_valueIndex, m_values.size());
+    std::vector<std::uint32_t> hashes(count);
+    for (std::size_t i = 0; i < count; ++i)
+        hashes[i] = CFolded(m_values[first + i].strName).Hash();
+    // Each name's place in the index is fetched a few names ahead: in a key
+    // of a million values the index is larger than the caches, and nearly
+    // every name is new, so a lookup is one read of the tag array.
+    constexpr std::size_t AHEAD = 16;
+    auto nameAt = [this](std::size_t i) { return std::string_view(m_values[i].strName); };
+    std::size_t kept = first;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + AHEAD < count) m_valueIndex.PrefetchForWrite(hashes[i + AHEAD]);
+        CRegistryValue& value = m_values[first + i];
+        CFolded folded(value.strName);
+        std::size_t slot = FindSlot(m_valueIndex, folded, nameAt);
+        if (slot != NOT_FOUND) {
+            CRegistryValue& held = m_values[m_valueIndex.PositionAt(slot)];
+            held.nType = value.nType;
+            held.data = std::move(value.data);
+            continue;
+        }
+        if (kept != first + i) m_values[kept] = std::move(value);
+        m_valueIndex.Add(folded.Hash(), kept);
+        ++kept;
+    }
+    m_values.erase(m_values.begin() + static_cast<std::ptrdiff_t>(kept), m_values.end());
+}
+
 void CRegistryKey::SetValues(std::vector<CRegistryValue>& values, void (*beforeChange)(void*),
                              void* context)
 {
     if (values.size() > m_values.size()) ReserveValues(values.size() - m_values.size());
+    std::vector<std::uint32_t> hashes(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        hashes[i] = CFolded(values[i].strName).Hash();
+    constexpr std::size_t AHEAD = 16; // as in IndexAppended
     bool bChanged = false;
     auto changing = [&] {
         if (!bChanged && beforeChange != nullptr) beforeChange(context);
         bChanged = true;
     };
     for (std::size_t i = 0; i < values.size(); ++i) {
+        // The index may grow in this loop: its size is read each time.
+        if (i + AHEAD < values.size()) m_valueIndex.Prefetch(hashes[i + AHEAD]);
         CRegistryValue& value = values[i];
         CFolded folded(value.strName);
         std::size_t position = FindValuePosition(folded.Text(), folded.Hash());
         if (position == NOT_FOUND) {
             changing();
-            AppendIndexed(folded.Hash(), std::move(value.strName), value.nType,
-                          std::move(value.data));
+            AppendIndexed(hashes[i], std::move(value.strName), value.nType, std::move(value.data));
             continue;
         }
         CRegistryValue& held = m_values[position];

@@ -106,11 +106,22 @@ public:
     // in one pass.  Call it before anything else reads GetValues().
     bool MarkValueDeleted(std::string_view name);
     void CloseValueHoles();
+    // For a reader that adds many values in a row (a parsed file): AppendValue
+    // puts a value at the end without looking for its name, and
+    // IndexAppended then indexes every value appended since, in their order,
+    // with what SetValue would have done: a name the key holds already takes
+    // the later type and data in its place, and the later value goes.  The
+    // index is built in one pass that reads ahead, instead of one lookup in a
+    // large table per value.  Nothing else may read or change the key's
+    // values between the two.
+    void AppendValue(std::string_view name, unsigned nType, std::vector<unsigned char> data);
+    void IndexAppended();
     // Sets each of values in turn as SetValue would (the data is moved out),
-    // for a writer of many values at once.  A value the key holds with the
-    // same type and data is left as it is; beforeChange (context), when
-    // given, is called once, before the first value that changes the key.
-    // Names and data are not checked here.
+    // for a writer of many values at once: the names' places in the index
+    // are fetched a few values ahead, as in IndexAppended.  A value the key
+    // holds with the same type and data is left as it is; beforeChange
+    // (context), when given, is called once, before the first value that
+    // changes the key.  Names and data are not checked here.
     void SetValues(std::vector<CRegistryValue>& values, void (*beforeChange)(void*), void* context);
 
     // A key that had a header of its own in parsed text is written even when
@@ -134,6 +145,7 @@ private:
     CNameIndex m_subKeyIndex;      // hash of the folded name -> position in m_subKeys
     CNameIndex m_valueIndex;       // hash of the folded name -> position in m_values
     std::size_t m_nValueHoles = 0; // values marked deleted, still in m_values
+    std::size_t m_nAppended = 0;   // values at the end of m_values not indexed yet
 };
 
 // Key paths are full registry paths whose first component is a root key:

@@ -115,10 +115,46 @@ HexChunk ReadHexChunk(std::string_view s, std::size_t pos, std::vector<unsigned 
     }
 }
 
+// For each key header of text, in their order, about how many values follow
+// it: the lines up to the next header that begin with a quote or @, but not
+// more than one for each 16 bytes of them, so that a file of many short
+// lines that set one value over and over makes no key reserve much.  A
+// hint: lines that end in a lone CR are not told apart.
+std::vector<std::size_t> CountValueLines(std::string_view text)
+{
+    std::vector<std::size_t> counts;
+    std::size_t count = 0;
+    std::size_t sectionStart = 0;
+    auto closeSection = [&](std::size_t end) {
+        if (!counts.empty()) counts.back() = std::min(count, (end - sectionStart) / 16);
+        count = 0;
+        sectionStart = end;
+    };
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t first = pos;
+        while (first < text.size() && IsBlank(text[first]))
+            ++first;
+        if (first < text.size()) {
+            if (text[first] == '[') {
+                closeSection(pos);
+                counts.push_back(0);
+            } else if (text[first] == '"' || text[first] == '@') {
+                ++count;
+            }
+        }
+        std::size_t end = text.find('\n', first);
+        pos = end == text.npos ? text.size() : end + 1;
+    }
+    closeSection(text.size());
+    return counts;
+}
+
 class CHiveParser {
 public:
-    CHiveParser(CRegistryHive& hive, std::vector<CHiveError>& errors, bool bUnicode)
-        : m_hive(hive), m_errors(errors), m_bUnicode(bUnicode)
+    CHiveParser(CRegistryHive& hive, std::vector<CHiveError>& errors, bool bUnicode,
+                std::vector<std::size_t> valueCounts)
+        : m_hive(hive), m_errors(errors), m_bUnicode(bUnicode),
+          m_valueCounts(std::move(valueCounts))
     {
     }
 
@@ -152,6 +188,7 @@ public:
 
     void Finish()
     {
+        IndexValues();
         if (m_bContinuing) Error(m_nValueLine, "the hex data goes on past the end of the file");
         m_bContinuing = false;
     }
@@ -166,6 +203,8 @@ private:
 
     void ParseKeyHeader(std::string_view text, unsigned nLine)
     {
+        std::size_t nHeader = m_nHeaders++;
+        IndexValues();
         m_pKey = nullptr;
         m_keyState = KeyState::Bad;
         std::size_t close = text.rfind(']');
@@ -195,6 +234,7 @@ private:
         }
         m_pKey = m_hive.CreateKey(path);
         m_pKey->SetListed();
+        if (nHeader < m_valueCounts.size()) m_pKey->ReserveValues(m_valueCounts[nHeader]);
         m_keyState = KeyState::Open;
     }
 
@@ -224,8 +264,10 @@ private:
         if (data.starts_with('-')) {
             if (!RestIsBlank(data, 1))
                 Error(nLine, "there is text after the value");
-            else if (CanStore(nLine))
+            else if (CanStore(nLine)) {
+                IndexValues();
                 m_pKey->MarkValueDeleted(m_strValueName); // ParseText closes the holes
+            }
         } else if (data.starts_with('"')) {
             std::size_t end = 1;
             if (!ReadQuoted(data, end, m_strText))
@@ -320,12 +362,21 @@ private:
             Error(m_nValueLine, "the value name holds a line break");
             return;
         }
-        if (CanStore(m_nValueLine)) m_pKey->SetValue(m_strValueName, nType, std::move(data));
+        if (CanStore(m_nValueLine)) m_pKey->AppendValue(m_strValueName, nType, std::move(data));
+    }
+
+    // The values of the open key are appended unindexed (Store); they are
+    // indexed before the key is left or a value of it is looked for.
+    void IndexValues()
+    {
+        if (m_pKey != nullptr) m_pKey->IndexAppended();
     }
 
     CRegistryHive& m_hive;
     std::vector<CHiveError>& m_errors;
     bool m_bUnicode;
+    std::vector<std::size_t> m_valueCounts; // CountValueLines, for each header
+    std::size_t m_nHeaders = 0;
     KeyState m_keyState = KeyState::None;
     CRegistryKey* m_pKey = nullptr;
     // The value being read; a hex value may go on over several lines.
@@ -371,7 +422,7 @@ bool CRegistryHive::ParseText(std::string_view bytes, std::string& strReason)
         text.remove_prefix(3);
     }
 
-    CHiveParser parser(*this, errors, bUnicode);
+    CHiveParser parser(*this, errors, bUnicode, CountValueLines(text));
     unsigned nLine = 0;
     std::size_t pos = 0;
     while (pos < text.size() || nLine == 0) {
