@@ -18,24 +18,6 @@ namespace {
 constexpr std::size_t COMPACTION_MIN = 4096; // writes kept before CompactWrites is considered
 const std::vector<CRegistryValue> NO_VALUES;
 
-// Replaces %1, %2, ... in pattern by the arguments, in one pass, so that an
-// argument holding "%2" stays as it is.
-std::string FormatText(std::string_view pattern, std::initializer_list<std::string_view> args)
-{
-    std::string out;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
-        auto index = static_cast<std::size_t>(next - '1');
-        if (pattern[i] == '%' && next >= '1' && next <= '9' && index < args.size()) {
-            out += *(args.begin() + index);
-            ++i;
-        } else {
-            out += pattern[i];
-        }
-    }
-    return out;
-}
-
 std::size_t CountValues(const CRegistryHive& hive)
 {
     std::size_t count = 0;

@@ -1,7 +1,9 @@
 // Resource loading: the language of the resources and string lookup.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "res/strings.h"
 
@@ -18,6 +20,10 @@ void SetResourceLanguage(ResLanguage language);
 // The text of string resource nID in the resource language; empty when the
 // table holds no such id.
 std::string LoadString(unsigned nID);
+
+// Replaces %1, %2, ... in pattern (a string resource) by the arguments, in
+// one pass, so that an argument holding "%2" stays as it is.
+std::string FormatText(std::string_view pattern, std::initializer_list<std::string_view> args);
 
 // Engine messages: by default each is shown in the program's own text,
 // Japanese in every language, as the window shows it.  A front end that

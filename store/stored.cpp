@@ -107,22 +107,6 @@ std::string TypeText(unsigned nType, const std::vector<unsigned char>& data)
     }
 }
 
-std::string FormatText(std::string_view pattern, std::initializer_list<std::string_view> args)
-{
-    std::string out;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
-        auto index = static_cast<std::size_t>(next - '1');
-        if (pattern[i] == '%' && next >= '1' && next <= '9' && index < args.size()) {
-            out += *(args.begin() + index);
-            ++i;
-        } else {
-            out += pattern[i];
-        }
-    }
-    return out;
-}
-
 double DoubleFromBytes(const std::vector<unsigned char>& data)
 {
     std::uint64_t bits = 0;

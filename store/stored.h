@@ -76,8 +76,6 @@ Decoded DecodeStored(unsigned n, const CRegistryValue* const (&fields)[FIELDS],
 
 // A registry value's type as a message names it.
 std::string TypeText(unsigned nType, const std::vector<unsigned char>& data);
-// Replaces %1, %2, ... in pattern by the arguments, in one pass.
-std::string FormatText(std::string_view pattern, std::initializer_list<std::string_view> args);
 std::string Quoted(const std::string& text);
 
 // The double whose little-endian bytes start with data (at most 8 bytes; a
