@@ -10,7 +10,9 @@ JOBS       ?= $(shell nproc)
 # plain CMake project does not (MARLU_WERROR is off by default).
 WERROR     ?= -DMARLU_WERROR=ON
 
-.PHONY: all deps build run test test-desktop test-asan test-valgrind bench screenshots package fuzz check-builds check-format clean
+BUILD_WINDOWS ?= build-windows
+
+.PHONY: all deps deps-windows windows test-windows package-windows build run test test-desktop test-asan test-valgrind bench screenshots package fuzz check-builds check-format clean
 
 all: build
 
@@ -99,5 +101,22 @@ check-builds: deps
 check-format: deps
 	./scripts/check-format
 
+# 64-bit Windows, cross-compiled with mingw-w64: the window, the terminal
+# calculator and the tests, in $(BUILD_WINDOWS).  Qt for Windows is built
+# once per machine from Debian's source package and cached outside the clone
+# (scripts/build-qt-windows).
+deps-windows:
+	@./scripts/install-deps --windows
+
+windows: deps-windows
+	qt=$$(JOBS=$(JOBS) ./scripts/build-qt-windows) && \
+	cmake -S . -B $(BUILD_WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DMARLU_QT_WINDOWS=$$qt -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARLU_BUILD_BENCH=OFF $(WERROR)
+	cmake --build $(BUILD_WINDOWS) -j $(JOBS)
+
+# The Windows build's suites under Wine (ctest label windows and the rest).
+test-windows: windows
+	ctest --test-dir $(BUILD_WINDOWS) --output-on-failure -j $(JOBS)
+
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_VG) $(BUILD_FUZZ) $(BUILD_CHECK)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_VG) $(BUILD_FUZZ) $(BUILD_CHECK) $(BUILD_WINDOWS)

@@ -3,6 +3,10 @@
 # the id com.sorvane.marlu32.  Tests, benchmarks and marlu32-screenshots are
 # not installed.  The Debian package is made from this layout (package.cmake).
 include(GNUInstallDirs)
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/install-windows.cmake OPTIONAL)
+  return()
+endif()
 include(${PROJECT_SOURCE_DIR}/packaging/metainfo.cmake)
 
 set(MARLU_APP_ID com.sorvane.marlu32) # the desktop file, the icon and the metainfo

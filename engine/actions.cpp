@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <numbers>
 
+#include "engine/crtmath.h"
 #include "engine/expr.h"
 #include "engine/hooks.h"
 
@@ -344,9 +345,9 @@ double BesselYOfLargeOrder(long long m, double x)
 // the order overflows there).
 double BesselJn(std::int32_t n, double x)
 {
-    if (!std::isfinite(x) || x == 0.0 || std::fabs(x) >= BESSEL_LARGE_X) return jn(n, x);
+    if (!std::isfinite(x) || x == 0.0 || std::fabs(x) >= BESSEL_LARGE_X) return crt::jn(n, x);
     long long order = n < 0 ? -static_cast<long long>(n) : n;
-    if (order < BESSEL_QUICK_ORDER) return jn(n, x);
+    if (order < BESSEL_QUICK_ORDER) return crt::jn(n, x);
     bool bNegative = (order & 1) != 0 && (std::signbit(x) != (n < 0));
     double value = BesselJOfLargeOrder(order, std::fabs(x));
     return bNegative ? -value : value;
@@ -359,10 +360,10 @@ double BesselJn(std::int32_t n, double x)
 // order 2^31, an x below BESSEL_QUICK_ORDER / 2 gives that -inf here.
 double BesselYn(std::int32_t n, double x)
 {
-    if (!(x > 0.0) || x >= BESSEL_LARGE_X) return yn(n, x);
+    if (!(x > 0.0) || x >= BESSEL_LARGE_X) return crt::yn(n, x);
     long long order = n < 0 ? -static_cast<long long>(n) : n;
-    if (order < BESSEL_QUICK_ORDER) return yn(n, x);
-    if (x < 0.5 * BESSEL_QUICK_ORDER) return n == INT32_MIN ? -HUGE_VAL : yn(n, x);
+    if (order < BESSEL_QUICK_ORDER) return crt::yn(n, x);
+    if (x < 0.5 * BESSEL_QUICK_ORDER) return n == INT32_MIN ? -HUGE_VAL : crt::yn(n, x);
     bool bNegative = (order & 1) != 0 && n < 0;
     double value = BesselYOfLargeOrder(order, x);
     return bNegative ? -value : value;

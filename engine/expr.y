@@ -4,6 +4,7 @@
  * abort (a thrown int) passes through the parser. */
 #include <cmath>
 
+#include "engine/crtmath.h"
 #include "engine/expr.h"
 #include "engine/intconv.h"
 #include "engine/hooks.h"
@@ -83,12 +84,12 @@ expr
     | F_CEIL '(' expr ')'       { $$ = std::ceil($3); }
     | F_FLOOR '(' expr ')'      { $$ = std::floor($3); }
     | F_HYPOT '(' expr ',' expr ')' { $$ = std::hypot($3, $5); }
-    | F_J0 '(' expr ')'         { $$ = j0($3); }
-    | F_J1 '(' expr ')'         { $$ = j1($3); }
+    | F_J0 '(' expr ')'         { $$ = crt::j0($3); }
+    | F_J1 '(' expr ')'         { $$ = crt::j1($3); }
     | F_JN '(' expr ',' expr ')' { $$ = BesselJn(ToInt32($3), $5); }
     | F_LDEXP '(' expr ',' expr ')' { $$ = std::ldexp($3, ToInt32($5)); }
-    | F_Y0 '(' expr ')'         { $$ = y0($3); }
-    | F_Y1 '(' expr ')'         { $$ = y1($3); }
+    | F_Y0 '(' expr ')'         { $$ = crt::y0($3); }
+    | F_Y1 '(' expr ')'         { $$ = crt::y1($3); }
     | F_YN '(' expr ',' expr ')' { $$ = BesselYn(ToInt32($3), $5); }
     | F_RAD '(' expr ')'        { $$ = $3 * 0.017453292519943295; }
     | F_DEG '(' expr ')'        { $$ = $3 * 57.29577951308232; }
