@@ -2,6 +2,9 @@
 # the saving process the tests kill (a test tool, not installed).
 add_executable(marlu_hive_saver hive_saver.cpp)
 target_link_libraries(marlu_hive_saver PRIVATE marlu_test_support marlu_store marlu_warnings)
+if(MARLU_TEST_LINK_OPTIONS)
+  target_link_options(marlu_hive_saver PRIVATE ${MARLU_TEST_LINK_OPTIONS})
+endif()
 
 # The terminal calculator's part of them needs its program.
 set(hive_crash_defines MARLU_HIVE_SAVER="$<TARGET_FILE:marlu_hive_saver>")
