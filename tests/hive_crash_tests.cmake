@@ -14,7 +14,7 @@ if(TARGET marlu32-cli)
   list(APPEND hive_crash_depends marlu32-cli)
 endif()
 marlu_add_test_program(marlu_hive_crash_tests LABEL unit
-  SOURCES hive_crash_test.cpp hive_fault_test.cpp
+  SOURCES hive_crash_test.cpp hive_fault_test.cpp hive_path_test.cpp
   LIBS marlu_test_support
   DEFINES ${hive_crash_defines}
   DEPENDS ${hive_crash_depends})

@@ -343,3 +343,9 @@ void SetEnvVar(const char* pszName, const std::optional<std::string>& value)
     // An empty value removes the variable: Windows keeps no empty ones.
     _putenv_s(pszName, value ? value->c_str() : "");
 }
+
+bool RunningUnderWine()
+{
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
