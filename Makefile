@@ -108,15 +108,22 @@ check-format: deps
 deps-windows:
 	@./scripts/install-deps --windows
 
+# WINDOWS_GUI=OFF leaves the window out, and with it Qt: the libraries, the
+# terminal calculator and their tests only.
+WINDOWS_GUI ?= ON
 windows: deps-windows
-	qt=$$(JOBS=$(JOBS) ./scripts/build-qt-windows) && \
+	qt=$$(if [ "$(WINDOWS_GUI)" = OFF ]; then echo ""; else JOBS=$(JOBS) ./scripts/build-qt-windows; fi) && \
 	cmake -S . -B $(BUILD_WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	  -DMARLU_QT_WINDOWS=$$qt -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARLU_BUILD_BENCH=OFF $(WERROR)
+	  -DMARLU_QT_WINDOWS=$$qt -DMARLU_BUILD_GUI=$(WINDOWS_GUI) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DMARLU_BUILD_BENCH=OFF $(WERROR)
 	cmake --build $(BUILD_WINDOWS) -j $(JOBS)
 
-# The Windows build's suites under Wine (ctest label windows and the rest).
+# The Windows build's suites under Wine, in the build's own Wine prefix
+# (tests/wine).  WINDOWS_CTEST_ARGS leaves out the labels whose suites do not
+# run under Wine yet: the window's.
+WINDOWS_CTEST_ARGS ?= -LE '^(gui|desktop|package)$$'
 test-windows: windows
-	ctest --test-dir $(BUILD_WINDOWS) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD_WINDOWS) --output-on-failure -j $(JOBS) $(WINDOWS_CTEST_ARGS)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_VG) $(BUILD_FUZZ) $(BUILD_CHECK) $(BUILD_WINDOWS)
