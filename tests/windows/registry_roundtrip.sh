@@ -6,6 +6,7 @@
 #   export      values marlu32-cli.exe saves are in regedit's export, the
 #               .exe reads them back, and so does the Linux program from the
 #               export (UTF-16LE with a byte-order mark, read as it is);
+#               --profile FILE still keeps them in the file;
 #   import      a registry.reg the Linux program wrote, imported with
 #               regedit /s, is what the .exe lists and calculates with, and
 #               text beyond ASCII comes through a Unicode import;
@@ -89,6 +90,11 @@ export)
     expect_same "the Linux program reading the export" "$VARS_X_Y_BIG"$'\n4.5' \
         "$(printf ':vars\nx+y\n' | "$host_cli" --profile linux.reg)"
     cmp -s exported.reg linux.reg || fail "reading the export changed it"
+    # --profile FILE keeps the variables in the file, not in the registry.
+    printf 'z=3\n' | exe_run --profile own.reg >/dev/null
+    grep -q '"name-var-0"="z"' own.reg || fail "own.reg lacks z: $(cat own.reg)"
+    export_key again.reg
+    cmp -s exported.reg again.reg || fail "--profile FILE changed the registry"
     ;;
 import)
     printf 'a=2\nb=a*3\n:def c a+b\n:base out 16\nd=255\n' | "$host_cli" --profile linux.reg >/dev/null
