@@ -194,95 +194,69 @@ CRegistryProfileBackend::CRegistryProfileBackend(std::string strMutexName, std::
 {
 }
 
-CRegistryProfileBackend::~CRegistryProfileBackend()
-{
-    CloseReadKey();
-}
-
-void CRegistryProfileBackend::CloseReadKey() const
-{
-    if (m_hRead != nullptr) ::RegCloseKey(m_hRead);
-    m_hRead = nullptr;
-    m_strReadFolded.clear();
-}
-
-HKEY CRegistryProfileBackend::OpenForRead(const std::string& strKey, long& code) const
-{
-    code = ERROR_SUCCESS;
-    std::string folded = FoldName(strKey);
-    if (m_hRead != nullptr && folded == m_strReadFolded) {
-        // The key may have been deleted by another process since.
-        DWORD nValues = 0;
-        code = ::RegQueryInfoKeyW(m_hRead, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                  &nValues, nullptr, nullptr, nullptr, nullptr);
-        if (code == ERROR_SUCCESS) return m_hRead;
-    }
-    CloseReadKey();
-    HKEY hKey = nullptr;
-    code = ::RegOpenKeyExW(m_hRoot, Widen(strKey).c_str(), 0, KEY_QUERY_VALUE, &hKey);
-    if (code != ERROR_SUCCESS) return nullptr;
-    m_hRead = hKey;
-    m_strReadFolded = std::move(folded);
-    return m_hRead;
-}
+CRegistryProfileBackend::~CRegistryProfileBackend() = default;
 
 bool CRegistryProfileBackend::ReadKeyValues(const std::string& strKey,
                                             std::vector<CRegistryValue>& values,
                                             std::string& strReason) const
 {
     values.clear();
-    long code = ERROR_SUCCESS;
-    HKEY hKey = OpenForRead(strKey, code);
-    if (hKey == nullptr) {
-        if (code == ERROR_FILE_NOT_FOUND) return true;
+    CKeyHandle key;
+    long code = ::RegOpenKeyExW(m_hRoot, Widen(strKey).c_str(), 0, KEY_QUERY_VALUE, &key);
+    if (code == ERROR_FILE_NOT_FOUND) return true;
+    if (code != ERROR_SUCCESS) {
         strReason = "cannot open " + Quoted(strKey) + ": " + ErrorText(code);
         return false;
     }
-    code = EnumValues(hKey, values);
+    code = EnumValues(key.Get(), values);
     if (code == ERROR_SUCCESS) return true;
     strReason = "cannot read the values of " + Quoted(strKey) + ": " + ErrorText(code);
     return false;
+}
+
+const CRegistryKey* CRegistryProfileBackend::ReadKey(const std::string& strKey) const
+{
+    std::string path = FullKeyPath(strKey);
+    std::string folded = FoldName(path);
+    if (std::find(m_read.begin(), m_read.end(), folded) == m_read.end()) {
+        std::vector<CRegistryValue> values;
+        std::string reason;
+        {
+            // Not between the writes of another process's flush.
+            CMutexLock lock(m_strMutexName);
+            ReadKeyValues(strKey, values, reason); // a key that cannot be read holds nothing
+        }
+        // Values no regedit file could hold (a name that is not UTF-16) stay out.
+        m_snapshot.SetValues(path, std::move(values));
+        m_read.push_back(std::move(folded));
+    }
+    return m_snapshot.FindKey(path);
 }
 
 bool CRegistryProfileBackend::ReadValue(const std::string& strKey, const std::string& strName,
                                         unsigned& nType, std::vector<unsigned char>& data) const
 {
     if (ReadHiveValue(m_pending, strKey, strName, nType, data)) return true;
-    long code = ERROR_SUCCESS;
-    HKEY hKey = OpenForRead(strKey, code);
-    if (hKey == nullptr) return false;
-    std::wstring name = Widen(strName);
-    std::vector<unsigned char> bytes(256);
-    for (;;) {
-        DWORD nBytes = static_cast<DWORD>(bytes.size());
-        DWORD nStored = REG_NONE;
-        code = ::RegQueryValueExW(hKey, name.c_str(), nullptr, &nStored, bytes.data(), &nBytes);
-        if (code == ERROR_MORE_DATA) {
-            bytes.resize(std::max<std::size_t>(nBytes, bytes.size() * 2));
-            continue;
-        }
-        if (code != ERROR_SUCCESS) return false;
-        nType = static_cast<unsigned>(nStored);
-        data = FromRegistryData(nType, bytes.data(), nBytes);
-        return true;
-    }
+    const CRegistryKey* key = ReadKey(strKey);
+    const CRegistryValue* value = key != nullptr ? key->FindValue(strName) : nullptr;
+    if (value == nullptr) return false;
+    nType = value->nType;
+    data = value->data;
+    return true;
 }
 
 std::vector<std::string> CRegistryProfileBackend::GetValueNames(const std::string& strKey) const
 {
-    std::vector<CRegistryValue> values;
-    std::string reason;
-    ReadKeyValues(strKey, values, reason); // a key that cannot be read lists nothing
     std::vector<std::string> names;
-    names.reserve(values.size());
-    std::unordered_set<std::string> folded;
-    for (CRegistryValue& value : values) {
-        folded.insert(FoldName(value.strName));
-        names.push_back(std::move(value.strName));
+    const CRegistryKey* key = ReadKey(strKey);
+    if (key != nullptr) {
+        names.reserve(key->GetValues().size());
+        for (const CRegistryValue& value : key->GetValues())
+            names.push_back(value.strName);
     }
     // Names written here and not flushed yet follow, in their order.
     for (std::string& name : m_pending.GetValueNames(FullKeyPath(strKey)))
-        if (folded.insert(FoldName(name)).second) names.push_back(std::move(name));
+        if (key == nullptr || key->FindValue(name) == nullptr) names.push_back(std::move(name));
     return names;
 }
 
@@ -445,7 +419,6 @@ bool CRegistryProfileBackend::Flush(std::string& strReason)
         else
             detail = lock.GetReason();
     }
-    CloseReadKey(); // reads start afresh on what the flush left
     if (!bFlushed) {
         strReason = FormatText(LoadString(IDS_PROFILE_NOT_SAVED), {m_strPlace, detail});
         return false;
@@ -454,5 +427,8 @@ bool CRegistryProfileBackend::Flush(std::string& strReason)
         if (const CHookedKey* hooked = HookFor(folded)) hooked->hook->Flushed();
     m_pending = CRegistryHive();
     m_written.clear();
+    // Reads start afresh on what the flush left.
+    m_snapshot = CRegistryHive();
+    m_read.clear();
     return true;
 }

@@ -27,8 +27,10 @@
 // Flush tries them all again (and runs the merges again).  What was set
 // before the failure stays set: the registry has no transaction for it.
 //
-// Reads go to the registry at each call (one key handle is kept open for a
-// run of reads of one key), so they see what other processes flushed since.
+// Reads see a key as the registry held it when it was first read (read
+// whole, under the mutex, so that another process's flush is seen whole or
+// not at all), with this process's writes on top: like the file backend,
+// which reads the file once.  A flush that succeeds reads the keys afresh.
 #pragma once
 
 #include <cstddef>
@@ -86,10 +88,8 @@ private:
     // Marks a key written since the last flush.
     void NoteWritten(const std::string& strKey);
     const CHookedKey* HookFor(const std::string& strFolded) const;
-    // The key opened for reading, or null when it does not exist (or cannot
-    // be opened: then code is the error).
-    HKEY OpenForRead(const std::string& strKey, long& code) const;
-    void CloseReadKey() const;
+    // The key as first read (see above); null when it holds no values.
+    const CRegistryKey* ReadKey(const std::string& strKey) const;
     // The flush under the mutex; false with a reason.
     bool FlushLocked(std::string& strDetail, std::vector<std::string>& flushed);
     bool WriteKey(const std::string& strKey, const std::vector<CRegistryValue>& values,
@@ -101,6 +101,6 @@ private:
     CRegistryHive m_pending; // the writes since the last flush, paths below HKEY_CURRENT_USER
     std::vector<CPendingKey> m_written; // the keys written since, in their order
     std::vector<CHookedKey> m_hooked;
-    mutable std::string m_strReadFolded; // the key m_hRead is open on
-    mutable HKEY m_hRead = nullptr;
+    mutable CRegistryHive m_snapshot;       // the keys read, paths below HKEY_CURRENT_USER
+    mutable std::vector<std::string> m_read; // their folded paths
 };

@@ -331,6 +331,36 @@ TEST_P(ProfileBackendTest, TwoBackendsFlushingOneAfterTheOtherKeepEachOthersValu
     ExpectStored(VARIABLES, {{"name-var-0", REG_SZ, BytesOf("y")}});
 }
 
+// A run reads the profile as it was when it began, whole, however other runs
+// save meanwhile; its own flush brings in what they saved.
+TEST_P(ProfileBackendTest, ReadsSeeWhatOthersFlushedOnlyAfterTheirOwnFlush)
+{
+    {
+        std::unique_ptr<CProfileBackend> backend = m_store->Open();
+        EXPECT_TRUE(backend->WriteValue(SETTINGS, "Base in", REG_DWORD, {10, 0, 0, 0}));
+        std::string reason;
+        ASSERT_TRUE(backend->Flush(reason));
+    }
+    std::unique_ptr<CProfileBackend> reader = m_store->Open();
+    std::unique_ptr<CProfileBackend> writer = m_store->Open();
+    auto baseIn = [&reader] {
+        unsigned nType = REG_NONE;
+        Bytes data;
+        return reader->ReadValue(SETTINGS, "Base in", nType, data) ? data : Bytes();
+    };
+    EXPECT_EQ(baseIn(), (Bytes{10, 0, 0, 0}));
+    EXPECT_TRUE(writer->WriteValue(SETTINGS, "Base in", REG_DWORD, {16, 0, 0, 0}));
+    EXPECT_TRUE(writer->WriteValue(SETTINGS, "Base out", REG_DWORD, {2, 0, 0, 0}));
+    std::string reason;
+    ASSERT_TRUE(writer->Flush(reason));
+    EXPECT_EQ(baseIn(), (Bytes{10, 0, 0, 0}));
+    EXPECT_EQ(reader->GetValueNames(SETTINGS), (std::vector<std::string>{"Base in"}));
+    EXPECT_TRUE(reader->WriteValue(SETTINGS, "Radius type", REG_DWORD, {0, 0, 0, 0}));
+    ASSERT_TRUE(reader->Flush(reason));
+    EXPECT_EQ(baseIn(), (Bytes{16, 0, 0, 0}));
+    EXPECT_EQ(reader->GetValueCount(SETTINGS), 3u);
+}
+
 // A merge that keeps what the store holds, adds its own value and drops
 // "Gone", counting its calls.
 class CAddingMerge final : public CProfileMergeHook {
