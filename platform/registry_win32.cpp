@@ -317,6 +317,7 @@ CRegistryProfileBackend::GetMergeHook(const std::string& strKey) const
 
 bool CRegistryProfileBackend::WriteKey(const std::string& strKey,
                                        const std::vector<CRegistryValue>& values, bool bExact,
+                                       const std::vector<CRegistryValue>* pHeld,
                                        std::string& strDetail)
 {
     CKeyHandle key;
@@ -326,12 +327,15 @@ bool CRegistryProfileBackend::WriteKey(const std::string& strKey,
         strDetail = "cannot create " + Quoted(strKey) + ": " + ErrorText(code);
         return false;
     }
-    std::vector<CRegistryValue> held;
-    code = EnumValues(key.Get(), held);
-    if (code != ERROR_SUCCESS) {
-        strDetail = "cannot read the values of " + Quoted(strKey) + ": " + ErrorText(code);
-        return false;
+    std::vector<CRegistryValue> read;
+    if (pHeld == nullptr) {
+        code = EnumValues(key.Get(), read);
+        if (code != ERROR_SUCCESS) {
+            strDetail = "cannot read the values of " + Quoted(strKey) + ": " + ErrorText(code);
+            return false;
+        }
     }
+    const std::vector<CRegistryValue>& held = pHeld != nullptr ? *pHeld : read;
     // What the key holds, by folded name, so that a value written as it is
     // held is not written again.
     std::vector<std::pair<std::string, const CRegistryValue*>> index;
@@ -391,7 +395,7 @@ bool CRegistryProfileBackend::FlushLocked(std::string& strDetail,
         const CHookedKey* hooked = HookFor(pending.strFolded);
         if (hooked == nullptr) {
             const CRegistryKey* key = m_pending.FindKey(FullKeyPath(pending.strKey));
-            if (key != nullptr && !WriteKey(pending.strKey, key->GetValues(), false, strDetail))
+            if (key != nullptr && !WriteKey(pending.strKey, key->GetValues(), false, nullptr, strDetail))
                 return false;
             continue;
         }
@@ -399,7 +403,7 @@ bool CRegistryProfileBackend::FlushLocked(std::string& strDetail,
         if (!ReadKeyValues(hooked->strKey, held, strDetail)) return false;
         std::vector<CRegistryValue> values;
         if (hooked->hook->MergeChanges(held, held, values) &&
-            !WriteKey(hooked->strKey, values, true, strDetail))
+            !WriteKey(hooked->strKey, values, true, &held, strDetail))
             return false;
         flushed.push_back(pending.strFolded);
     }

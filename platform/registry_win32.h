@@ -92,8 +92,11 @@ private:
     const CRegistryKey* ReadKey(const std::string& strKey) const;
     // The flush under the mutex; false with a reason.
     bool FlushLocked(std::string& strDetail, std::vector<std::string>& flushed);
+    // Sets values in the key, made as needed, but those it holds as they are;
+    // bExact deletes the others.  pHeld is what the key holds (read under the
+    // mutex already), null to read it here.
     bool WriteKey(const std::string& strKey, const std::vector<CRegistryValue>& values,
-                  bool bExact, std::string& strDetail);
+                  bool bExact, const std::vector<CRegistryValue>* pHeld, std::string& strDetail);
 
     HKEY m_hRoot;
     std::string m_strMutexName;
