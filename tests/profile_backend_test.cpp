@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "platform/registry_win32.h"
+#include "store/appprofile.h"
 #endif
 
 namespace {
@@ -541,6 +542,38 @@ TEST_F(RegistryBackendTest, ValuesStoredByOtherProgramsReadAsTheHiveHoldsThem)
     std::vector<std::string> names = backend->GetValueNames(VARIABLES);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"no nul", "変数"}));
+}
+
+// The program keeps its profile in HKEY_CURRENT_USER (here redirected to the
+// test's key) unless it is given a file.
+TEST_F(RegistryBackendTest, TheProgramsProfileIsTheRegistryUnlessAFileIsNamed)
+{
+    ASSERT_EQ(::RegOverridePredefKey(HKEY_CURRENT_USER, m_store.Root()), ERROR_SUCCESS);
+    struct CRestore {
+        ~CRestore()
+        {
+            ::RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+            AfxGetProfile().SetBackend(nullptr);
+        }
+    } restore;
+    EXPECT_EQ(DefaultProfilePath(), "HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0");
+    OpenAppProfile(DefaultProfilePath());
+    EXPECT_NE(dynamic_cast<CRegistryProfileBackend*>(&AfxGetProfile().GetBackend()), nullptr);
+    EXPECT_TRUE(AfxGetProfile().WriteProfileInt("Settings", "Base in", 16));
+    std::string reason;
+    EXPECT_TRUE(AfxGetProfile().Flush(reason)) << reason;
+    DWORD nValue = 0;
+    DWORD nBytes = sizeof nValue;
+    EXPECT_EQ(::RegGetValueW(m_store.Root(), L"Software\\Sorvane\\Marlu\\2.0\\Settings",
+                             L"Base in", RRF_RT_REG_DWORD, nullptr, &nValue, &nBytes),
+              ERROR_SUCCESS);
+    EXPECT_EQ(nValue, 16u);
+
+    CScratchFolder folder;
+    const std::string path = (folder.Path() / "registry.reg").string();
+    OpenAppProfile(path);
+    EXPECT_NE(dynamic_cast<CFileProfileBackend*>(&AfxGetProfile().GetBackend()), nullptr);
+    EXPECT_EQ(AfxGetProfile().GetProfileInt("Settings", "Base in", 10), 10u);
 }
 
 // A run that died while it flushed leaves the mutex abandoned: the next
