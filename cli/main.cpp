@@ -172,7 +172,7 @@ std::string LoadVariables(const CCliOptions& options, CCliMessageLayer& messages
     messages.m_nLine = 0;
     std::string path;
     if (!options.bNoProfile) {
-        path = options.strProfile.empty() ? DefaultHivePath() : options.strProfile;
+        path = options.strProfile.empty() ? DefaultProfilePath() : options.strProfile;
         if (!path.empty()) messages.m_strSource = path;
         if (path.empty()) {
             MessageBoxText("neither XDG_CONFIG_HOME nor HOME names a folder for the variables; "

@@ -347,6 +347,8 @@ bool CFileProfileBackend::SetMergeHook(const std::string& strKey,
                 m_written.paths.push_back(merged->strPath);
                 for (std::size_t i = 0; i < key->GetValues().size(); ++i)
                     m_written.writes.push_back({m_written.paths.size() - 1, i});
+                // Unlike the writes they replay, they may change the file.
+                m_bValuesChanged |= !key->GetValues().empty();
             }
         }
         m_merged.erase(m_merged.begin() + (merged - m_merged.data()));

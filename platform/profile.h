@@ -37,6 +37,15 @@
 
 #include "platform/hive.h"
 
+// <windows.h> defines kernel32's functions for INI files under these names as
+// macros; the profile's functions keep theirs.  (A Windows file includes
+// <windows.h> before this header.)
+#ifdef _WIN32
+#undef GetProfileInt
+#undef GetProfileString
+#undef WriteProfileString
+#endif
+
 // How one key is written when it is flushed, for a key whose values several
 // processes change at once by the same rule (the store's numbered list of
 // variables): instead of this process's writes going on top of what the file

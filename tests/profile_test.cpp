@@ -2,11 +2,13 @@
 // land, how types are checked, the file's path, durability and damage.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -218,6 +220,33 @@ TEST(AfxGetProfileTest, StartsInMemoryAndTakesAnotherBackend)
     EXPECT_NE(dynamic_cast<CMemoryProfileBackend*>(&profile.GetBackend()), nullptr);
 }
 
+// A hook that records the values it is given, each as "name=first byte",
+// and answers with them and "Merged" set to the number of its call.
+class CRecordingMerge final : public CProfileMergeHook {
+public:
+    std::vector<CRegistryValue> Merge(const std::vector<CRegistryValue>& fileValues) override
+    {
+        std::string given;
+        for (const CRegistryValue& value : fileValues)
+            given += (given.empty() ? "" : " ") + value.strName + "=" +
+                     std::to_string(value.data.empty() ? -1 : value.data[0]);
+        m_given.push_back(given);
+        std::vector<CRegistryValue> merged = fileValues;
+        std::erase_if(merged,
+                      [](const CRegistryValue& value) { return value.strName == "Merged"; });
+        merged.push_back(
+            {"Merged", REG_DWORD, {static_cast<unsigned char>(m_given.size()), 0, 0, 0}});
+        return merged;
+    }
+    void Flushed() override { ++m_nFlushed; }
+
+    std::vector<std::string> m_given;
+    int m_nFlushed = 0;
+};
+
+// The file backend on POSIX systems: its path, modes, links, locks and
+// processes.  (What every backend does is in profile_backend_test.cpp.)
+#ifndef _WIN32
 // Sets an environment variable for the life of the object.
 class CEnvVar {
 public:
@@ -1083,30 +1112,6 @@ TEST_F(FileProfileTest, TwoProcessesFlushingAtOnceKeepEachOthersValues)
               (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
 }
 
-// A hook that records the values it is given, each as "name=first byte",
-// and answers with them and "Merged" set to the number of its call.
-class CRecordingMerge final : public CProfileMergeHook {
-public:
-    std::vector<CRegistryValue> Merge(const std::vector<CRegistryValue>& fileValues) override
-    {
-        std::string given;
-        for (const CRegistryValue& value : fileValues)
-            given += (given.empty() ? "" : " ") + value.strName + "=" +
-                     std::to_string(value.data.empty() ? -1 : value.data[0]);
-        m_given.push_back(given);
-        std::vector<CRegistryValue> merged = fileValues;
-        std::erase_if(merged,
-                      [](const CRegistryValue& value) { return value.strName == "Merged"; });
-        merged.push_back(
-            {"Merged", REG_DWORD, {static_cast<unsigned char>(m_given.size()), 0, 0, 0}});
-        return merged;
-    }
-    void Flushed() override { ++m_nFlushed; }
-
-    std::vector<std::string> m_given;
-    int m_nFlushed = 0;
-};
-
 class MergeHookTest : public FileProfileTest {
 protected:
     // The file with the key "Merged" in: A and B.
@@ -1234,6 +1239,8 @@ TEST_F(MergeHookTest, AKeyWhoseHookIsRemovedIsPutOnTopOfTheFile)
               FileWith("\"C\"=dword:00000003\r\n\"A\"=dword:00000001\r\n\"B\"=dword:00000007\r\n"));
     EXPECT_TRUE(m_merge->m_given.empty());
 }
+
+#endif
 
 TEST(MemoryProfileBackendTest, NeedsNoMerge)
 {

@@ -68,7 +68,7 @@ bool CMarluApp::InitInstance()
     CQtMessageLayer messages;
     SetMessageLayer(&messages);
 
-    OpenAppProfile(DefaultHivePath()); // without a home folder, in memory
+    OpenAppProfile(DefaultProfilePath()); // without a home folder, in memory
 
     bool bSaved;
     {
