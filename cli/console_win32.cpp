@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <shellapi.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -145,14 +143,20 @@ void UseBinaryStandardStreams()
     for (int fd : {0, 1, 2}) ::_setmode(fd, _O_BINARY);
 }
 
+// The C library's own split of the command line, in UTF-16: the same
+// arguments as its argv, which main gets in the ANSI code page.
+extern "C" int __wgetmainargs(int* pnCount, wchar_t*** pppArgs, wchar_t*** pppEnvironment,
+                              int nExpandWildcards, int* pnStartInfo);
+
 std::vector<std::string> GetUtf8Arguments()
 {
     std::vector<std::string> arguments;
-    int count = 0;
-    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (wide == nullptr) return arguments;
+    int count = 0, startInfo = 0;
+    wchar_t** wide = nullptr;
+    wchar_t** environment = nullptr;
+    if (__wgetmainargs(&count, &wide, &environment, 0, &startInfo) != 0 || wide == nullptr)
+        return arguments;
     for (int i = 0; i < count; ++i) arguments.push_back(Utf8FromWide(wide[i]));
-    LocalFree(wide);
     return arguments;
 }
 
