@@ -212,6 +212,13 @@ bool WriteConsoleUtf8(int fd, std::string_view text)
     return true;
 }
 
+int WriteErrorNumber(int nErrno)
+{
+    DWORD error = GetLastError();
+    if (nErrno == EINVAL && (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE)) return EPIPE;
+    return nErrno;
+}
+
 void CatchConsoleEvents(std::atomic<int>* pnStop)
 {
     s_pnStop = pnStop;

@@ -32,6 +32,11 @@ std::string Utf8FromWide(std::wstring_view text);
 // False when the console refused it.
 bool WriteConsoleUtf8(int fd, std::string_view text);
 
+// The errno of a failed write to a file or pipe as Linux gives it: the C
+// runtime reports a pipe whose reader went away (ERROR_NO_DATA) as EINVAL,
+// where Linux says EPIPE.
+int WriteErrorNumber(int nErrno);
+
 // Ctrl+C, Ctrl+Break, the console window closed, the user logging off and
 // the system shutting down store a non-zero code in *pnStop, and a read of
 // standard input through ReadInputUntilStopped returns at once.  The run

@@ -16,6 +16,9 @@ bool Check(std::FILE* out, bool bWritten)
 {
     if (s_nOutputError != 0) return false;
     if (bWritten && std::ferror(out) == 0) return true;
+#ifdef _WIN32
+    errno = WriteErrorNumber(errno);
+#endif
     s_nOutputError = errno != 0 ? errno : EIO;
     return false;
 }
