@@ -597,6 +597,7 @@ TEST_F(CliProfile, AnyStoredNameIsListedOnOneLineAndCanBeDeleted)
     EXPECT_EQ(run.strErr.substr(run.strErr.find("stdin:")), "stdin:7: no variable named nothing here\n");
 }
 
+#ifndef _WIN32 // Windows keeps the variables in the registry unless --profile names a file
 TEST_F(CliProfile, TheDefaultHiveFollowsXdgConfigHomeThenHome)
 {
     Env env = kEnglish;
@@ -610,6 +611,7 @@ TEST_F(CliProfile, TheDefaultHiveFollowsXdgConfigHomeThenHome)
     env[3] = {"XDG_CONFIG_HOME", "relative/dir"}; // not absolute: ignored
     EXPECT_EQ(Cli({"b"}, {}, env).strOut, "2\n");
 }
+#endif
 
 TEST_F(CliProfile, NoProfileReadsAndWritesNothing)
 {
