@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include "cli/output.h"
+#ifdef _WIN32
+#include "cli/console_win32.h"
+#endif
 
 bool CLineReader::Fill()
 {
@@ -22,7 +25,11 @@ bool CLineReader::Fill()
     }
     for (;;) {
         if (*m_pnStop != 0) return false;
+#ifdef _WIN32
+        ssize_t got = ReadInputUntilStopped(m_fd, m_buffer.data() + m_nEnd, m_buffer.size() - m_nEnd);
+#else
         ssize_t got = ::read(m_fd, m_buffer.data() + m_nEnd, m_buffer.size() - m_nEnd);
+#endif
         if (got > 0) {
             m_nEnd += static_cast<std::size_t>(got);
             return true;

@@ -12,12 +12,16 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 #include "cli/linereader.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/session.h"
 #include "cli/terminal.h"
+#ifdef _WIN32
+#include "cli/console_win32.h"
+#endif
 #include "engine/settings.h"
 #include "platform/hivefile.h"
 #include "platform/msgbox.h"
@@ -33,6 +37,7 @@ namespace {
 std::atomic<int> s_nSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
+#ifndef _WIN32
 extern "C" void OnTerminatingSignal(int signal)
 {
     int saved = errno;
@@ -71,12 +76,23 @@ void HoldStandardDescriptors()
         }
     }
 }
+#endif
+
+// Whether fd is a terminal (on Windows, a console).
+bool IsTerminal(int fd)
+{
+#ifdef _WIN32
+    return IsConsole(fd);
+#else
+    return isatty(fd) != 0;
+#endif
+}
 
 // The first failed write to stdout, on stderr; false then.
 bool ReportOutputError()
 {
     if (GetOutputError() == 0) return true;
-    std::fprintf(stderr, "marlu32-cli: write error: %s\n", std::strerror(GetOutputError()));
+    WriteMessage(std::string("marlu32-cli: write error: ") + std::strerror(GetOutputError()) + "\n");
     return false;
 }
 
@@ -112,7 +128,7 @@ public:
             if (end == std::string_view::npos) break;
             text.remove_prefix(end + 1);
         }
-        std::fwrite(m_strText.data(), 1, m_strText.size(), stderr);
+        WriteMessage(m_strText);
         return IDOK;
     }
     void Beep(unsigned) override {}
@@ -206,26 +222,44 @@ bool SaveVariables(CCliMessageLayer& messages, const std::string& strPlace)
 
 int main(int argc, char** argv)
 {
+#ifdef _WIN32
+    // No locale: the console is read and written in Unicode, and nothing
+    // else may follow the user's.
+    UseBinaryStandardStreams();
+    std::vector<std::string> arguments = GetUtf8Arguments();
+    std::vector<char*> utf8Argv;
+    for (std::string& argument : arguments) utf8Argv.push_back(argument.data());
+    utf8Argv.push_back(nullptr);
+    if (!arguments.empty()) {
+        argc = static_cast<int>(arguments.size());
+        argv = utf8Argv.data();
+    }
+#else
     HoldStandardDescriptors();
     std::setlocale(LC_ALL, "");
+#endif
 
     std::string error;
     auto options = ParseCliOptions(argc, argv, error);
     if (!options) {
-        std::fprintf(stderr, "marlu32-cli: %s\n%s", error.c_str(), g_pszCliUsage);
+        WriteMessage("marlu32-cli: " + error + "\n" + g_pszCliUsage);
         return 2;
     }
     if (options->bHelp) return PrintAndExit(g_pszCliUsage);
     if (options->bVersion) return PrintAndExit("marlu32-cli " MARLU_VERSION "\n");
 
+#ifdef _WIN32
+    CatchConsoleEvents(&s_nSignal);
+#else
     CatchTerminatingSignals();
+#endif
     SetEngineMessagesFollowLanguage(true); // the window's are Japanese in every language
     g_nBaseIn = options->nBaseIn;
     g_nBaseOut = options->nBaseOut;
     CCliMessageLayer messages;
     SetMessageLayer(&messages);
-    bool bInteractive = options->expressions.empty() && isatty(STDIN_FILENO);
-    if (!isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    bool bInteractive = options->expressions.empty() && IsTerminal(STDIN_FILENO);
+    if (!IsTerminal(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
 
     std::string strProfilePlace = LoadVariables(*options, messages);
 
@@ -249,9 +283,13 @@ int main(int argc, char** argv)
     bool bWritten = ReportOutputError();
 
     if (s_nSignal != 0) {
+#ifdef _WIN32
+        EndAfterConsoleEvent();
+#else
         // Die of the signal, as a shell expects, now that everything is saved.
         std::signal(s_nSignal, SIG_DFL);
         std::raise(s_nSignal);
+#endif
     }
     return bAllSucceeded && bSaved && bWritten ? 0 : 1;
 }

@@ -17,3 +17,6 @@ bool WriteOutput(std::FILE* out, std::string_view text);
 bool FlushOutput(std::FILE* out = stdout);
 // The errno of the first failed write; 0 while none failed.
 int GetOutputError();
+// Writes a message to stderr; a failure there is not remembered (there is
+// no place left to report it).
+void WriteMessage(std::string_view text);

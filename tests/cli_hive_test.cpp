@@ -2,11 +2,18 @@
 // of a dotfile manager, folders it may not write, a file others change.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
+#include <chrono>
 #include <filesystem>
+#include <iostream>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +42,23 @@ protected:
     {
         return RunProgram(MARLU_CLI, args, input, Environment());
     }
+#ifdef _WIN32
+    // On Windows a folder's rights are its access list, which the user may
+    // change: the files in it are made read-only instead, which every save
+    // that replaces one must respect.
+    CProcessResult CliWithoutWriteAccess(const std::vector<std::string>& args) const { return Cli(args); }
+    void ReadOnlyFolder(const fs::path& folder) const
+    {
+        for (const auto& entry : fs::directory_iterator(folder))
+            fs::permissions(entry.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                            fs::perm_options::remove);
+    }
+    void WritableFolder(const fs::path& folder) const
+    {
+        for (const auto& entry : fs::directory_iterator(folder))
+            fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
+    }
+#else
     // The calculator run by a user who cannot write the folder of the hive
     // (made so by the caller with ReadOnlyFolder).
     CProcessResult CliWithoutWriteAccess(const std::vector<std::string>& args) const
@@ -60,10 +84,16 @@ protected:
             fs::permissions(folder, perms::owner_read | perms::owner_exec);
         }
     }
+    void WritableFolder(const fs::path& folder) const
+    {
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+    }
+#endif
 
     CScratchFolder m_temp;
 };
 
+#ifndef _WIN32 // the dotfile managers of Unix; Windows lets few users make links
 // GNU Stow and other dotfile managers link the file, or its folder, into a
 // tree of their own: the calculator reads and saves the file where the links
 // lead, and the links stay.
@@ -112,6 +142,59 @@ TEST_F(CliHive, AHiveBehindSymbolicLinksIsReadAndSavedWhereTheyLead)
         EXPECT_EQ(fs::read_symlink(link), c.pszTarget);
     }
 }
+#endif
+
+// What tells a file that was written again from one left alone: its
+// identity (a rename over it makes another) and its time.
+struct CFileStamp {
+    unsigned long long nIdentity = 0, nTime = 0;
+    bool operator==(const CFileStamp&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const CFileStamp& stamp)
+{
+    return out << stamp.nIdentity << "@" << stamp.nTime;
+}
+
+#ifdef _WIN32
+bool UnderWine()
+{
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+CFileStamp StampOf(const std::string& path)
+{
+    CFileStamp stamp;
+    HANDLE file = CreateFileW(fs::path(path).wstring().c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    BY_HANDLE_FILE_INFORMATION info{};
+    EXPECT_TRUE(file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &info)) << path;
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    stamp.nIdentity = static_cast<unsigned long long>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    stamp.nTime = static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32 |
+                  info.ftLastWriteTime.dwLowDateTime;
+    return stamp;
+}
+
+void SetOldTime(const std::string& path)
+{
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 20));
+}
+#else
+CFileStamp StampOf(const std::string& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return {static_cast<unsigned long long>(status.st_ino), static_cast<unsigned long long>(status.st_mtim.tv_sec)};
+}
+
+void SetOldTime(const std::string& path)
+{
+    struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+}
+#endif
 
 // A run that changes no variable leaves the file as it is (its inode and
 // time), so it succeeds where the file cannot be written; a run that
@@ -124,25 +207,28 @@ TEST_F(CliHive, ARunThatChangesNothingWritesNothing)
     EXPECT_EQ(Cli({"--profile", hive, "2 + 2", "x = 1", ":del x"}).nExitCode, 0);
     EXPECT_FALSE(fs::exists(folder));
     ASSERT_EQ(Cli({"--profile", hive, "x = 5", ":def y x * 2"}).nExitCode, 0);
-    struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, hive.c_str(), old, 0), 0);
-    struct stat before {};
-    ASSERT_EQ(::stat(hive.c_str(), &before), 0);
+    SetOldTime(hive);
+    const CFileStamp before = StampOf(hive);
     const std::string text = ReadFileBytes(hive);
 
     auto same = [&](const CProcessResult& run, const std::string& out) {
         EXPECT_EQ(run.strOut, out);
         EXPECT_EQ(run.strErr, "");
         EXPECT_EQ(run.nExitCode, 0);
-        struct stat after {};
-        ASSERT_EQ(::stat(hive.c_str(), &after), 0);
-        EXPECT_EQ(after.st_ino, before.st_ino);
-        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(StampOf(hive), before);
         EXPECT_EQ(ReadFileBytes(hive), text);
     };
     same(Cli({"--profile", hive, "2 + 2", "y", "x = 5"}), "4\n10\n5\n");
     ReadOnlyFolder(folder);
     same(CliWithoutWriteAccess({"--profile", hive, "2 + 2", "x"}), "4\n5\n");
+#ifdef _WIN32
+    if (UnderWine()) {
+        // Wine renames over a read-only file as Unix does; Windows refuses.
+        std::cout << "Wine: the refused save over a read-only file is not checked\n";
+        WritableFolder(folder);
+        return;
+    }
+#endif
 
     auto changed = CliWithoutWriteAccess({"--profile", hive, "x = 6"});
     EXPECT_EQ(changed.strOut, "6\n");
@@ -151,7 +237,7 @@ TEST_F(CliHive, ARunThatChangesNothingWritesNothing)
         << changed.strErr;
     EXPECT_EQ(changed.nExitCode, 1);
     EXPECT_EQ(ReadFileBytes(hive), text);
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+    WritableFolder(folder);
 }
 
 // Entries edited by hand into another type are named on stderr, a line

@@ -2,9 +2,11 @@
 // stack and with a 1 MB one: deep nesting, a million-term line, a 10 MB line,
 // a name of a million characters, NUL and invalid UTF-8, and a profile that
 // holds a chain of 20,000 definitions.  Nothing in the calculator recurses as
-// deep as its input, so the small stack changes nothing.
+// deep as its input, so the small stack changes nothing.  On Windows the
+// stack is the one the program's header reserves.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,11 +35,42 @@ protected:
     // The calculator under a stack limit of GetParam() kilobytes.
     static CProcessResult Cli(const std::vector<std::string>& args, const std::string& input = {})
     {
+#ifdef _WIN32
+        return RunProgram(CliWithStackReserve(GetParam()), args, input, kEnglish);
+#else
         std::vector<std::string> shellArgs = {
             "-c", "ulimit -s " + std::to_string(GetParam()) + " && exec \"$0\" \"$@\"", MARLU_CLI};
         shellArgs.insert(shellArgs.end(), args.begin(), args.end());
         return RunProgram("/bin/sh", shellArgs, input, kEnglish);
+#endif
     }
+
+#ifdef _WIN32
+    // A Windows program's stack is as large as its header says (the
+    // calculator's: 8 MB, as on Linux): a copy of the calculator whose header
+    // reserves kilobytes KB instead.
+    static std::string CliWithStackReserve(int kilobytes)
+    {
+        std::string path = ScratchFolder() + "\\marlu32-cli-" + std::to_string(kilobytes) + "k.exe";
+        if (std::filesystem::exists(path)) return path;
+        std::string image = ReadFileBytes(MARLU_CLI);
+        auto number = [&](std::size_t at, int bytes) {
+            std::uint64_t value = 0;
+            for (int i = bytes - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(image.at(at + i));
+            return value;
+        };
+        std::size_t header = number(0x3C, 4);
+        EXPECT_EQ(image.substr(header, 4), std::string("PE\0\0", 4));
+        std::size_t optional = header + 24; // after the signature and the file header
+        EXPECT_EQ(number(optional, 2), 0x20Bu); // PE32+
+        constexpr std::size_t STACK_RESERVE = 72;
+        EXPECT_EQ(number(optional + STACK_RESERVE, 8), 8u << 20); // cli/CMakeLists.txt
+        std::uint64_t reserve = static_cast<std::uint64_t>(kilobytes) << 10;
+        for (int i = 0; i < 8; ++i) image.at(optional + STACK_RESERVE + i) = static_cast<char>(reserve >> (8 * i));
+        WriteFileBytes(path, image);
+        return path;
+    }
+#endif
 };
 
 TEST_P(CliHostileTest, HostileLinesGiveValuesOrMessages)

@@ -4,14 +4,22 @@
 
 #include <csignal>
 #include <cstdlib>
+#ifdef _WIN32
+#include <windows.h>
+
+#include <io.h>
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
-#include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
+#include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -167,6 +175,110 @@ TEST(Cli, AVeryLongLineEvaluates)
     EXPECT_EQ(run.nExitCode, 0);
 }
 
+#ifdef _WIN32
+// The calculator started by CreateProcessW with the three standard handles
+// given (a null one: none at all), in the test's console (which it must have
+// for console events) and in a process group of its own when bNewGroup.  env
+// is set in the test's own environment, which the calculator inherits.
+PROCESS_INFORMATION StartCliWithHandles(const std::vector<std::string>& args, HANDLE in, HANDLE out,
+                                        HANDLE err, bool bNewGroup = false, const Env& env = kEnglish)
+{
+    for (const auto& [name, value] : env)
+        SetEnvVar(name.c_str(), value.empty() ? std::nullopt : std::optional<std::string>(value));
+    // Each argument quoted as the C runtime reads it back.
+    std::wstring line = L"marlu32-cli";
+    for (const std::string& arg : args) {
+        line += L" \"";
+        std::size_t nBackslashes = 0;
+        for (wchar_t c : std::filesystem::path(arg).wstring()) {
+            if (c == L'\\') {
+                ++nBackslashes;
+                continue;
+            }
+            line.append(c == L'"' ? nBackslashes * 2 + 1 : nBackslashes, L'\\');
+            nBackslashes = 0;
+            line += c;
+        }
+        line.append(nBackslashes * 2, L'\\');
+        line += L'"';
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    for (HANDLE handle : {in, out, err})
+        if (handle != nullptr) SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    std::wstring program = std::filesystem::path(MARLU_CLI).wstring();
+    if (program.starts_with(L"/")) program = L"Z:" + program; // a build machine's path, under Wine
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                        bNewGroup ? CREATE_NEW_PROCESS_GROUP : 0, nullptr, nullptr, &startup, &info))
+        ADD_FAILURE() << "CreateProcessW: " << GetLastError();
+    for (HANDLE handle : {in, out, err})
+        if (handle != nullptr) SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);
+    if (info.hThread != nullptr) CloseHandle(info.hThread);
+    return info;
+}
+
+HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+struct CCliOnPipes {
+    PROCESS_INFORMATION process{};
+    int nToCli = -1, nFromCli = -1;
+};
+
+CCliOnPipes StartCliOnPipes(const std::vector<std::string>& args, bool bNewGroup = false)
+{
+    int input[2], output[2];
+    if (!MakePipe(input) || !MakePipe(output)) std::abort();
+    HANDLE null = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    CCliOnPipes cli;
+    cli.process = StartCliWithHandles(args, HandleOf(input[0]), HandleOf(output[1]), null, bNewGroup);
+    CloseHandle(null);
+    CloseFd(input[0]);
+    CloseFd(output[1]);
+    cli.nToCli = input[1];
+    cli.nFromCli = output[0];
+    return cli;
+}
+
+// Whether the pipe has bytes to read (or its writer went) within ms.
+bool WaitReadable(int fd, int ms)
+{
+    for (int waited = 0; waited <= ms; waited += 5) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(HandleOf(fd), nullptr, 0, nullptr, &available, nullptr) || available > 0)
+            return true;
+        Sleep(5);
+    }
+    return false;
+}
+
+// The exit code; -1 when it did not end within 10 s.
+int WaitForCli(const PROCESS_INFORMATION& process)
+{
+    DWORD code = 0;
+    bool bEnded = WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0 &&
+                  GetExitCodeProcess(process.hProcess, &code);
+    if (!bEnded) TerminateProcess(process.hProcess, KILLED_EXIT_CODE);
+    CloseHandle(process.hProcess);
+    return bEnded ? static_cast<int>(code) : -1;
+}
+
+bool UnderWine()
+{
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// A program ended by a console event exits with this code (a cmd.exe user
+// sees "^C"), as the system's own handler ends it.
+constexpr int CONSOLE_EVENT_EXIT_CODE = static_cast<int>(STATUS_CONTROL_C_EXIT);
+
+#else
 // The calculator on pipes, as another program drives it: its stdin and
 // stdout are the ends the test holds; stderr goes to /dev/null.
 struct CCliOnPipes {
@@ -196,6 +308,8 @@ CCliOnPipes StartCliOnPipes(const std::vector<std::string>& args)
     ::close(output[1]);
     return {pid, input[1], output[0]};
 }
+
+#endif
 
 // Piped input is split into lines as it was written: a CRLF file loses one
 // "\r" a line (a second one is white space), a NUL byte is a stray character,
@@ -255,6 +369,31 @@ TEST(Cli, PipedInputIsCalculatedLineByLine)
 
 // A program that talks to the calculator over pipes gets each answer before
 // it sends the next line.
+#ifdef _WIN32
+TEST(Cli, EachAnswerOverAPipeComesBeforeTheNextLine)
+{
+    CCliOnPipes cli = StartCliOnPipes({"--no-profile"});
+    for (int i = 1; i <= 50; ++i) {
+        std::string line = i % 10 == 0 ? "y = " + std::to_string(i) + "\n"
+                                       : std::to_string(i) + " * 2 + 0.5\n";
+        ASSERT_EQ(_write(cli.nToCli, line.data(), static_cast<unsigned>(line.size())), static_cast<int>(line.size()));
+        std::string expected = i % 10 == 0 ? std::to_string(i) + "\n"
+                                           : std::to_string(i * 2) + ".5\n";
+        std::string answer;
+        while (answer.size() < expected.size()) {
+            ASSERT_TRUE(WaitReadable(cli.nFromCli, 10000)) << "no answer to line " << i;
+            char bytes[64];
+            int got = _read(cli.nFromCli, bytes, sizeof bytes);
+            ASSERT_GT(got, 0);
+            answer.append(bytes, static_cast<std::size_t>(got));
+        }
+        EXPECT_EQ(answer, expected);
+    }
+    CloseFd(cli.nToCli);
+    EXPECT_EQ(WaitForCli(cli.process), 0);
+    CloseFd(cli.nFromCli);
+}
+#else
 TEST(Cli, EachAnswerOverAPipeComesBeforeTheNextLine)
 {
     CCliOnPipes cli = StartCliOnPipes({"--no-profile"});
@@ -281,6 +420,7 @@ TEST(Cli, EachAnswerOverAPipeComesBeforeTheNextLine)
     ::close(cli.nFromCli);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
+#endif
 
 } // namespace
 
@@ -457,6 +597,7 @@ TEST_F(CliProfile, AnyStoredNameIsListedOnOneLineAndCanBeDeleted)
     EXPECT_EQ(run.strErr.substr(run.strErr.find("stdin:")), "stdin:7: no variable named nothing here\n");
 }
 
+#ifndef _WIN32 // Windows keeps the variables in the registry unless --profile names a file
 TEST_F(CliProfile, TheDefaultHiveFollowsXdgConfigHomeThenHome)
 {
     Env env = kEnglish;
@@ -470,6 +611,7 @@ TEST_F(CliProfile, TheDefaultHiveFollowsXdgConfigHomeThenHome)
     env[3] = {"XDG_CONFIG_HOME", "relative/dir"}; // not absolute: ignored
     EXPECT_EQ(Cli({"b"}, {}, env).strOut, "2\n");
 }
+#endif
 
 TEST_F(CliProfile, NoProfileReadsAndWritesNothing)
 {
@@ -534,6 +676,50 @@ TEST_F(CliProfile, AHiveThatCannotBeWrittenFailsTheRun)
 
 // Results that cannot be written: the run says so on stderr, as standard
 // tools do, exits 1 and still saves the variables of the lines it ran.
+#ifdef _WIN32
+TEST_F(CliProfile, AWriteErrorOfTheResultsIsReportedAndTheVariablesSaved)
+{
+    const std::string outPath = m_strFolder + "/out.txt", errPath = m_strFolder + "/err.txt";
+    WriteFileBytes(outPath, "");
+    auto open = [](const std::string& path, DWORD access) {
+        return CreateFileW(std::filesystem::path(path).wstring().c_str(), access,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           access == GENERIC_READ ? OPEN_EXISTING : CREATE_ALWAYS, 0, nullptr);
+    };
+    struct {
+        const char* pszWhat;
+        bool bReadOnlyOut; // else no stdout at all
+        bool bInput;       // else no stdin either
+        const char* pszError;
+    } const rows[] = {
+        {"stdout opened for reading only", true, true, "Bad file descriptor"},
+        {"no stdout", false, true, "Bad file descriptor"},
+        {"no stdin and no stdout", false, false, "Bad file descriptor"},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.pszWhat);
+        std::string value = std::to_string(++n);
+        HANDLE in = row.bInput ? open(outPath, GENERIC_READ) : nullptr;
+        HANDLE out = row.bReadOnlyOut ? open(outPath, GENERIC_READ) : nullptr;
+        HANDLE err = open(errPath, GENERIC_WRITE);
+        auto cli = StartCliWithHandles({"--profile", m_strHive, "x = " + value, ":help"}, in, out, err);
+        for (HANDLE handle : {in, out, err})
+            if (handle != nullptr) CloseHandle(handle);
+        EXPECT_EQ(WaitForCli(cli), 1);
+        EXPECT_EQ(ReadFileBytes(errPath), std::string("marlu32-cli: write error: ") + row.pszError + "\n");
+        EXPECT_EQ(Run("x\n").strOut, value + "\n");
+    }
+    for (const char* option : {"--help", "--version"}) {
+        HANDLE out = open(outPath, GENERIC_READ), err = open(errPath, GENERIC_WRITE);
+        auto cli = StartCliWithHandles({option}, nullptr, out, err);
+        CloseHandle(out);
+        CloseHandle(err);
+        EXPECT_EQ(WaitForCli(cli), 1) << option;
+        EXPECT_EQ(ReadFileBytes(errPath), "marlu32-cli: write error: Bad file descriptor\n") << option;
+    }
+}
+#else
 TEST_F(CliProfile, AWriteErrorOfTheResultsIsReportedAndTheVariablesSaved)
 {
     struct {
@@ -565,6 +751,7 @@ TEST_F(CliProfile, AWriteErrorOfTheResultsIsReportedAndTheVariablesSaved)
         EXPECT_EQ(run.strErr, "marlu32-cli: write error: No space left on device\n") << option;
     }
 }
+#endif
 
 // A reader of the results that goes away (a pipe into "true", "head -c0" or
 // "head -1") ends the run like the end of the input: the calculator stops
@@ -593,6 +780,7 @@ TEST_F(CliProfile, AReaderThatGoesAwayEndsTheRunLikeTheEndOfInput)
     EXPECT_EQ(Run("v1\n").strOut, "1\n");
 }
 
+#ifndef _WIN32 // a Windows console of the test's own would be a pseudo console
 // The calculator on a terminal of its own (a pseudo-terminal): keys typed
 // and the screen's bytes, as a user at a terminal sees them.
 class CCliOnTerminal {
@@ -736,6 +924,7 @@ TEST_F(CliProfile, ATerminatingSignalAtThePromptSavesAndEnds)
         EXPECT_EQ(Run("z\n").strOut, "3\n") << signal;
     }
 }
+#endif
 
 // :quit ends a run of arguments or piped input there, as its end does.
 TEST(CliCommands, QuitEndsTheRunThere)
@@ -751,6 +940,54 @@ TEST(CliCommands, QuitEndsTheRunThere)
     EXPECT_EQ(Cli({"--no-profile", ":quit now"}).nExitCode, 1); // takes no argument
 }
 
+#ifdef _WIN32
+// A console handler that keeps the test itself running through the events it
+// sends to the calculator.
+BOOL WINAPI KeepRunning(DWORD) { return TRUE; }
+
+// Starts the calculator on pipes in the test's console, feeds it a line, and
+// ends it with a console event once it has answered and waits for the next
+// one: Ctrl+C to every program of the console, Ctrl+Break to the
+// calculator's own process group, as Windows lets each be sent.
+TEST_F(CliProfile, AConsoleEventStillSavesTheVariables)
+{
+    // A console of the test's own, whose events reach no other program.
+    FreeConsole();
+    ASSERT_TRUE(AllocConsole()) << GetLastError();
+    SetConsoleCtrlHandler(KeepRunning, TRUE);
+    struct {
+        const char* pszName;
+        DWORD nEvent;
+        bool bNewGroup;
+    } const rows[] = {{"ctrlc", CTRL_C_EVENT, false}, {"ctrlbreak", CTRL_BREAK_EVENT, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.pszName);
+        CCliOnPipes cli = StartCliOnPipes({"--profile", m_strHive}, row.bNewGroup);
+        std::string line = std::string(row.pszName) + " = 7\n";
+        ASSERT_EQ(_write(cli.nToCli, line.data(), static_cast<unsigned>(line.size())), static_cast<int>(line.size()));
+        char answer[64] = {};
+        int got = _read(cli.nFromCli, answer, sizeof answer - 1); // answered before it waits again
+        EXPECT_EQ(std::string(answer, got > 0 ? static_cast<std::size_t>(got) : 0), "7\n");
+        bool bSent = GenerateConsoleCtrlEvent(row.nEvent, row.bNewGroup ? cli.process.dwProcessId : 0);
+        if (!bSent && UnderWine() && row.nEvent == CTRL_BREAK_EVENT) {
+            // Wine 8 sends no Ctrl+Break (ERROR_INVALID_HANDLE), nor any event
+            // to one process group; on Windows this row must pass.
+            std::cout << "Wine cannot send Ctrl+Break: error " << GetLastError() << "\n";
+            TerminateProcess(cli.process.hProcess, KILLED_EXIT_CODE);
+            WaitForCli(cli.process);
+            CloseFd(cli.nToCli);
+            CloseFd(cli.nFromCli);
+            continue;
+        }
+        EXPECT_TRUE(bSent) << GetLastError();
+        EXPECT_EQ(WaitForCli(cli.process), CONSOLE_EVENT_EXIT_CODE);
+        CloseFd(cli.nToCli);
+        CloseFd(cli.nFromCli);
+        EXPECT_EQ(Run(std::string(row.pszName) + "\n").strOut, "7\n");
+    }
+    SetConsoleCtrlHandler(KeepRunning, FALSE);
+}
+#else
 // Starts the calculator on pipes, feeds it a line, and ends it with a signal
 // once it has answered and waits for the next one.
 TEST_F(CliProfile, ATerminatingSignalStillSavesTheVariables)
@@ -772,5 +1009,7 @@ TEST_F(CliProfile, ATerminatingSignalStillSavesTheVariables)
         EXPECT_EQ(check.strOut, std::to_string(signal) + "\n") << signal;
     }
 }
+
+#endif
 
 } // namespace
