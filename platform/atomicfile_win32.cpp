@@ -16,8 +16,9 @@
 // owner.  Errors are kept as errno values, so that a reason reads the same as
 // on Linux ("No space left on device"), and a Windows error with no errno of
 // its own reads "Windows error N".
-#include <bcrypt.h>
 #include <windows.h>
+// after <windows.h>, which it needs
+#include <bcrypt.h>
 
 #include "platform/atomicfile.h"
 

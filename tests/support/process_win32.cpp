@@ -256,8 +256,8 @@ CProcessResult RunProgramIntoPipe(const std::string& program, const std::vector<
 bool MakePipe(int ends[2])
 {
     if (_pipe(ends, 65536, _O_BINARY | _O_NOINHERIT) != 0) return false;
-    // Not every C runtime honours _O_NOINHERIT (Wine's does not): a child
-    // that inherited the write end would never see the end of its input.
+    // Made so whatever the C runtime did with _O_NOINHERIT: a child that
+    // inherited the write end of its input would never see the input end.
     for (int i = 0; i < 2; ++i)
         SetHandleInformation(FdHandle(ends[i]), HANDLE_FLAG_INHERIT, 0);
     return true;
