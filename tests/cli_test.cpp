@@ -36,9 +36,18 @@ using Env = std::vector<std::pair<std::string, std::string>>;
 const Env kEnglish = {{"LC_ALL", "C.UTF-8"}, {"LC_MESSAGES", ""}, {"LANG", ""},
                       {"XDG_CONFIG_HOME", ScratchFolder() + "/config"}, {"HOME", ScratchFolder()}};
 
-CProcessResult Cli(const std::vector<std::string>& args, const std::string& input = {},
+CProcessResult Cli(std::vector<std::string> args, const std::string& input = {},
                    const Env& env = kEnglish)
 {
+#ifdef _WIN32
+    // On Windows the default profile is the registry of the user, which the
+    // tests running side by side would share: a run that names no profile
+    // gets a file of the scratch folder instead (the registry round trip
+    // tests the default).
+    bool bNamesProfile = false;
+    for (const auto& arg : args) bNamesProfile = bNamesProfile || arg == "--profile" || arg == "--no-profile";
+    if (!bNamesProfile) args.insert(args.begin(), {"--profile", ScratchFolder() + "/registry.reg"});
+#endif
     return RunProgram(MARLU_CLI, args, input, env);
 }
 

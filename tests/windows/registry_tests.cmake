@@ -8,5 +8,5 @@ foreach(case export import concurrent)
       $<TARGET_FILE:marlu32-cli> ${MARLU_HOST_CLI}
       ${CMAKE_CURRENT_BINARY_DIR}/registry_roundtrip/${case})
   set_tests_properties(registry_roundtrip_${case} PROPERTIES LABELS windows TIMEOUT 300
-    ENVIRONMENT "WINE=${CMAKE_CROSSCOMPILING_EMULATOR}")
+    ENVIRONMENT "WINE=${MARLU_WINE64}")
 endforeach()
