@@ -226,11 +226,9 @@ bool CFileProfileBackend::WriteValue(const std::string& strKey, const std::strin
     return true;
 }
 
-CFileProfileBackend::CWriteLog CFileProfileBackend::ReplayWrites(const CWriteLog& log,
-                                                                 const CRegistryHive& source,
-                                                                 CRegistryHive& target,
-                                                                 std::string& strReason,
-                                                                 bool* pbChanged)
+CFileProfileBackend::CWriteLog
+CFileProfileBackend::ReplayWrites(const CWriteLog& log, const CRegistryHive& source,
+                                  CRegistryHive& target, std::string& strReason, bool* pbChanged)
 {
     CWriteLog landed;
     landed.paths = log.paths;
@@ -382,8 +380,7 @@ CFileProfileBackend::GetMergeHook(const std::string& strKey) const
     return merged != nullptr ? merged->hook : nullptr;
 }
 
-bool CFileProfileBackend::MergeKeys(CRegistryHive& result, bool bUnchanged,
-                                    std::string& strReason)
+bool CFileProfileBackend::MergeKeys(CRegistryHive& result, bool bUnchanged, std::string& strReason)
 {
     bool bChanged = false;
     for (CMergedKey& merged : m_merged) {

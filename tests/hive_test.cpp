@@ -667,8 +667,7 @@ TEST(HiveIndexTest, AKeyOfThousandsOfValuesFindsEachThroughGrowthAndDeletions)
     };
     std::vector<int> kept; // the values in their order
     for (int i = 0; i < COUNT; ++i) {
-        EXPECT_EQ(setValue(LargeKeyName(i), Numbered(i)),
-                  static_cast<std::size_t>(i));
+        EXPECT_EQ(setValue(LargeKeyName(i), Numbered(i)), static_cast<std::size_t>(i));
         kept.push_back(i);
     }
     // Every third deleted, from the end, so that each one moves the values after it.
@@ -722,6 +721,8 @@ constexpr const char* FULL_REASON = "too many names in one registry key";
 TEST_F(FullKeyTest, AFileWithAFullKeyReadsWhatFitsAndTellsTheLinesOfTheRest)
 {
     const std::string head = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n";
+    const std::string abc = head + "\"a\"=dword:1\r\n\"b\"=dword:2\r\n\"c\"=dword:3\r\n";
+    const std::string full = "line 7: " + std::string(FULL_REASON);
     struct CCase {
         const char* pszName;
         std::string strText;
@@ -729,21 +730,16 @@ TEST_F(FullKeyTest, AFileWithAFullKeyReadsWhatFitsAndTellsTheLinesOfTheRest)
         std::string strReason;
         std::string strNames; // of HKEY_CURRENT_USER\K
     } const cases[] = {
-        {"three values", head + "\"a\"=dword:1\r\n\"b\"=dword:2\r\n\"c\"=dword:3\r\n", true, "",
-         "a b c"},
-        {"a fourth value", head + "\"a\"=dword:1\r\n\"b\"=dword:2\r\n\"c\"=dword:3\r\n\"d\"=dword:4\r\n",
-         false, "line 7: " + std::string(FULL_REASON), "a b c"},
-        {"names set again, in another case", head +
-             "\"a\"=dword:1\r\n\"b\"=dword:2\r\n\"c\"=dword:3\r\n\"A\"=dword:4\r\n\"c\"=-\r\n",
-         true, "", "a b"},
-        {"two values too many",
-         head + "\"a\"=dword:1\r\n\"b\"=dword:2\r\n\"c\"=dword:3\r\n\"d\"=dword:4\r\n\"e\"=dword:5\r\n",
-         false, "line 7: " + std::string(FULL_REASON) + "; line 8: " + FULL_REASON, "a b c"},
+        {"three values", abc, true, "", "a b c"},
+        {"a fourth value", abc + "\"d\"=dword:4\r\n", false, full, "a b c"},
+        {"names set again, in another case", abc + "\"A\"=dword:4\r\n\"c\"=-\r\n", true, "", "a b"},
+        {"two values too many", abc + "\"d\"=dword:4\r\n\"e\"=dword:5\r\n", false,
+         full + "; line 8: " + FULL_REASON, "a b c"},
         {"a fourth subkey, whose values are left out",
          head + "[HKEY_CURRENT_USER\\K\\1]\r\n[HKEY_CURRENT_USER\\K\\2]\r\n"
                 "[HKEY_CURRENT_USER\\K\\3]\r\n[HKEY_CURRENT_USER\\K\\4]\r\n\"x\"=dword:1\r\n"
                 "[HKEY_CURRENT_USER\\K\\1]\r\n\"y\"=dword:1\r\n",
-         false, "line 7: " + std::string(FULL_REASON), "[1] [2] [3]"},
+         false, full, "[1] [2] [3]"},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.pszName);
@@ -797,14 +793,14 @@ TEST_F(FullKeyTest, WritesToAFullKeyFailAndLeaveItAsItWas)
          false, "a b c [1] [2] [3]"},
         {"SetKeyValues built again",
          [&](CRegistryHive& hive, std::string& reason) {
-             return SetKeyValues(hive, path, {dword("d", 1), dword("a", 1), dword("e", 1), dword("f", 1)},
-                                 reason);
+             return SetKeyValues(
+                 hive, path, {dword("d", 1), dword("a", 1), dword("e", 1), dword("f", 1)}, reason);
          },
          false, "d a e"},
         {"SetKeyValues in place",
          [&](CRegistryHive& hive, std::string& reason) {
-             return SetKeyValues(hive, path, {dword("a", 1), dword("b", 1), dword("c", 1), dword("d", 1)},
-                                 reason);
+             return SetKeyValues(
+                 hive, path, {dword("a", 1), dword("b", 1), dword("c", 1), dword("d", 1)}, reason);
          },
          false, "a b c"},
         {"SetKeyValues that fits",
