@@ -4,7 +4,6 @@
 #include <array>
 #include <atomic>
 #include <cstring>
-#include <stdexcept>
 #include <utility>
 
 #include "platform/namehash.h"
@@ -62,7 +61,11 @@ bool IsStorable(std::string_view name, unsigned nType, const std::vector<unsigne
 // The name indexes of a key (CNameIndex) hold the hashes of the folded
 // names.  The names stay in the key alone: a lookup folds only the name it
 // looks for, and compares it with the names whose cells match (FoldsTo).
-constexpr std::size_t MAX_INDEXED = CNameIndex::MAX_NAMES;
+// The most names one key indexes, of its subkeys and of its values each:
+// what the index can hold, unless a test asked for less.
+std::size_t s_nMaxIndexed = CNameIndex::MAX_NAMES;
+
+const char* const FULL_KEY_REASON = "too many names in one registry key";
 constexpr std::size_t NOT_FOUND = CNameIndex::NOT_FOUND;
 
 // A name looked up, folded (short ASCII names in place), with its hash.
@@ -119,12 +122,16 @@ std::size_t FindSlot(const CNameIndex& index, const CFolded& folded, NameAt name
     return FindSlot(index, folded.Text(), folded.Hash(), nameAt);
 }
 
-// Makes room for count names; the only step of adding a name that can throw,
-// and the index is unchanged when it does.
-void ReserveSlots(CNameIndex& index, std::size_t count)
+// Makes room for count names; false, with the reason, and the index
+// unchanged, when the key cannot index that many.
+bool ReserveSlots(CNameIndex& index, std::size_t count, std::string& strReason)
 {
-    if (count > MAX_INDEXED) throw std::length_error("too many names in one registry key");
+    if (count > s_nMaxIndexed) {
+        strReason = FULL_KEY_REASON;
+        return false;
+    }
     index.Reserve(count);
+    return true;
 }
 
 // Counts the subkeys deleted in every hive, so that a remembered key is
@@ -206,16 +213,16 @@ std::size_t CRegistryKey::FindValuePosition(std::string_view folded, std::uint32
     return hint.nPosition;
 }
 
-CRegistryKey& CRegistryKey::CreateSubKey(std::string_view name)
+CRegistryKey* CRegistryKey::CreateSubKey(std::string_view name, std::string& strReason)
 {
     auto nameAt = [this](std::size_t i) { return std::string_view(m_subKeys[i]->m_strName); };
     CFolded folded(name);
     std::size_t slot = FindSlot(m_subKeyIndex, folded, nameAt);
-    if (slot != NOT_FOUND) return *m_subKeys[m_subKeyIndex.PositionAt(slot)];
-    ReserveSlots(m_subKeyIndex, m_subKeys.size() + 1);
+    if (slot != NOT_FOUND) return m_subKeys[m_subKeyIndex.PositionAt(slot)].get();
+    if (!ReserveSlots(m_subKeyIndex, m_subKeys.size() + 1, strReason)) return nullptr;
     m_subKeys.push_back(std::make_unique<CRegistryKey>(std::string(name)));
     m_subKeyIndex.Add(folded.Hash(), m_subKeys.size() - 1);
-    return *m_subKeys.back();
+    return m_subKeys.back().get();
 }
 
 bool CRegistryKey::DeleteSubKey(std::string_view name)
@@ -230,34 +237,40 @@ bool CRegistryKey::DeleteSubKey(std::string_view name)
     return true;
 }
 
-std::size_t CRegistryKey::SetValue(std::string_view name, unsigned nType,
-                                   std::vector<unsigned char> data)
+bool CRegistryKey::SetValue(std::string_view name, unsigned nType, std::vector<unsigned char> data,
+                            std::size_t& position, std::string& strReason)
 {
     CFolded folded(name);
-    std::size_t position = FindValuePosition(folded.Text(), folded.Hash());
+    position = FindValuePosition(folded.Text(), folded.Hash());
     if (position != NOT_FOUND) {
         CRegistryValue& value = m_values[position];
         value.nType = nType;
         value.data = std::move(data);
-        return position;
+        return true;
     }
-    return AppendIndexed(folded.Hash(), std::string(name), nType, std::move(data));
+    return AppendIndexed(folded.Hash(), std::string(name), nType, std::move(data), position,
+                         strReason);
 }
 
-std::size_t CRegistryKey::AppendIndexed(std::uint32_t nHash, std::string name, unsigned nType,
-                                        std::vector<unsigned char> data)
+bool CRegistryKey::AppendIndexed(std::uint32_t nHash, std::string name, unsigned nType,
+                                 std::vector<unsigned char> data, std::size_t& position,
+                                 std::string& strReason)
 {
-    ReserveSlots(m_valueIndex, m_values.size() + 1);
+    if (!ReserveSlots(m_valueIndex, m_values.size() + 1, strReason)) return false;
     m_values.push_back({std::move(name), nType, std::move(data)});
     m_valueIndex.Add(nHash, m_values.size() - 1);
     t_valueHint = {this, m_values.size() - 1};
-    return m_values.size() - 1;
+    position = m_values.size() - 1;
+    return true;
 }
 
 void CRegistryKey::ReserveValues(std::size_t nMore)
 {
-    m_values.reserve(m_values.size() + nMore);
-    ReserveSlots(m_valueIndex, m_values.size() + nMore);
+    // A hint: room for no more names than the key can index.
+    std::size_t nCount = std::min(m_values.size() + nMore, s_nMaxIndexed);
+    m_values.reserve(std::max(nCount, m_values.size()));
+    std::string reason;
+    ReserveSlots(m_valueIndex, nCount, reason);
 }
 
 bool CRegistryKey::DeleteValue(std::string_view name)
@@ -281,14 +294,30 @@ bool CRegistryKey::MarkValueDeleted(std::string_view name)
     return true;
 }
 
-void CRegistryKey::AppendValue(std::string_view name, unsigned nType,
-                               std::vector<unsigned char> data)
+bool CRegistryKey::AppendValue(std::string_view name, unsigned nType,
+                               std::vector<unsigned char> data, std::string& strReason)
 {
-    // The one limit the index has, checked here as ReserveSlots checks it.
-    if (m_values.size() >= MAX_INDEXED)
-        throw std::length_error("too many names in one registry key");
+    // The one limit the index has, checked here as ReserveSlots checks it,
+    // so that IndexAppended always finds room.  At the limit the names
+    // appended so far are indexed (those set twice go), and a name the key
+    // holds takes the value in its place, as IndexAppended would.
+    if (m_values.size() >= s_nMaxIndexed) {
+        IndexAppended();
+        CFolded folded(name);
+        std::size_t position = FindValuePosition(folded.Text(), folded.Hash());
+        if (position != NOT_FOUND) {
+            m_values[position].nType = nType;
+            m_values[position].data = std::move(data);
+            return true;
+        }
+        if (m_values.size() >= s_nMaxIndexed) {
+            strReason = FULL_KEY_REASON;
+            return false;
+        }
+    }
     m_values.push_back({std::string(name), nType, std::move(data)});
     ++m_nAppended;
+    return true;
 }
 
 void CRegistryKey::IndexAppended()
@@ -297,7 +326,8 @@ void CRegistryKey::IndexAppended()
     const std::size_t first = m_values.size() - m_nAppended;
     const std::size_t count = m_nAppended;
     m_nAppended = 0;
-    ReserveSlots(m_valueIndex, m_values.size());
+    std::string reason;
+    ReserveSlots(m_valueIndex, m_values.size(), reason); // AppendValue kept to the limit
     std::vector<std::uint32_t> hashes(count);
     for (std::size_t i = 0; i < count; ++i)
         hashes[i] = CFolded(m_values[first + i].strName).Hash();
@@ -325,8 +355,8 @@ void CRegistryKey::IndexAppended()
     m_values.erase(m_values.begin() + static_cast<std::ptrdiff_t>(kept), m_values.end());
 }
 
-void CRegistryKey::SetValues(std::vector<CRegistryValue>& values, void (*beforeChange)(void*),
-                             void* context)
+bool CRegistryKey::SetValues(std::vector<CRegistryValue>& values, void (*beforeChange)(void*),
+                             void* context, std::string& strReason)
 {
     if (values.size() > m_values.size()) ReserveValues(values.size() - m_values.size());
     std::vector<std::uint32_t> hashes(values.size());
@@ -345,8 +375,15 @@ void CRegistryKey::SetValues(std::vector<CRegistryValue>& values, void (*beforeC
         CFolded folded(value.strName);
         std::size_t position = FindValuePosition(folded.Text(), folded.Hash());
         if (position == NOT_FOUND) {
+            if (m_values.size() >= s_nMaxIndexed) {
+                // The key is full: what is left was not set.
+                strReason = FULL_KEY_REASON;
+                values.erase(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(i));
+                return false;
+            }
             changing();
-            AppendIndexed(hashes[i], std::move(value.strName), value.nType, std::move(value.data));
+            AppendIndexed(hashes[i], std::move(value.strName), value.nType, std::move(value.data),
+                          position, strReason);
             continue;
         }
         CRegistryValue& held = m_values[position];
@@ -355,6 +392,7 @@ void CRegistryKey::SetValues(std::vector<CRegistryValue>& values, void (*beforeC
         held.nType = value.nType;
         held.data = std::move(value.data);
     }
+    return true;
 }
 
 void CRegistryKey::CloseValueHoles()
@@ -374,6 +412,11 @@ void CRegistryKey::CloseValueHoles()
     m_values.erase(m_values.begin() + static_cast<std::ptrdiff_t>(kept), m_values.end());
     m_valueIndex.Renumber([&](std::size_t position) { return moved[position]; });
     m_nValueHoles = 0;
+}
+
+void SetKeyNameLimitForTest(std::size_t nLimit)
+{
+    s_nMaxIndexed = nLimit == 0 ? CNameIndex::MAX_NAMES : std::min(nLimit, CNameIndex::MAX_NAMES);
 }
 
 bool SplitKeyPath(std::string_view path, std::vector<std::string_view>& components)
@@ -471,16 +514,26 @@ const CRegistryKey* CRegistryHive::FindKey(std::string_view path) const
 
 CRegistryKey* CRegistryHive::CreateKey(std::string_view path)
 {
+    std::string reason;
+    return CreateKey(path, reason);
+}
+
+CRegistryKey* CRegistryHive::CreateKey(std::string_view path, std::string& strReason)
+{
     if (CRegistryKey* cached = CachedKey(path)) return cached;
     std::vector<std::string_view> components;
-    if (!SplitKeyPath(path, components)) return nullptr;
+    if (!SplitKeyPath(path, components)) {
+        strReason = "the key name is not valid";
+        return nullptr;
+    }
     CRegistryKey* key = FindRoot(components.front());
     if (key == nullptr) {
         m_roots.push_back(std::make_unique<CRegistryKey>(std::string(components.front())));
         key = m_roots.back().get();
     }
+    // The keys made before a full one stay, as a path made in two steps would.
     for (std::size_t i = 1; i < components.size(); ++i)
-        key = &key->CreateSubKey(components[i]);
+        if ((key = key->CreateSubKey(components[i], strReason)) == nullptr) return nullptr;
     Remember(path, key);
     return key;
 }
@@ -526,8 +579,10 @@ std::size_t CRegistryHive::SetValues(std::string_view path, std::vector<CRegistr
     if (values.empty()) return nTotal;
     CRegistryKey* key = CreateKey(path);
     if (key == nullptr) return nTotal;
-    key->SetValues(values, beforeChange, context);
-    return nTotal - values.size();
+    std::size_t nRefused = nTotal - values.size();
+    std::string reason;
+    if (!key->SetValues(values, beforeChange, context, reason)) return nRefused + values.size();
+    return nRefused;
 }
 
 void CRegistryHive::ReserveValues(std::string_view path, std::size_t nValues)
@@ -549,7 +604,9 @@ CRegistryKey* CRegistryHive::SetValue(std::string_view path, std::string_view na
 {
     if (!IsStorable(name, nType, data)) return nullptr;
     CRegistryKey* key = CreateKey(path);
-    if (key != nullptr) position = key->SetValue(name, nType, std::move(data));
+    std::string reason;
+    if (key == nullptr || !key->SetValue(name, nType, std::move(data), position, reason))
+        return nullptr;
     return key;
 }
 
@@ -559,13 +616,14 @@ bool CRegistryHive::DeleteValue(std::string_view path, std::string_view name)
     return key != nullptr && key->DeleteValue(name);
 }
 
-void SetKeyValues(CRegistryHive& hive, std::string_view path, std::vector<CRegistryValue> values)
+bool SetKeyValues(CRegistryHive& hive, std::string_view path, std::vector<CRegistryValue> values,
+                  std::string& strReason)
 {
     std::erase_if(values, [](const CRegistryValue& value) {
         return !IsStorable(value.strName, value.nType, value.data);
     });
     const CRegistryKey* held = hive.FindKey(path);
-    if (held == nullptr && values.empty()) return;
+    if (held == nullptr && values.empty()) return true;
     // The key is set in place when it holds the first of values, in their
     // order, and nothing else: then the rest only go on at its end.
     bool bInPlace = true;
@@ -576,17 +634,20 @@ void SetKeyValues(CRegistryHive& hive, std::string_view path, std::vector<CRegis
             bInPlace = heldValues[i].strName == values[i].strName ||
                        held->FindValue(values[i].strName) == &heldValues[i];
     }
-    CRegistryKey* key = hive.CreateKey(path);
-    if (key == nullptr) return;
+    CRegistryKey* key = hive.CreateKey(path, strReason);
+    if (key == nullptr) return false;
+    std::size_t position = 0;
     if (bInPlace) {
         for (std::size_t i = 0; i < values.size(); ++i) {
             CRegistryValue& value = values[i];
             if (i < key->GetValues().size() && key->GetValues()[i].nType == value.nType &&
                 key->GetValues()[i].data == value.data)
                 continue;
-            key->SetValue(value.strName, value.nType, std::move(value.data));
+            if (!key->SetValue(value.strName, value.nType, std::move(value.data), position,
+                               strReason))
+                return false;
         }
-        return;
+        return true;
     }
     // Built again in the order of values; a name the key held keeps the case
     // it had.  A key with no subkeys is made anew, which moves it to the end
@@ -596,7 +657,8 @@ void SetKeyValues(CRegistryHive& hive, std::string_view path, std::vector<CRegis
         if (const CRegistryValue* old = key->FindValue(value.strName)) value.strName = old->strName;
     bool bListed = key->IsListed();
     if (key->GetSubKeys().empty() && hive.DeleteKey(path)) {
-        key = hive.CreateKey(path);
+        key = hive.CreateKey(path, strReason); // the place it left
+        if (key == nullptr) return false;
         if (bListed) key->SetListed();
     } else {
         while (!key->GetValues().empty())
@@ -604,5 +666,7 @@ void SetKeyValues(CRegistryHive& hive, std::string_view path, std::vector<CRegis
     }
     key->ReserveValues(values.size());
     for (CRegistryValue& value : values)
-        key->SetValue(value.strName, value.nType, std::move(value.data));
+        if (!key->SetValue(value.strName, value.nType, std::move(value.data), position, strReason))
+            return false;
+    return true;
 }

@@ -86,21 +86,27 @@ public:
     const std::vector<std::unique_ptr<CRegistryKey>>& GetSubKeys() const { return m_subKeys; }
     const std::vector<CRegistryValue>& GetValues() const { return m_values; }
     // Makes room for nMore values more, so that adding them moves no value;
-    // a hint, as std::vector::reserve is.
+    // a hint, as std::vector::reserve is (room for no more than a key indexes).
     void ReserveValues(std::size_t nMore);
+
+    // A key indexes at most CNameIndex::MAX_NAMES subkeys and as many values;
+    // adding a name past that fails with the reason "too many names in one
+    // registry key" and leaves the key as it was.
 
     // Null when there is no such subkey or value.
     CRegistryKey* FindSubKey(std::string_view name) const;
     const CRegistryValue* FindValue(std::string_view name) const;
 
     // Returns the subkey, appending a new one when there is none; an existing
-    // one keeps the case of its name.  The name is not checked here.
-    CRegistryKey& CreateSubKey(std::string_view name);
+    // one keeps the case of its name.  The name is not checked here.  Null,
+    // with the reason, when a new one does not fit.
+    CRegistryKey* CreateSubKey(std::string_view name, std::string& strReason);
     bool DeleteSubKey(std::string_view name);
     // Replaces the type and data of an existing value in its place (its name
-    // keeps its case) or appends a new one; returns its position in
-    // GetValues().
-    std::size_t SetValue(std::string_view name, unsigned nType, std::vector<unsigned char> data);
+    // keeps its case) or appends a new one, and sets position to its place in
+    // GetValues(); false, with the reason, when a new one does not fit.
+    bool SetValue(std::string_view name, unsigned nType, std::vector<unsigned char> data,
+                  std::size_t& position, std::string& strReason);
     bool DeleteValue(std::string_view name);
     // Deletes like DeleteValue, for a caller that deletes many values of one
     // key (a file of "name"=- lines): the value is gone at once for
@@ -116,16 +122,21 @@ public:
     // the later type and data in its place, and the later value goes.  The
     // index is built in one pass that reads ahead, instead of one lookup in a
     // large table per value.  Nothing else may read or change the key's
-    // values between the two.
-    void AppendValue(std::string_view name, unsigned nType, std::vector<unsigned char> data);
+    // values between the two.  AppendValue fails, with the reason, when the
+    // key holds as many values as it can index.
+    bool AppendValue(std::string_view name, unsigned nType, std::vector<unsigned char> data,
+                     std::string& strReason);
     void IndexAppended();
     // Sets each of values in turn as SetValue would (the data is moved out),
     // for a writer of many values at once: the names' places in the index
     // are fetched a few values ahead, as in IndexAppended.  A value the key
     // holds with the same type and data is left as it is; beforeChange
     // (context), when given, is called once, before the first value that
-    // changes the key.  Names and data are not checked here.
-    void SetValues(std::vector<CRegistryValue>& values, void (*beforeChange)(void*), void* context);
+    // changes the key.  Names and data are not checked here.  False, with
+    // the reason, when a new name does not fit: values then holds the ones
+    // from that name on, which were not set.
+    bool SetValues(std::vector<CRegistryValue>& values, void (*beforeChange)(void*), void* context,
+                   std::string& strReason);
 
     // A key that had a header of its own in parsed text is written even when
     // it only leads to its subkeys.
@@ -137,9 +148,10 @@ private:
     // given, or -1 (as std::size_t) when there is none.
     std::size_t FindValuePosition(std::string_view folded, std::uint32_t nHash) const;
     // Appends a value whose name (of folded hash nHash) the key does not
-    // hold and indexes it; returns its position.
-    std::size_t AppendIndexed(std::uint32_t nHash, std::string name, unsigned nType,
-                              std::vector<unsigned char> data);
+    // hold and indexes it, setting position; false when it does not fit.
+    bool AppendIndexed(std::uint32_t nHash, std::string name, unsigned nType,
+                       std::vector<unsigned char> data, std::size_t& position,
+                       std::string& strReason);
 
     std::string m_strName;
     bool m_bListed = false;
@@ -170,8 +182,10 @@ public:
     CRegistryHive& operator=(CRegistryHive&& other) noexcept;
 
     const CRegistryKey* FindKey(std::string_view path) const;
-    // Creates the key and every key on its path that is missing.
+    // Creates the key and every key on its path that is missing; null when
+    // the path is refused or a key on it is full (strReason says which).
     CRegistryKey* CreateKey(std::string_view path);
+    CRegistryKey* CreateKey(std::string_view path, std::string& strReason);
     // Deletes the key with all its subkeys; a root key cannot be deleted.
     bool DeleteKey(std::string_view path);
 
@@ -181,9 +195,9 @@ public:
     // The number of the key's values; 0 for a missing key.
     std::size_t GetValueCount(std::string_view path) const;
     // SetValues of the key at path, which is made as needed, with the checks
-    // of SetValue: a value it would refuse is left out.  Returns how many
-    // were left out (all of them, and no key is made, when the path is
-    // refused or none is left).
+    // of SetValue: a value it would refuse is left out, and so are those that
+    // do not fit into a full key.  Returns how many were left out (all of
+    // them, and no key is made, when the path is refused or none is left).
     std::size_t SetValues(std::string_view path, std::vector<CRegistryValue> values,
                           void (*beforeChange)(void*) = nullptr, void* context = nullptr);
     // Makes room in the key, if it exists, for nValues values in all (a
@@ -191,7 +205,7 @@ public:
     void ReserveValues(std::string_view path, std::size_t nValues);
     // Sets a value, creating its key.  Refused when the path is refused, the
     // name holds CR, LF, NUL or invalid UTF-8 (no text file could hold it),
-    // or the data of a string type is not valid UTF-8.
+    // the data of a string type is not valid UTF-8, or the key is full.
     bool SetValue(std::string_view path, std::string_view name, unsigned nType,
                   std::vector<unsigned char> data);
     // The same for a caller that comes back to the value: returns its key
@@ -257,5 +271,11 @@ bool SplitKeyPath(std::string_view path, std::vector<std::string_view>& componen
 // a value the hive would refuse is left out, and a name the key held keeps
 // the case it had.  When the key holds the first of values in their order,
 // those are set in place and the rest added; otherwise the key is built
-// again, which moves it to the end of its parent's subkeys.
-void SetKeyValues(CRegistryHive& hive, std::string_view path, std::vector<CRegistryValue> values);
+// again, which moves it to the end of its parent's subkeys.  False, with the
+// reason, when the key cannot be made or cannot take every value.
+bool SetKeyValues(CRegistryHive& hive, std::string_view path, std::vector<CRegistryValue> values,
+                  std::string& strReason);
+
+// Lowers the number of names a key indexes, for a test of a full key
+// (0: back to the real limit).
+void SetKeyNameLimitForTest(std::size_t nLimit);

@@ -80,7 +80,10 @@ void CFileProfileBackend::Load()
     FileRead read = ReadForLoad(bytes);
     std::string damage;
     bool bDamaged = read == FileRead::Whole && !m_hive.ParseText(bytes, damage);
-    m_written = ReplayWrites(m_written, previous, m_hive); // a second Load keeps them
+    // A second Load keeps them; one that does not fit into the file's key
+    // (a full one) is lost with the key's own values, as the file holds them.
+    std::string full;
+    m_written = ReplayWrites(m_written, previous, m_hive, full);
     if (bDamaged) {
         ReportDamage(damage);
     } else if (read == FileRead::Whole) {
@@ -98,7 +101,7 @@ void CFileProfileBackend::Load()
         const CRegistryKey* key = m_hive.FindKey(merged.strPath);
         merged.fileValues = key != nullptr ? key->GetValues() : NO_VALUES;
         merged.source = CMergedKey::Source::Kept;
-        SetKeyValues(m_hive, merged.strPath, merged.hook->Merge(merged.fileValues));
+        SetKeyValues(m_hive, merged.strPath, merged.hook->Merge(merged.fileValues), full);
     }
 }
 
@@ -223,10 +226,9 @@ bool CFileProfileBackend::WriteValue(const std::string& strKey, const std::strin
     return true;
 }
 
-CFileProfileBackend::CWriteLog CFileProfileBackend::ReplayWrites(const CWriteLog& log,
-                                                                 const CRegistryHive& source,
-                                                                 CRegistryHive& target,
-                                                                 bool* pbChanged)
+CFileProfileBackend::CWriteLog
+CFileProfileBackend::ReplayWrites(const CWriteLog& log, const CRegistryHive& source,
+                                  CRegistryHive& target, std::string& strReason, bool* pbChanged)
 {
     CWriteLog landed;
     landed.paths = log.paths;
@@ -249,7 +251,8 @@ CFileProfileBackend::CWriteLog CFileProfileBackend::ReplayWrites(const CWriteLog
             const CRegistryValue* old = key->FindValue(name);
             *pbChanged = old == nullptr || old->nType != value->nType || old->data != value->data;
         }
-        std::size_t position = key->SetValue(name, value->nType, value->data);
+        std::size_t position = 0;
+        if (!key->SetValue(name, value->nType, value->data, position, strReason)) continue;
         if (key->GetValues()[position].strName != name)
             landed.renamed.emplace_back(landed.writes.size(), std::string(name));
         landed.writes.push_back({write.nPath, position});
@@ -379,7 +382,7 @@ CFileProfileBackend::GetMergeHook(const std::string& strKey) const
     return merged != nullptr ? merged->hook : nullptr;
 }
 
-bool CFileProfileBackend::MergeKeys(CRegistryHive& result, bool bUnchanged)
+bool CFileProfileBackend::MergeKeys(CRegistryHive& result, bool bUnchanged, std::string& strReason)
 {
     bool bChanged = false;
     for (CMergedKey& merged : m_merged) {
@@ -414,7 +417,7 @@ bool CFileProfileBackend::MergeKeys(CRegistryHive& result, bool bUnchanged)
             merged.fileValues = *fileValues;
             merged.source = CMergedKey::Source::Kept;
         }
-        SetKeyValues(result, merged.strPath, std::move(values));
+        if (!SetKeyValues(result, merged.strPath, std::move(values), strReason)) bChanged = true;
     }
     return bChanged;
 }
@@ -512,9 +515,14 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
     bool bDamaged = false;
     if (!bUnchanged && read == ReadResult::Whole) bDamaged = !fresh.ParseText(bytes, strDamage);
     bool bReplayChanged = false;
-    if (!bUnchanged) landed = ReplayWrites(m_written, m_hive, fresh, &bReplayChanged);
+    std::string full; // a key of the file that cannot take the writes
+    if (!bUnchanged) landed = ReplayWrites(m_written, m_hive, fresh, full, &bReplayChanged);
     CRegistryHive& result = bUnchanged ? m_hive : fresh;
-    bool bMergedChanged = MergeKeys(result, bUnchanged);
+    bool bMergedChanged = MergeKeys(result, bUnchanged, full);
+    if (!full.empty()) {
+        strDetail = "cannot write " + m_strPath + ", so it is left as it is: " + full;
+        return false;
+    }
     std::string text = result.ToText();
 
     // A file that holds what would be written already (written in another

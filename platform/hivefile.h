@@ -152,8 +152,9 @@ private:
     // Replaces the values of each merged key written since the last flush in
     // result by what its hook makes of the file's values (see CMergedKey);
     // bUnchanged when result is m_hive over the file as it was left.  True
-    // when a key then holds other values than the file does.
-    bool MergeKeys(CRegistryHive& result, bool bUnchanged);
+    // when a key then holds other values than the file does.  strReason
+    // tells of a key that could not take its values (a full key).
+    bool MergeKeys(CRegistryHive& result, bool bUnchanged, std::string& strReason);
     // Removes the logged writes to keys whose path folds to folded; true when
     // there were any.
     bool DropWritesTo(std::string_view folded);
@@ -165,9 +166,11 @@ private:
     FileRead ReadForLoad(std::string& bytes);
     // Does the writes of log, which point into source, again on target, in
     // their order; returns where they landed.  *pbChanged, when given, is set
-    // if one changed a value of target.
+    // if one changed a value of target.  A write that does not fit into its
+    // key in target (a full key) does not land, and strReason tells why.
     static CWriteLog ReplayWrites(const CWriteLog& log, const CRegistryHive& source,
-                                  CRegistryHive& target, bool* pbChanged = nullptr);
+                                  CRegistryHive& target, std::string& strReason,
+                                  bool* pbChanged = nullptr);
     // Keeps the first write of each value only, which replays the same; for
     // when most writes were of values written before.
     void CompactWrites();

@@ -232,7 +232,12 @@ private:
                 m_hive.DeleteKey(path);
             return;
         }
-        m_pKey = m_hive.CreateKey(path);
+        std::string reason;
+        m_pKey = m_hive.CreateKey(path, reason);
+        if (m_pKey == nullptr) {
+            Error(nLine, reason); // a full key: the values under it are left out
+            return;
+        }
         m_pKey->SetListed();
         if (nHeader < m_valueCounts.size()) m_pKey->ReserveValues(m_valueCounts[nHeader]);
         m_keyState = KeyState::Open;
@@ -362,7 +367,10 @@ private:
             Error(m_nValueLine, "the value name holds a line break");
             return;
         }
-        if (CanStore(m_nValueLine)) m_pKey->AppendValue(m_strValueName, nType, std::move(data));
+        std::string reason;
+        if (CanStore(m_nValueLine) &&
+            !m_pKey->AppendValue(m_strValueName, nType, std::move(data), reason))
+            Error(m_nValueLine, reason);
     }
 
     // The values of the open key are appended unindexed (Store); they are

@@ -27,9 +27,7 @@ void CVariableTable::BuildDependencies()
 
 std::size_t CVariableTable::BuildDependenciesTolerant()
 {
-    m_graph.PrepareWalk();
-    for (std::uint32_t nSlot : m_graph.m_walk)
-        m_entries[nSlot].pVariable->m_bAnalysisFailed = false;
+    m_graph.ClearAnalysisFailures();
     std::size_t nFailed = 0;
     m_graph.RunAnalysis(true, &nFailed, CExpressionGraph::Failure::Clear);
     return nFailed;
@@ -46,12 +44,7 @@ bool CVariableTable::TryDefineExpression(std::string_view name, std::string_view
 
     // A failed analysis puts back the sets of the expressions; those that
     // definition mode noted for plain variables are kept here.
-    std::vector<std::pair<std::uint32_t, CNameSet>> stray;
-    for (std::uint32_t nSlot : m_graph.m_stray) {
-        CEntry& entry = m_entries[nSlot];
-        if (!entry.bUsed || !entry.bAttached || !entry.bStrayReferences) continue;
-        stray.emplace_back(nSlot, entry.pVariable->m_references);
-    }
+    CExpressionGraph::CStrayReferences stray = m_graph.SaveStrayReferences();
 
     auto putBack = [&] {
         if (previous != nullptr)
@@ -60,17 +53,7 @@ bool CVariableTable::TryDefineExpression(std::string_view name, std::string_view
             RemoveKey(name);
         m_pCurrent = nullptr;
     };
-    auto restoreStray = [&] {
-        for (auto& [nSlot, references] : stray) {
-            CEntry& entry = m_entries[nSlot];
-            if (!entry.bUsed || !entry.bAttached) continue;
-            entry.pVariable->m_references = std::move(references);
-            if (!entry.bStrayReferences) {
-                entry.bStrayReferences = true;
-                m_graph.m_stray.push_back(nSlot);
-            }
-        }
-    };
+    auto restoreStray = [&] { m_graph.RestoreStrayReferences(stray); };
     bool bSucceeded = true;
     try {
         m_graph.RunAnalysis(false, nullptr, CExpressionGraph::Failure::Restore);
@@ -136,20 +119,6 @@ void CVariableTable::RemoveAllUserVariables()
     m_freeSlots.clear();
     m_nCount = 0;
     m_index = CNameIndex();
-    m_graph.m_walk.clear();
-    m_graph.m_joined.clear();
-    m_graph.m_bWalkStale = false;
-    m_graph.m_nFirstLeft = NO_SLOT;
-    m_graph.m_stray.clear();
-    m_graph.m_refRows.clear();
-    m_graph.m_refs.clear();
-    m_graph.m_staleRows.clear();
-    m_graph.m_prevRows.clear();
-    m_graph.m_prevRefs.clear();
-    m_graph.m_oldReferences.clear();
-    m_graph.m_nMissingRefs = 0;
-    m_graph.m_bBindingsValid = false;
-    m_graph.m_bRowsMatch = false;
-    ++m_graph.m_nRefStamp;
+    m_graph.Clear();
     for (auto& [name, variable] : kept) SetAt(name, variable);
 }

@@ -73,6 +73,97 @@ void CExpressionGraph::MarkRowStale(std::uint32_t nWalk)
     m_staleRows.push_back(nWalk);
 }
 
+void CExpressionGraph::NoteStrayReferences(std::uint32_t nSlot)
+{
+    CEntry& entry = m_table.m_entries[nSlot];
+    if (entry.bStrayReferences) return;
+    entry.bStrayReferences = true;
+    m_stray.push_back(nSlot);
+}
+
+void CExpressionGraph::NoteExpressionChanged(std::uint32_t nSlot, bool bHasExpression)
+{
+    const CEntry& entry = m_table.m_entries[nSlot];
+    if (bHasExpression) {
+        if (entry.nWalk == NO_SLOT) m_joined.push_back(nSlot);
+        m_bWalkStale = true;
+    } else {
+        NoteLeaving(entry);
+    }
+    ForgetBindingsTo(entry); // a reference that led to it gets a place, or loses one
+}
+
+void CExpressionGraph::NoteReferencesChanged(const CVariable* variable)
+{
+    if (variable->HasExpression()) {
+        // The analysis rebuilds the row of the expression it evaluates.
+        if (!m_bCollecting || variable != m_table.m_pCurrent)
+            MarkRowStale(m_table.m_entries[variable->m_nEntry].nWalk);
+        return;
+    }
+    if (!variable->m_references.empty()) NoteStrayReferences(variable->m_nEntry);
+}
+
+void CExpressionGraph::NoteVariableLeft(const CEntry& entry)
+{
+    if (entry.nWalk != NO_SLOT) MarkRowStale(entry.nWalk); // whoever comes next has its own set
+    NoteLeaving(entry);
+    ForgetBindingsTo(entry);
+}
+
+void CExpressionGraph::NoteNewName()
+{
+    // A reference that named no variable may name this one now.
+    if (m_nMissingRefs != 0) m_bBindingsValid = false;
+}
+
+void CExpressionGraph::Clear()
+{
+    m_walk.clear();
+    m_joined.clear();
+    m_bWalkStale = false;
+    m_nFirstLeft = NO_SLOT;
+    m_stray.clear();
+    m_refRows.clear();
+    m_refs.clear();
+    m_staleRows.clear();
+    m_prevRows.clear();
+    m_prevRefs.clear();
+    m_oldReferences.clear();
+    m_nMissingRefs = 0;
+    m_bBindingsValid = false;
+    m_bRowsMatch = false;
+    ++m_nRefStamp;
+}
+
+void CExpressionGraph::ClearAnalysisFailures()
+{
+    PrepareWalk();
+    for (std::uint32_t nSlot : m_walk)
+        m_table.m_entries[nSlot].pVariable->m_bAnalysisFailed = false;
+}
+
+CExpressionGraph::CStrayReferences CExpressionGraph::SaveStrayReferences() const
+{
+    CStrayReferences stray;
+    for (std::uint32_t nSlot : m_stray) {
+        const CEntry& entry = m_table.m_entries[nSlot];
+        if (!entry.bUsed || !entry.bAttached || !entry.bStrayReferences) continue;
+        stray.emplace_back(nSlot, entry.pVariable->m_references);
+    }
+    return stray;
+}
+
+void CExpressionGraph::RestoreStrayReferences(CStrayReferences& stray)
+{
+    for (auto& [nSlot, references] : stray) {
+        const CEntry& entry = m_table.m_entries[nSlot];
+        if (!entry.bUsed || !entry.bAttached) continue;
+        entry.pVariable->m_references = std::move(references);
+        NoteStrayReferences(nSlot);
+    }
+}
+
 // GetValue in definition mode: the name is noted as a reference of
 // m_table.m_pCurrent, then read.  During an analysis, where the name led is kept,
 // and the reference the expression read in the same place last time is

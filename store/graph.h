@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "store/nameset.h"
@@ -36,13 +37,58 @@ struct CTableEntry {
 };
 
 // The walks over the expression variables of one table, which it reaches as a
-// friend; the table tells it when an entry's variable joins, leaves or
-// changes (the members below the operations are the table's to update).
+// friend; the table tells it, through the Note operations, when an entry's
+// variable joins, leaves or changes, and the graph alone keeps its lists.
 class CExpressionGraph {
 public:
     explicit CExpressionGraph(CVariableTable& table) : m_table(table) {}
     CExpressionGraph(const CExpressionGraph&) = delete;
     CExpressionGraph& operator=(const CExpressionGraph&) = delete;
+
+    // What a failed analysis leaves in the reference sets: those of the
+    // variables it did not reach emptied, or every set as it was before.
+    enum class Failure { Clear, Restore };
+
+    // Evaluates every expression in definition mode (the table's m_bDefining)
+    // to collect the names it reads; refuses a cycle or an assignment by
+    // throwing CAnalysisAbort, unless bTolerant, when the expression that
+    // fails is marked, counted in *pnFailed and left out.
+    void RunAnalysis(bool bTolerant, std::size_t* pnFailed, Failure failure);
+    // Re-evaluates every expression once, after the expressions it reads.
+    void RecomputeAll();
+    // Clears m_bAnalysisFailed on every expression variable, so that the
+    // next analysis tries them all again.
+    void ClearAnalysisFailures();
+    // A read of the engine while an expression is analysed (definition mode).
+    double GetValueForAnalysis(std::string_view name);
+    // A read of the engine while an expression is recomputed: true, with its
+    // value, when name is the reference the expression reads next.
+    bool ReadHinted(std::string_view name, double& value);
+
+    // What the table tells the graph.  The variable at nSlot became or
+    // stopped being an expression variable (bHasExpression says which).
+    void NoteExpressionChanged(std::uint32_t nSlot, bool bHasExpression);
+    // The references of the variable changed; the variable is the one of
+    // its entry (in Attach too, which treats a plain variable's set as new).
+    void NoteReferencesChanged(const CVariable* variable);
+    // The entry's variable left it: replaced, removed, destroyed, or the
+    // entry given to another name of the variable.
+    void NoteVariableLeft(const CTableEntry& entry);
+    // A name joined the table.
+    void NoteNewName();
+    // Every entry is gone (the table is emptied and filled anew).
+    void Clear();
+
+    // The reference sets that definition mode noted for plain variables,
+    // each with its slot, and putting them back (into the entries that still
+    // hold their variables), for a trial that fails: the analysis itself
+    // puts back only those of the expressions.
+    using CStrayReferences = std::vector<std::pair<std::uint32_t, CNameSet>>;
+    CStrayReferences SaveStrayReferences() const;
+    void RestoreStrayReferences(CStrayReferences& stray);
+
+private:
+    using CEntry = CTableEntry;
 
     // One reference as a walk follows it: the variable the name led to (null
     // for a name without a variable), its place in m_walk if it has one, and
@@ -73,28 +119,24 @@ public:
     static constexpr std::uint8_t MARK_VISITING = 4;
     static constexpr std::uint8_t MARK_REACHED = 8;  // the analysis began to evaluate it
     static constexpr std::uint8_t MARK_SWAPPED = 16; // its old references are in m_oldReferences
-    // What a failed analysis leaves in the reference sets: those of the
-    // variables it did not reach emptied, or every set as it was before.
-    enum class Failure { Clear, Restore };
 
-    // Evaluates every expression in definition mode (the table's m_bDefining)
-    // to collect the names it reads; refuses a cycle or an assignment by
-    // throwing CAnalysisAbort, unless bTolerant, when the expression that
-    // fails is marked, counted in *pnFailed and left out.
-    void RunAnalysis(bool bTolerant, std::size_t* pnFailed, Failure failure);
-    // Re-evaluates every expression once, after the expressions it reads.
-    void RecomputeAll();
-    // A read of the engine while an expression is analysed (definition mode).
-    double GetValueForAnalysis(std::string_view name);
-    // A read of the engine while an expression is recomputed: true, with its
-    // value, when name is the reference the expression reads next.
-    bool ReadHinted(std::string_view name, double& value);
     void PrepareWalk();
-
-    // What the table tells the graph.
     void MarkRowStale(std::uint32_t nWalk);
     void ForgetBindingsTo(const CTableEntry& entry);
     void NoteLeaving(const CTableEntry& entry);
+    void NoteStrayReferences(std::uint32_t nSlot);
+
+    void PrepareReferences();
+    CRef MakeRef(std::uint32_t nSlot);
+    CRefRow ResolveRow(const CVariable* variable, bool bJustRead);
+    bool RefsUsable() const { return m_bBindingsValid && m_bRowsMatch && m_staleRows.empty(); }
+    CVariable* WalkVariable(std::uint32_t nWalk) const;
+    void ClearVisitMarks();
+    void TraceFrom(std::uint32_t nRoot, bool bTolerant, std::size_t* pnFailed);
+    bool EvaluateForAnalysis(std::uint32_t nWalk, CVariable* variable, bool bTolerant);
+    void KeepOldReferences();
+    void RecomputeFrom(std::uint32_t nRoot);
+    void EvaluateForRecompute(const CTraceFrame& frame, const CRefRow& row);
 
     // The expression variables' slots in slot order, as of the last
     // PrepareWalk, and the slots that joined since; m_bWalkStale when
@@ -157,21 +199,6 @@ public:
     const CNameSet* m_pHintNames = nullptr;
     const CRef* m_pHintRefs = nullptr;
     std::size_t m_nHintNext = 0;
-
-private:
-    using CEntry = CTableEntry;
-
-    void PrepareReferences();
-    CRef MakeRef(std::uint32_t nSlot);
-    CRefRow ResolveRow(const CVariable* variable, bool bJustRead);
-    bool RefsUsable() const { return m_bBindingsValid && m_bRowsMatch && m_staleRows.empty(); }
-    CVariable* WalkVariable(std::uint32_t nWalk) const;
-    void ClearVisitMarks();
-    void TraceFrom(std::uint32_t nRoot, bool bTolerant, std::size_t* pnFailed);
-    bool EvaluateForAnalysis(std::uint32_t nWalk, CVariable* variable, bool bTolerant);
-    void KeepOldReferences();
-    void RecomputeFrom(std::uint32_t nRoot);
-    void EvaluateForRecompute(const CTraceFrame& frame, const CRefRow& row);
 
     CVariableTable& m_table;
 };

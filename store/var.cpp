@@ -150,12 +150,10 @@ void CVariableTable::Attach(std::uint32_t nSlot, CVariable* variable)
     variable->m_pTable = this;
     variable->m_nEntry = nSlot;
     entry.bAttached = true;
-    if (variable->HasExpression()) {
+    if (variable->HasExpression())
         OnExpressionChanged(variable);
-    } else if (!variable->m_references.empty() && !entry.bStrayReferences) {
-        entry.bStrayReferences = true;
-        m_graph.m_stray.push_back(nSlot);
-    }
+    else
+        OnReferencesChanged(variable); // a plain variable's set, noted for a trial
 }
 
 // The entry's variable leaves it (replaced, removed, or the entry given to
@@ -167,37 +165,17 @@ void CVariableTable::Detach(std::uint32_t nSlot)
         entry.pVariable->m_pTable = nullptr;
         entry.bAttached = false;
     }
-    if (entry.nWalk != NO_SLOT)
-        m_graph.MarkRowStale(entry.nWalk); // whoever comes next has its own set
-    m_graph.NoteLeaving(entry);
-    m_graph.ForgetBindingsTo(entry);
+    m_graph.NoteVariableLeft(entry);
 }
 
 void CVariableTable::OnExpressionChanged(CVariable* variable)
 {
-    CEntry& entry = m_entries[variable->m_nEntry];
-    if (variable->HasExpression()) {
-        if (entry.nWalk == NO_SLOT) m_graph.m_joined.push_back(variable->m_nEntry);
-        m_graph.m_bWalkStale = true;
-    } else {
-        m_graph.NoteLeaving(entry);
-    }
-    m_graph.ForgetBindingsTo(entry); // a reference that led to it gets a place, or loses one
+    m_graph.NoteExpressionChanged(variable->m_nEntry, variable->HasExpression());
 }
 
 void CVariableTable::OnReferencesChanged(CVariable* variable)
 {
-    if (variable->HasExpression()) {
-        // The analysis rebuilds the row of the expression it evaluates.
-        if (!m_graph.m_bCollecting || variable != m_pCurrent)
-            m_graph.MarkRowStale(m_entries[variable->m_nEntry].nWalk);
-        return;
-    }
-    CEntry& entry = m_entries[variable->m_nEntry];
-    if (!variable->m_references.empty() && !entry.bStrayReferences) {
-        entry.bStrayReferences = true;
-        m_graph.m_stray.push_back(variable->m_nEntry);
-    }
+    m_graph.NoteReferencesChanged(variable);
 }
 
 void CVariableTable::OnDestroyed(CVariable* variable)
@@ -207,9 +185,7 @@ void CVariableTable::OnDestroyed(CVariable* variable)
     CEntry& entry = m_entries[variable->m_nEntry];
     entry.bAttached = false;
     entry.bStrayReferences = false;
-    if (entry.nWalk != NO_SLOT) m_graph.MarkRowStale(entry.nWalk);
-    m_graph.NoteLeaving(entry);
-    m_graph.ForgetBindingsTo(entry);
+    m_graph.NoteVariableLeft(entry);
 }
 
 CVariable* CVariableTable::Lookup(std::string_view name) const
@@ -239,8 +215,7 @@ void CVariableTable::SetAt(std::string_view name, CVariable* variable)
     entry.bUsed = true;
     IndexSlot(nSlot);
     ++m_nCount;
-    // A reference that named no variable may name this one now.
-    if (m_graph.m_nMissingRefs != 0) m_graph.m_bBindingsValid = false;
+    m_graph.NoteNewName();
     Attach(nSlot, variable);
 }
 

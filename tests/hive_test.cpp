@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -657,10 +658,16 @@ TEST(HiveIndexTest, AKeyOfThousandsOfValuesFindsEachThroughGrowthAndDeletions)
 {
     constexpr int COUNT = 3000;
     CRegistryKey key("k");
+    // Where the value lands, or -1 (as std::size_t) when it is refused.
+    auto setValue = [&key](const std::string& name, Bytes data) {
+        std::size_t position = 0;
+        std::string reason;
+        return key.SetValue(name, REG_DWORD, std::move(data), position, reason) ? position
+                                                                                : ~std::size_t{0};
+    };
     std::vector<int> kept; // the values in their order
     for (int i = 0; i < COUNT; ++i) {
-        EXPECT_EQ(key.SetValue(LargeKeyName(i), REG_DWORD, Numbered(i)),
-                  static_cast<std::size_t>(i));
+        EXPECT_EQ(setValue(LargeKeyName(i), Numbered(i)), static_cast<std::size_t>(i));
         kept.push_back(i);
     }
     // Every third deleted, from the end, so that each one moves the values after it.
@@ -671,9 +678,9 @@ TEST(HiveIndexTest, AKeyOfThousandsOfValuesFindsEachThroughGrowthAndDeletions)
         }
     EXPECT_FALSE(key.DeleteValue(LargeKeyName(0)));
     // A name set again goes to the end; one that is there stays in its place.
-    EXPECT_EQ(key.SetValue(LargeKeyName(0), REG_DWORD, Numbered(0)), kept.size());
+    EXPECT_EQ(setValue(LargeKeyName(0), Numbered(0)), kept.size());
     kept.push_back(0);
-    EXPECT_EQ(key.SetValue(FoldName(LargeKeyName(1)), REG_DWORD, Numbered(1)), 0u);
+    EXPECT_EQ(setValue(FoldName(LargeKeyName(1)), Numbered(1)), 0u);
 
     ASSERT_EQ(key.GetValues().size(), kept.size());
     for (std::size_t i = 0; i < kept.size(); ++i) {
@@ -689,11 +696,160 @@ TEST(HiveIndexTest, AKeyOfThousandsOfValuesFindsEachThroughGrowthAndDeletions)
         EXPECT_EQ(key.FindValue(LargeKeyName(i)), nullptr) << i;
 }
 
+// A key takes as many names as its index holds (over four thousand million,
+// more than memory would hold); the test lowers that to three.  Past it,
+// adding a name fails with a reason and leaves the key as it was.
+class FullKeyTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetKeyNameLimitForTest(3); }
+    void TearDown() override { SetKeyNameLimitForTest(0); }
+
+    static std::string Names(const CRegistryKey* key)
+    {
+        std::string names;
+        if (key == nullptr) return "(no key)";
+        for (const CRegistryValue& value : key->GetValues())
+            names += (names.empty() ? "" : " ") + value.strName;
+        for (const auto& sub : key->GetSubKeys())
+            names += (names.empty() ? "[" : " [") + sub->GetName() + "]";
+        return names;
+    }
+};
+
+constexpr const char* FULL_REASON = "too many names in one registry key";
+
+TEST_F(FullKeyTest, AFileWithAFullKeyReadsWhatFitsAndTellsTheLinesOfTheRest)
+{
+    const std::string head = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n";
+    const std::string abc = head + "\"a\"=dword:1\r\n\"b\"=dword:2\r\n\"c\"=dword:3\r\n";
+    const std::string full = "line 7: " + std::string(FULL_REASON);
+    struct CCase {
+        const char* pszName;
+        std::string strText;
+        bool bWhole;
+        std::string strReason;
+        std::string strNames; // of HKEY_CURRENT_USER\K
+    } const cases[] = {
+        {"three values", abc, true, "", "a b c"},
+        {"a fourth value", abc + "\"d\"=dword:4\r\n", false, full, "a b c"},
+        {"names set again, in another case", abc + "\"A\"=dword:4\r\n\"c\"=-\r\n", true, "", "a b"},
+        {"two values too many", abc + "\"d\"=dword:4\r\n\"e\"=dword:5\r\n", false,
+         full + "; line 8: " + FULL_REASON, "a b c"},
+        {"a fourth subkey, whose values are left out",
+         head + "[HKEY_CURRENT_USER\\K\\1]\r\n[HKEY_CURRENT_USER\\K\\2]\r\n"
+                "[HKEY_CURRENT_USER\\K\\3]\r\n[HKEY_CURRENT_USER\\K\\4]\r\n\"x\"=dword:1\r\n"
+                "[HKEY_CURRENT_USER\\K\\1]\r\n\"y\"=dword:1\r\n",
+         false, full, "[1] [2] [3]"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CRegistryHive hive;
+        std::string reason;
+        EXPECT_EQ(hive.ParseText(c.strText, reason), c.bWhole);
+        EXPECT_EQ(reason, c.strReason);
+        EXPECT_EQ(Names(hive.FindKey("HKEY_CURRENT_USER\\K")), c.strNames);
+    }
+}
+
+TEST_F(FullKeyTest, WritesToAFullKeyFailAndLeaveItAsItWas)
+{
+    const std::string path = "HKEY_CURRENT_USER\\K";
+    auto dword = [](const char* name, unsigned char n) {
+        return CRegistryValue{name, REG_DWORD, {n, 0, 0, 0}};
+    };
+    auto full = [&] {
+        CRegistryHive hive;
+        for (const char* name : {"a", "b", "c"})
+            EXPECT_TRUE(hive.SetValue(path, name, REG_DWORD, {1, 0, 0, 0}));
+        return hive;
+    };
+    struct CCase {
+        const char* pszName;
+        std::function<bool(CRegistryHive&, std::string&)> write;
+        bool bDone;
+        std::string strNames;
+    } const cases[] = {
+        {"SetValue of a new name",
+         [&](CRegistryHive& hive, std::string&) {
+             return hive.SetValue(path, "d", REG_DWORD, {2, 0, 0, 0});
+         },
+         false, "a b c"},
+        {"SetValue of a name it holds",
+         [&](CRegistryHive& hive, std::string&) {
+             return hive.SetValue(path, "B", REG_DWORD, {2, 0, 0, 0});
+         },
+         true, "a b c"},
+        {"SetValues: the new names counted as left out",
+         [&](CRegistryHive& hive, std::string&) {
+             return hive.SetValues(path, {dword("a", 5), dword("d", 5), dword("e", 5)}) == 0;
+         },
+         false, "a b c"},
+        {"a key under it",
+         [&](CRegistryHive& hive, std::string& reason) {
+             for (const char* sub : {"\\1", "\\2", "\\3"})
+                 if (hive.CreateKey(path + sub, reason) == nullptr) return false;
+             return hive.CreateKey(path + "\\4\\deeper", reason) != nullptr;
+         },
+         false, "a b c [1] [2] [3]"},
+        {"SetKeyValues built again",
+         [&](CRegistryHive& hive, std::string& reason) {
+             return SetKeyValues(
+                 hive, path, {dword("d", 1), dword("a", 1), dword("e", 1), dword("f", 1)}, reason);
+         },
+         false, "d a e"},
+        {"SetKeyValues in place",
+         [&](CRegistryHive& hive, std::string& reason) {
+             return SetKeyValues(
+                 hive, path, {dword("a", 1), dword("b", 1), dword("c", 1), dword("d", 1)}, reason);
+         },
+         false, "a b c"},
+        {"SetKeyValues that fits",
+         [&](CRegistryHive& hive, std::string& reason) {
+             return SetKeyValues(hive, path, {dword("c", 1), dword("b", 1), dword("a", 1)}, reason);
+         },
+         true, "c b a"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CRegistryHive hive = full();
+        std::string reason;
+        EXPECT_EQ(c.write(hive, reason), c.bDone);
+        if (!c.bDone && !reason.empty()) {
+            EXPECT_EQ(reason, FULL_REASON);
+        }
+        EXPECT_EQ(Names(hive.FindKey(path)), c.strNames);
+    }
+
+    // The key's own calls.
+    CRegistryKey key("k");
+    std::string reason;
+    std::size_t position = 0;
+    std::vector<CRegistryValue> values{dword("a", 1), dword("b", 1), dword("c", 1), dword("d", 1),
+                                       dword("e", 1)};
+    EXPECT_FALSE(key.SetValues(values, nullptr, nullptr, reason));
+    EXPECT_EQ(reason, FULL_REASON);
+    ASSERT_EQ(values.size(), 2u); // those not set
+    EXPECT_EQ(values[0].strName, "d");
+    EXPECT_EQ(Names(&key), "a b c");
+    reason.clear();
+    EXPECT_FALSE(key.SetValue("x", REG_DWORD, {1, 0, 0, 0}, position, reason));
+    EXPECT_EQ(reason, FULL_REASON);
+    reason.clear();
+    EXPECT_FALSE(key.AppendValue("x", REG_DWORD, {1, 0, 0, 0}, reason));
+    EXPECT_EQ(reason, FULL_REASON);
+    EXPECT_TRUE(key.AppendValue("B", REG_DWORD, {2, 0, 0, 0}, reason)); // held: set in place
+    key.IndexAppended();
+    EXPECT_EQ(key.GetValues()[1].data, (Bytes{2, 0, 0, 0}));
+    key.ReserveValues(1000); // a hint: no failure, no room beyond the limit
+    EXPECT_EQ(Names(&key), "a b c");
+}
+
 TEST(HiveIndexTest, AKeyOfHundredsOfSubkeysFindsEachAfterDeletions)
 {
     CRegistryKey key("k");
+    std::string reason;
     for (int i = 0; i < 600; ++i)
-        key.CreateSubKey(LargeKeyName(i));
+        ASSERT_NE(key.CreateSubKey(LargeKeyName(i), reason), nullptr);
     for (int i = 0; i < 600; i += 2)
         EXPECT_TRUE(key.DeleteSubKey(LargeKeyName(i)));
     ASSERT_EQ(key.GetSubKeys().size(), 300u);
@@ -701,7 +857,7 @@ TEST(HiveIndexTest, AKeyOfHundredsOfSubkeysFindsEachAfterDeletions)
         CRegistryKey* found = key.FindSubKey(FoldName(LargeKeyName(i)));
         ASSERT_NE(found, nullptr) << i;
         EXPECT_EQ(found, key.GetSubKeys()[static_cast<std::size_t>(i / 2)].get());
-        EXPECT_EQ(&key.CreateSubKey(LargeKeyName(i)), found);
+        EXPECT_EQ(key.CreateSubKey(LargeKeyName(i), reason), found);
     }
     EXPECT_EQ(key.FindSubKey(LargeKeyName(0)), nullptr);
 }

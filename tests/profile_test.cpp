@@ -800,6 +800,47 @@ TEST_F(FileProfileTest, AFlushThatFailsLeavesTheOldFileByteForByteAndSaysWhy)
     EXPECT_TRUE(m_messages.m_messages.empty());
 }
 
+// A key past the names it can index (three here, through the test's limit):
+// reading such a file reports the lines left out as damage, a write of one
+// name more fails, and a flush whose writes do not fit into the file as
+// another process left it fails with the reason and leaves the file.
+TEST_F(FileProfileTest, AFullKeyIsReportedAndNeverEndsTheProgram)
+{
+    struct CLimit {
+        CLimit() { SetKeyNameLimitForTest(3); }
+        ~CLimit() { SetKeyNameLimitForTest(0); }
+    } limit;
+    const std::string key = "[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\Settings]\r\n";
+    const std::string three = "REGEDIT4\r\n\r\n" + key +
+                              "\"a\"=dword:00000001\r\n\"b\"=dword:00000002\r\n"
+                              "\"c\"=dword:00000003\r\n";
+    WriteFileBytes(m_path, three + "\"d\"=dword:00000004\r\n\r\n");
+    auto profile = Open();
+    EXPECT_EQ(m_messages.Texts(),
+              (std::vector<std::string>{
+                  "The settings file " + Path() +
+                  " could not be read whole (line 7: too many names in one registry key). The "
+                  "settings that could be read are used; before the file is written again, a "
+                  "copy of it is kept beside it."}));
+    EXPECT_EQ(profile->GetProfileInt("Settings", "c", 0), 3u);
+    EXPECT_EQ(profile->GetProfileInt("Settings", "d", 0), 0u);
+    EXPECT_FALSE(profile->WriteProfileInt("Settings", "e", 5));
+    EXPECT_TRUE(profile->WriteProfileInt("Settings", "a", 9)); // a name it holds
+    m_messages.Clear();
+
+    // Another process leaves the file with three other names in the key.
+    const std::string other = "REGEDIT4\r\n\r\n" + key +
+                              "\"x\"=dword:00000001\r\n\"y\"=dword:00000002\r\n"
+                              "\"z\"=dword:00000003\r\n\r\n";
+    WriteFileBytes(m_path, other);
+    std::string reason;
+    EXPECT_FALSE(profile->Flush(reason));
+    EXPECT_EQ(reason, "The settings could not be saved to " + Path() + ": cannot write " + Path() +
+                          ", so it is left as it is: too many names in one registry key");
+    EXPECT_EQ(ReadFileBytes(m_path), other);
+    EXPECT_TRUE(m_messages.Texts().empty());
+}
+
 TEST_F(FileProfileTest, AFolderThatCannotBeSyncedFailsTheFlushThoughTheFileIsWhole)
 {
     WriteFileBytes(m_path, PLAIN_FILE);
@@ -1304,7 +1345,8 @@ TEST(SetKeyValuesTest, TheKeyHoldsTheValuesInTheirOrderAndNoOthers)
             ASSERT_TRUE(hive.SetValue(path, value.strName, value.nType, value.data));
         ASSERT_TRUE(
             hive.SetValue("HKEY_CURRENT_USER\\Software\\After", "x", REG_DWORD, {0, 0, 0, 0}));
-        SetKeyValues(hive, path, c.values);
+        std::string reason;
+        EXPECT_TRUE(SetKeyValues(hive, path, c.values, reason));
         EXPECT_EQ(ValuesOf(hive, path), c.strHeld);
         EXPECT_EQ(ValuesOf(hive, "HKEY_CURRENT_USER\\Software\\Before"), "x=0");
         EXPECT_EQ(ValuesOf(hive, "HKEY_CURRENT_USER\\Software\\After"), "x=0");
@@ -1314,7 +1356,8 @@ TEST(SetKeyValuesTest, TheKeyHoldsTheValuesInTheirOrderAndNoOthers)
     CRegistryHive hive;
     ASSERT_TRUE(hive.SetValue(path, "b", REG_DWORD, {2, 0, 0, 0}));
     ASSERT_TRUE(hive.SetValue(path + "\\Sub", "s", REG_DWORD, {9, 0, 0, 0}));
-    SetKeyValues(hive, path, {dword("a", 1), dword("b", 2)});
+    std::string reason;
+    EXPECT_TRUE(SetKeyValues(hive, path, {dword("a", 1), dword("b", 2)}, reason));
     EXPECT_EQ(ValuesOf(hive, path), "a=1 b=2");
     EXPECT_EQ(ValuesOf(hive, path + "\\Sub"), "s=9");
 }

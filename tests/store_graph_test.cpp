@@ -525,3 +525,61 @@ TEST_F(StoreChangeTest, RandomChangesKeepTheWalksInStepWithTheTable)
 }
 
 } // namespace
+
+// Reads noted for a plain variable (definition mode read on its behalf) are
+// the graph's to empty at the next analysis; a trial that fails puts them
+// back as they were, one that passes leaves them emptied, and a removed or
+// replaced variable takes its set with it.
+TEST_F(StoreGraphTest, ReadsNotedForAPlainVariableFollowTheTrials)
+{
+    struct CCase {
+        const char* pszName;
+        const char* pszTrial; // defines t
+        bool bAccepted;
+        CNameSet after; // p's references after the trial
+    } const cases[] = {
+        {"a trial that passes", "p + 1", true, {}},
+        {"a cyclic trial", "q + 1", false, {"a", "b"}},
+        {"a trial that does not parse", "p +", false, {"a", "b"}},
+        {"a trial that assigns", "p = 1", false, {"a", "b"}},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        RemoveUserVariablesForTest();
+        auto* p = new CVariable(false);
+        theVariables.SetAt("p", p);
+        ASSERT_TRUE(theVariables.DefineExpression("q", "t + 2"));
+        p->AddReference("a");
+        p->AddReference("b");
+        EXPECT_EQ(theVariables.TryDefineExpression("t", c.pszTrial), c.bAccepted);
+        EXPECT_EQ(theVariables.Lookup("p"), p);
+        EXPECT_EQ(p->m_references, c.after);
+        EXPECT_EQ(theVariables.Lookup("t"), nullptr); // a trial leaves no variable
+        // A second trial, after the first left the list as it did.
+        EXPECT_EQ(theVariables.TryDefineExpression("t", c.pszTrial), c.bAccepted);
+        EXPECT_EQ(p->m_references, c.after);
+        m_messages.Clear();
+    }
+
+    // Replaced while it holds noted reads: the new variable starts empty,
+    // and a failed trial does not give the old set to it.
+    RemoveUserVariablesForTest();
+    auto* old = new CVariable(false);
+    theVariables.SetAt("p", old);
+    ASSERT_TRUE(theVariables.DefineExpression("q", "t + 2"));
+    old->AddReference("a");
+    auto* fresh = new CVariable(false);
+    theVariables.SetAt("p", fresh);
+    EXPECT_FALSE(theVariables.TryDefineExpression("t", "q"));
+    EXPECT_TRUE(fresh->m_references.empty());
+    EXPECT_EQ(old->m_references, (CNameSet{"a"}));
+    delete old;
+
+    // Destroyed while in the table with noted reads: a failed trial puts
+    // nothing back into it (the sanitizer build sees a write to it).
+    fresh->AddReference("b");
+    delete fresh;
+    EXPECT_FALSE(theVariables.TryDefineExpression("t", "q"));
+    EXPECT_TRUE(theVariables.RemoveKey("p"));
+    m_messages.Clear();
+}
