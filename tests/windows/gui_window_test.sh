@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The installed window program under Wine on an X desktop (Xvfb, openbox):
+# a line typed and calculated, the window closed with Alt+F4, the variable
+# and the settings read back from the registry; the next start finds the
+# variable; a Japanese Windows shows the Japanese window; the end of the
+# Windows session saves as a close does.
+#   gui_window_test.sh INSTALLED_TREE WORK_DIR
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/gui_wine.sh"
+tree=$1 work=$2
+[ -f "$tree/marlu32.exe" ] || fail "no marlu32.exe in $tree"
+KEY='HKEY_CURRENT_USER\Software\Sorvane\Marlu\2.0'
+
+new_prefix "$work/prefix"
+start_desktop
+
+# run_window LANG: starts the window, waits for its caption; sets WIN, PID.
+run_window() {
+  local caption=$2
+  LANG=$1 LC_ALL=$1 "$WINE" "$tree/marlu32.exe" >"$work/window.out" 2>&1 &
+  PID=$!
+  wait_for "the window \"$caption\"" sh -c "[ -n \"\$(xdotool search --onlyvisible --name '^$caption\$' 2>/dev/null)\" ]"
+  WIN=$(window_named "$caption")
+  xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || true
+}
+
+# ended PID: whether the window's process has gone.
+ended() { ! kill -0 "$1" 2>/dev/null; }
+
+note "a line typed, calculated, and Alt+F4"
+run_window en_US.UTF-8 "Marlu No.32"
+xdotool type --delay 30 'r = 6 * 7 + 0.5'
+xdotool key Return
+xdotool key --window "$WIN" alt+F4 2>/dev/null || xdotool key alt+F4
+wait_for "the window to close" ended "$PID"
+wait "$PID" || fail "marlu32.exe ended with status $?"
+wineserver -w
+registry_export "$KEY" "$work/after-close.reg"
+grep -q '^\[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\Settings\]' "$work/after-close.reg" ||
+  fail "no Settings key after closing: $(cat "$work/after-close.reg")"
+for line in '"Base in"=dword:0000000a' '"Base out"=dword:0000000a' '"Radius type"=dword:00000000' '"WindowPos"="'; do
+  grep -qF "$line" "$work/after-close.reg" || fail "$line missing after closing: $(cat "$work/after-close.reg")"
+done
+grep -qE '^"name-var-[0-9]+"="r"$' "$work/after-close.reg" || fail "variable r not saved: $(cat "$work/after-close.reg")"
+grep -qE '^"var-[0-9]+"="42\.5"$' "$work/after-close.reg" || fail "r's value 42.5 not saved: $(cat "$work/after-close.reg")"
+
+note "the next start finds r; Esc empties the input box and leaves the window open"
+run_window en_US.UTF-8 "Marlu No.32"
+xdotool type --delay 30 'r * 2'
+xdotool key Escape
+sleep 0.5
+ended "$PID" && fail "Esc closed the window"
+xdotool type --delay 30 's = r * 2'
+xdotool key Return
+xdotool key --window "$WIN" alt+F4 2>/dev/null || xdotool key alt+F4
+wait_for "the window to close" ended "$PID"
+wineserver -w
+registry_export "$KEY" "$work/second.reg"
+grep -qE '^"var-[0-9]+"="85"$' "$work/second.reg" || fail "s = r * 2 is not 85: $(cat "$work/second.reg")"
+
+note "Japanese Windows: the Japanese window"
+run_window ja_JP.UTF-8 "Marlu参拾弐号"
+xdotool key --window "$WIN" alt+F4 2>/dev/null || xdotool key alt+F4
+wait_for "the Japanese window to close" ended "$PID"
+wineserver -w
+
+note "the end of the session saves as a close does"
+run_window en_US.UTF-8 "Marlu No.32"
+xdotool type --delay 30 't = 1 << 10'
+xdotool key Return
+sleep 0.5
+(unset DISPLAY; "$WINE" wineboot --end-session --force >/dev/null 2>&1) || true
+wait_for "the window to end with the session" ended "$PID"
+wineserver -w
+registry_export "$KEY" "$work/session.reg"
+grep -qE '^"var-[0-9]+"="1024"$' "$work/session.reg" || fail "t not saved at the end of the session: $(cat "$work/session.reg")"
+echo "PASS"
