@@ -108,10 +108,14 @@ check-format: deps
 deps-windows:
 	@./scripts/install-deps --windows
 
+# WINDOWS_GUI=OFF leaves the window out, and with it Qt: the libraries, the
+# terminal calculator and their tests only.
+WINDOWS_GUI ?= ON
 windows: deps-windows
-	qt=$$(JOBS=$(JOBS) ./scripts/build-qt-windows) && \
+	qt=$$(if [ "$(WINDOWS_GUI)" = OFF ]; then echo ""; else JOBS=$(JOBS) ./scripts/build-qt-windows; fi) && \
 	cmake -S . -B $(BUILD_WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	  -DMARLU_QT_WINDOWS=$$qt -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARLU_BUILD_BENCH=OFF $(WERROR)
+	  -DMARLU_QT_WINDOWS=$$qt -DMARLU_BUILD_GUI=$(WINDOWS_GUI) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DMARLU_BUILD_BENCH=OFF $(WERROR)
 	cmake --build $(BUILD_WINDOWS) -j $(JOBS)
 
 # The Windows build's suites under Wine (ctest label windows and the rest).

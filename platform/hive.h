@@ -50,7 +50,9 @@
 
 #include "platform/nameindex.h"
 
-// Registry value types, numbered as in the Windows registry.
+// Registry value types, numbered as in the Windows registry.  A Windows
+// file that includes <windows.h> first gets Windows' own (the same values).
+#ifndef REG_SZ
 constexpr unsigned REG_NONE = 0;
 constexpr unsigned REG_SZ = 1;
 constexpr unsigned REG_EXPAND_SZ = 2;
@@ -58,6 +60,7 @@ constexpr unsigned REG_BINARY = 3;
 constexpr unsigned REG_DWORD = 4;
 constexpr unsigned REG_MULTI_SZ = 7;
 constexpr unsigned REG_QWORD = 11;
+#endif
 
 // The deepest key path the hive takes (counting the root key), the limit of
 // the Windows registry.

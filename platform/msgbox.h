@@ -5,7 +5,10 @@
 
 #include <string>
 
-// Box types and answers, with the values of the Windows message box.
+// Box types and answers, with the values of the Windows message box.  A
+// Windows file that includes <windows.h> first gets Windows' own (the same
+// values).
+#ifndef MB_OK
 constexpr unsigned MB_OK = 0x00000000;
 constexpr unsigned MB_OKCANCEL = 0x00000001;
 constexpr unsigned MB_RETRYCANCEL = 0x00000005;
@@ -13,9 +16,12 @@ constexpr unsigned MB_TYPEMASK = 0x0000000F;
 constexpr unsigned MB_ICONEXCLAMATION = 0x00000030;
 constexpr unsigned MB_ICONINFORMATION = 0x00000040;
 constexpr unsigned MB_ICONMASK = 0x000000F0;
+#endif
+#ifndef IDOK
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDRETRY = 4;
+#endif
 
 struct CMessage {
     unsigned nID = 0;      // string resource id; 0 for a text given directly
@@ -72,4 +78,9 @@ int AfxMessageBox(unsigned nIDPrompt, unsigned nType = MB_OK);
 // A message box with a given text and the application title as caption.
 int MessageBoxText(const std::string& text, unsigned nType);
 
+// The beep of the message layer.  A Windows file that includes <windows.h>
+// (winuser.h) first calls Windows' own MessageBeep instead, which takes the
+// same types; such a file must not include <windows.h> after this header.
+#if !defined(_WIN32) || !defined(_WINUSER_)
 void MessageBeep(unsigned nType);
+#endif

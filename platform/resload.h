@@ -23,7 +23,11 @@ ResLanguage GetResourceLanguage();
 void SetResourceLanguage(ResLanguage language);
 
 // The text of string resource nID in the resource language; empty when the
-// table holds no such id.
+// table holds no such id.  Windows' LoadString (a macro of <windows.h>, for
+// resources compiled into a module) is not used: the name is ours.
+#ifdef LoadString
+#undef LoadString
+#endif
 std::string LoadString(unsigned nID);
 
 // Replaces %1, %2, ... in pattern (a string resource) by the arguments, in

@@ -89,6 +89,8 @@ constexpr unsigned short MF_SEPARATOR = 0x0800;
 constexpr unsigned short MF_END = 0x0080; // last item of its menu level
 
 // Dialog command ids that the dialog manager itself gives meaning to.
+#ifndef IDOK // <windows.h> has them, with the same values
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
+#endif
 constexpr int IDC_STATIC = -1;

@@ -11,11 +11,20 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/crtmath.h"
 #include "engine/expr.h"
 #include "engine/functab.h"
 #include "engine/hooks.h"
 
 namespace {
+
+// The C library's Bessel functions, which the expected values come from.
+using crt::j0;
+using crt::j1;
+using crt::jn;
+using crt::y0;
+using crt::y1;
+using crt::yn;
 
 const std::string SYNTAX = "文法が違います";
 

@@ -1,13 +1,20 @@
 # Crash safety, fault injection and concurrent saves of the hive file, with
 # the saving process the tests kill (a test tool, not installed).
 add_executable(marlu_hive_saver hive_saver.cpp)
-target_link_libraries(marlu_hive_saver PRIVATE marlu_store marlu_warnings)
+target_link_libraries(marlu_hive_saver PRIVATE marlu_test_support marlu_store marlu_warnings)
 
+# The terminal calculator's part of them needs its program.
+set(hive_crash_defines MARLU_HIVE_SAVER="$<TARGET_FILE:marlu_hive_saver>")
+set(hive_crash_depends marlu_hive_saver)
+if(TARGET marlu32-cli)
+  list(APPEND hive_crash_defines MARLU_CLI="$<TARGET_FILE:marlu32-cli>")
+  list(APPEND hive_crash_depends marlu32-cli)
+endif()
 marlu_add_test_program(marlu_hive_crash_tests LABEL unit
   SOURCES hive_crash_test.cpp hive_fault_test.cpp
   LIBS marlu_test_support
-  DEFINES MARLU_HIVE_SAVER="$<TARGET_FILE:marlu_hive_saver>" MARLU_CLI="$<TARGET_FILE:marlu32-cli>"
-  DEPENDS marlu_hive_saver marlu32-cli)
+  DEFINES ${hive_crash_defines}
+  DEPENDS ${hive_crash_depends})
 
 # The window's save when the flush fails.
 if(MARLU_BUILD_GUI)

@@ -18,14 +18,14 @@
 //       went back.
 //
 // With MARLU_SAVER_KILL_AT=k in the environment, the saver writes
-// "kill <step number>" and stops itself with SIGKILL right before the
+// "kill <step number>" and kills itself (SIGKILL; TerminateProcess on
+// Windows) right before the
 // system call number k (from 0) of its flush, as the hive's fault hook sees
 // the calls.  It then makes one flush only and writes "done" when that
 // flush had fewer calls.
 //
 // Exit status: 0 done, 1 a flush failed (its reason on stderr), 2 usage, 3 a
 // value of another saver went back or is gone (which, on stderr).
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -40,6 +40,7 @@
 #include "platform/resload.h"
 #include "store/var.h"
 #include "saver_tables.h"
+#include "support/process.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ int KillBeforeCall(HiveStep step)
 {
     if (s_nCalls++ == s_nKillAt) {
         Say("kill " + std::to_string(static_cast<int>(step)));
-        ::raise(SIGKILL);
+        KillThisProcess();
     }
     return 0;
 }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -30,12 +33,46 @@ void AllowOwner(const fs::path& folder)
     }
 }
 
+#ifdef _WIN32
+// Windows has no mkdtemp: a random name, made with CreateDirectory, which
+// fails for a name that exists.
+char* MakeTemporaryFolder(char* pattern)
+{
+    static constexpr char ALPHABET[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string_view text(pattern);
+    std::size_t x = text.rfind("XXXXXX");
+    if (x == std::string_view::npos) return nullptr;
+    unsigned long long seed = GetTickCount64() ^ (static_cast<unsigned long long>(::getpid()) << 32);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        for (std::size_t i = 0; i < 6; ++i) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            pattern[x + i] = ALPHABET[(seed >> 33) % (sizeof ALPHABET - 1)];
+        }
+        if (CreateDirectoryA(pattern, nullptr)) return pattern;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) return nullptr;
+    }
+    return nullptr;
+}
+
+// This program's file name without its folder and ".exe".
+std::string ProgramName()
+{
+    wchar_t buffer[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+    return fs::path(buffer).stem().string();
+}
+#else
+char* MakeTemporaryFolder(char* pattern) { return ::mkdtemp(pattern); }
+
+std::string ProgramName() { return program_invocation_short_name; }
+#endif
+
 } // namespace
 
 CScratchFolder::CScratchFolder(const std::string& strPrefix) : m_owner(::getpid())
 {
     std::string pattern = (fs::temp_directory_path() / (strPrefix + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    if (MakeTemporaryFolder(pattern.data()) == nullptr) {
         std::perror(("mkdtemp " + pattern).c_str());
         std::abort();
     }
@@ -52,7 +89,7 @@ CScratchFolder::~CScratchFolder()
 
 const std::string& ScratchFolder()
 {
-    static const CScratchFolder folder(std::string("marlu-") + program_invocation_short_name);
+    static const CScratchFolder folder("marlu-" + ProgramName());
     static const std::string path = folder.Path().string();
     return path;
 }
