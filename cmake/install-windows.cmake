@@ -45,6 +45,22 @@ if(MARLU_BUILD_GUI)
     NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
   install(FILES ${MARLU_QTBASE_JA} DESTINATION translations)
 
+  # The DLLs come with their symbols (the runtime's alone are 25 MB); an
+  # installation that strips (the packages, or cmake --install --strip)
+  # strips them as it does the programs.
+  set(dlls Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll libstdc++-6.dll libgcc_s_seh-1.dll
+    libwinpthread-1.dll plugins/platforms/qwindows.dll plugins/styles/qwindowsvistastyle.dll)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      foreach(dll ${dlls})
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${dll}\" RESULT_VARIABLE failed)
+        if(failed)
+          message(FATAL_ERROR \"Could not strip \${dll}\")
+        endif()
+      endforeach()
+    endif()")
+
   # Without it Qt would look for its plugins and translations one folder up.
   file(WRITE ${MARLU_WINDOWS_DATA_DIR}/qt.conf
     "[Paths]\nPrefix = .\nPlugins = plugins\nTranslations = translations\n")

@@ -5,7 +5,6 @@
 set(CPACK_PACKAGE_NAME marlu32)
 set(CPACK_PACKAGE_VENDOR Sorvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "expression calculator with variables")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "Marlu32 evaluates a typed line: C-like operators, decimal, hexadecimal\n"
@@ -52,6 +51,7 @@ endif()
 # names what the window uses without linking to it: the fonts its dialogs
 # map to and Qt's own Japanese texts.
 set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # marlu32_VERSION-RELEASE_ARCH.deb
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)

@@ -16,9 +16,10 @@ set_tests_properties(windows.gui_imports PROPERTIES LABELS windows)
 # Run under Wine as a Windows program (the cross-compiling emulator).
 add_executable(marlu_gui_resources_check windows/gui_resources_check.cpp)
 target_link_libraries(marlu_gui_resources_check PRIVATE version marlu_warnings)
+target_compile_definitions(marlu_gui_resources_check PRIVATE UNICODE _UNICODE)
 target_link_options(marlu_gui_resources_check PRIVATE -municode -static)
 add_test(NAME windows.gui_resources
-  COMMAND marlu_gui_resources_check ${PROJECT_VERSION} $<TARGET_FILE_DIR:marlu32>)
+  COMMAND marlu_gui_resources_check ${PROJECT_VERSION} $<TARGET_FILE:marlu32> $<TARGET_FILE:marlu32-cli>)
 set_tests_properties(windows.gui_resources PROPERTIES LABELS windows
   ENVIRONMENT "WINEPREFIX=${winTestDir}/prefix-resources;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;DISPLAY=")
 # The window and the terminal calculator in one folder, as installed.

@@ -1,9 +1,8 @@
 // Reads the Windows resources of the two programs as Windows does (the
 // executable loaded as a data file): icon 128 with its four sizes, the
 // version information and the manifest.  Run under Wine:
-//   gui_resources_check VERSION DIR
-// where DIR holds marlu32.exe and marlu32-cli.exe.  Prints each fault and
-// exits 1 when there was any.
+//   gui_resources_check VERSION MARLU32_EXE MARLU32_CLI_EXE
+// Prints each fault and exits 1 when there was any.
 #include <windows.h>
 
 #include <cstdio>
@@ -59,9 +58,8 @@ struct Program {
     bool bIcon;
 };
 
-void Check(const std::wstring& dir, const Program& program, const std::wstring& version)
+void Check(const std::wstring& path, const Program& program, const std::wstring& version)
 {
-    const std::wstring path = dir + L"\\" + program.file;
     HMODULE module = ::LoadLibraryExW(path.c_str(), nullptr,
                                       LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (module == nullptr) return Fault(path, "cannot be loaded");
@@ -122,14 +120,14 @@ void Check(const std::wstring& dir, const Program& program, const std::wstring& 
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: gui_resources_check VERSION DIR\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: gui_resources_check VERSION MARLU32_EXE MARLU32_CLI_EXE\n");
         return 2;
     }
     const Program programs[] = {
         {L"marlu32.exe", L"Marlu32 calculator", true},
         {L"marlu32-cli.exe", L"Marlu32 terminal calculator", false},
     };
-    for (const Program& program : programs) Check(argv[2], program, argv[1]);
+    for (int i = 0; i < 2; ++i) Check(argv[2 + i], programs[i], argv[1]);
     return s_nFaults == 0 ? 0 : 1;
 }

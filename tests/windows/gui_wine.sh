@@ -56,14 +56,11 @@ start_desktop() {
   export DISPLAY=:$number
   openbox >/dev/null 2>&1 &
   _WINE_PIDS="$_WINE_PIDS $!"
-  wait_for "the window manager" python3 -c '
+  wait_for "the window manager" /usr/bin/python3 -c '
 from Xlib import display
 d = display.Display()
 assert d.screen().root.get_full_property(d.intern_atom("_NET_SUPPORTING_WM_CHECK"), 0)'
 }
-
-# window_named NAME: the id of a visible window whose title is NAME.
-window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
 
 # registry_export KEY FILE: the key as regedit exports it, as UTF-8.
 registry_export() {
