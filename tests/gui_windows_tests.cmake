@@ -28,8 +28,14 @@ add_test(NAME windows.gui_install
     sh ${winTestDir}/tree ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR})
 set_tests_properties(windows.gui_install PROPERTIES LABELS windows FIXTURES_SETUP marlu_windows_tree)
 
+# Ends the session for the window as Windows does, under Wine.
+add_executable(marlu_gui_endsession windows/gui_endsession.cpp)
+target_link_libraries(marlu_gui_endsession PRIVATE marlu_warnings)
+target_compile_definitions(marlu_gui_endsession PRIVATE UNICODE _UNICODE)
+target_link_options(marlu_gui_endsession PRIVATE -municode -static)
 add_test(NAME windows.gui_window
-  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/gui_window_test.sh ${winTestDir}/tree ${winTestDir}/window)
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/gui_window_test.sh ${winTestDir}/tree ${winTestDir}/window
+    $<TARGET_FILE:marlu_gui_endsession>)
 set_tests_properties(windows.gui_window PROPERTIES LABELS windows FIXTURES_REQUIRED marlu_windows_tree
   SKIP_RETURN_CODE 77 TIMEOUT 600)
 

@@ -3,13 +3,13 @@
 # a line typed and calculated, the window closed with Alt+F4, the variable
 # and the settings read back from the registry; the next start finds the
 # variable; a Japanese Windows shows the Japanese window; the end of the
-# Windows session saves as a close does (Wine, as Windows, ends the process
-# once the window has answered WM_ENDSESSION).
-#   gui_window_test.sh INSTALLED_TREE WORK_DIR
+# Windows session saves as a close does, before the process is ended right
+# after it has answered WM_ENDSESSION (gui_endsession.cpp).
+#   gui_window_test.sh INSTALLED_TREE WORK_DIR GUI_ENDSESSION_EXE
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/gui_wine.sh"
-tree=$1 work=$2
+tree=$1 work=$2 endsession=$3
 [ -f "$tree/marlu32.exe" ] || fail "no marlu32.exe in $tree"
 KEY='HKEY_CURRENT_USER\Software\Sorvane\Marlu\2.0'
 
@@ -41,8 +41,11 @@ run_window() {
   xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || true
   wait_for "the window to have the keyboard" sh -c "[ \"\$(xdotool getactivewindow 2>/dev/null)\" = $WIN ]"
   # Wine shows the window before it has applied the stored placement and
-  # set the focus; keys typed in between are lost.
-  sleep 2
+  # set the focus, and keys typed in between are lost: a click into the
+  # input box (143, 18 to 287, 32 in dialog units) gives it the keyboard.
+  sleep 1
+  xdotool mousemove --window "$WIN" 376 40 click 1
+  sleep 0.5
 }
 
 # ended PID: whether the window's process has gone.
@@ -52,7 +55,7 @@ note "a line typed, calculated, and Alt+F4"
 run_window en_US.UTF-8 "Marlu No.32"
 xdotool type --delay 30 'r = 6 * 7 + 0.5'
 xdotool key Return
-xdotool key --window "$WIN" alt+F4 2>/dev/null || xdotool key alt+F4
+xdotool key alt+F4
 wait_for "the window to close" ended "$PID"
 wait "$PID" || fail "marlu32.exe ended with status $?"
 wineserver -w
@@ -70,7 +73,7 @@ note "the next start finds r"
 run_window en_US.UTF-8 "Marlu No.32"
 xdotool type --delay 30 's = r * 2'
 xdotool key Return
-xdotool key --window "$WIN" alt+F4 2>/dev/null || xdotool key alt+F4
+xdotool key alt+F4
 wait_for "the window to close" ended "$PID"
 wineserver -w
 saved_state "$work/second.reg"
@@ -78,7 +81,7 @@ grep -qE '^"var-[0-9]+"=hex:00,00,00,00,00,40,55,40$' "$work/second.reg" || fail
 
 note "Japanese Windows: the Japanese window"
 run_window ja_JP.UTF-8 "Marlu参拾弐号"
-xdotool key --window "$WIN" alt+F4 2>/dev/null || xdotool key alt+F4
+xdotool key alt+F4
 wait_for "the Japanese window to close" ended "$PID"
 wineserver -w
 
@@ -87,7 +90,8 @@ run_window en_US.UTF-8 "Marlu No.32"
 xdotool type --delay 30 't = 1 << 10'
 xdotool key Return
 sleep 0.5
-(unset DISPLAY; "$WINE" wineboot --end-session >/dev/null 2>&1) || true
+"$WINE" "$endsession" "Marlu No.32" >"$work/endsession.out" 2>&1 || fail "gui_endsession: $(cat "$work/endsession.out")"
+grep -q '^answered yes' "$work/endsession.out" || fail "the window refused the end of the session"
 wait_for "the window to end with the session" ended "$PID"
 wineserver -w
 saved_state "$work/session.reg"
