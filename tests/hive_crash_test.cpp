@@ -1,17 +1,12 @@
 // Crash safety of saving.  A process that saves the variables over and over
-// (marlu_hive_saver) is killed with SIGKILL at random moments and right before
-// each system call of a flush; after every kill the hive file must read whole
+// (marlu_hive_saver) is killed (SIGKILL; TerminateProcess on Windows) at
+// random moments and right before each system call of a flush; after every kill the hive file must read whole
 // and hold one complete generation of the variables, the one from before the
 // flush or the one it wrote, and the next load must clear what the killed
 // flush left.  Then processes that save variables of their own into one hive
 // at the same time must all succeed, leave one whole file and each find their
 // last values in it.
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,9 +26,8 @@
 #include "saver_tables.h"
 #include "support/fixtures.h"
 #include "support/hive.h"
+#include "support/process.h"
 #include "support/recorder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -59,123 +53,19 @@ double Seconds(Clock::duration duration)
 
 // One run of marlu_hive_saver, with its standard output on a pipe.  A saver
 // still running when the object goes is killed.
-class CSaverProcess {
+class CSaverProcess : public CChildProcess {
 public:
     // killAt becomes MARLU_SAVER_KILL_AT; inFd (when not -1) its standard
     // input; errPath (when not empty) receives its standard error.
     explicit CSaverProcess(const std::vector<std::string>& args,
                            std::optional<long> killAt = std::nullopt, int inFd = -1,
                            const std::string& errPath = {})
+        : CChildProcess(MARLU_HIVE_SAVER, args,
+                        {{"MARLU_SAVER_KILL_AT", killAt ? std::to_string(*killAt) : ""}}, inFd,
+                        errPath)
     {
-        std::vector<std::string> strings = {MARLU_HIVE_SAVER};
-        strings.insert(strings.end(), args.begin(), args.end());
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry != nullptr; ++entry)
-            if (!std::string_view(*entry).starts_with("MARLU_SAVER_KILL_AT="))
-                environment.emplace_back(*entry);
-        if (killAt) environment.push_back("MARLU_SAVER_KILL_AT=" + std::to_string(*killAt));
-        std::vector<char*> argv, envp;
-        for (std::string& s : strings)
-            argv.push_back(s.data());
-        argv.push_back(nullptr);
-        for (std::string& s : environment)
-            envp.push_back(s.data());
-        envp.push_back(nullptr);
-        std::string err = errPath.empty() ? "/dev/null" : errPath;
-
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0) return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            int in = inFd >= 0 ? inFd : ::open("/dev/null", O_RDONLY);
-            int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (in < 0 || errFd < 0 || ::dup2(in, 0) < 0 || ::dup2(out[1], 1) < 0 ||
-                ::dup2(errFd, 2) < 0)
-                ::_exit(126);
-            ::execve(argv[0], argv.data(), envp.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        m_outFd = out[0];
     }
-    ~CSaverProcess()
-    {
-        if (m_pid > 0 && !m_status) Kill();
-        if (m_outFd >= 0) ::close(m_outFd);
-    }
-    CSaverProcess(const CSaverProcess&) = delete;
-    CSaverProcess& operator=(const CSaverProcess&) = delete;
-
-    bool Started() const { return m_pid > 0 && m_outFd >= 0; }
-
-    // Reads its output until it has written the line; false when it ended
-    // first.
-    bool ReadUntil(const std::string& line)
-    {
-        std::string wanted = line + "\n";
-        while (!m_strOut.starts_with(wanted) && m_strOut.find("\n" + wanted) == std::string::npos)
-            if (!ReadSome()) return false;
-        return true;
-    }
-    // Kills it with SIGKILL and waits for it; its wait status.
-    int Kill()
-    {
-        ::kill(m_pid, SIGKILL);
-        return Wait();
-    }
-    // Waits for it to end; its wait status.
-    int Wait()
-    {
-        if (!m_status) {
-            while (ReadSome()) {
-            }
-            int status = 0;
-            if (::waitpid(m_pid, &status, 0) != m_pid) status = -1;
-            m_status = status;
-        }
-        return *m_status;
-    }
-    // The lines it wrote so far.
-    std::vector<std::string> Lines() const
-    {
-        std::vector<std::string> lines;
-        std::size_t start = 0;
-        for (std::size_t end; (end = m_strOut.find('\n', start)) != std::string::npos;
-             start = end + 1)
-            lines.push_back(m_strOut.substr(start, end - start));
-        return lines;
-    }
-
-private:
-    bool ReadSome()
-    {
-        char buffer[4096];
-        for (;;) {
-            ssize_t n = ::read(m_outFd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            m_strOut.append(buffer, static_cast<std::size_t>(n));
-            return true;
-        }
-    }
-
-    pid_t m_pid = -1;
-    int m_outFd = -1;
-    std::string m_strOut;
-    std::optional<int> m_status;
 };
-
-std::string DescribeStatus(int status)
-{
-    if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
-    if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
-    return "status " + std::to_string(status);
-}
-
-bool KilledBySigkill(int status)
-{
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-}
 
 class HiveCrashTest : public ::testing::Test {
 protected:
@@ -267,8 +157,8 @@ TEST_P(HiveRandomKillTest, AFlushKilledAtARandomMomentLeavesTheOldOrTheNewGenera
         ASSERT_TRUE(saver.Started());
         ASSERT_TRUE(saver.ReadUntil("ready"));
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-        int status = saver.Kill();
-        ASSERT_TRUE(KilledBySigkill(status)) << DescribeStatus(status);
+        CExitStatus status = saver.Kill();
+        ASSERT_TRUE(status.bKilled) << status.Describe();
 
         // The saver names each generation once its flush has succeeded; the
         // file may also hold the next one, renamed into place just before
@@ -341,12 +231,12 @@ TEST_F(HiveCrashTest, AFlushKilledBeforeEachOfItsSystemCallsLeavesTheOldFileOrTh
             WriteFileBytes(m_path, c.strOld);
             CSaverProcess saver({"generations", Path()}, k);
             ASSERT_TRUE(saver.Started());
-            int status = saver.Wait();
+            CExitStatus status = saver.Wait();
             std::vector<std::string> lines = saver.Lines();
             ASSERT_FALSE(lines.empty());
-            if (!KilledBySigkill(status)) {
+            if (!status.bKilled) {
                 // k is past the flush's last call: it ran to its end.
-                ASSERT_EQ(DescribeStatus(status), "exit 0");
+                ASSERT_EQ(status.Describe(), "exit 0");
                 EXPECT_EQ(lines.back(), "done");
                 EXPECT_EQ(ReadFileBytes(m_path), GenerationText(1));
                 if (bDamaged) {
@@ -408,7 +298,7 @@ protected:
     int RunSaversAndCountLostValues(int nProcesses)
     {
         int start[2];
-        EXPECT_EQ(::pipe2(start, O_CLOEXEC), 0);
+        EXPECT_TRUE(MakePipe(start));
         std::vector<std::unique_ptr<CSaverProcess>> savers;
         Clock::time_point begin = Clock::now();
         for (int p = 0; p < nProcesses; ++p)
@@ -416,11 +306,11 @@ protected:
                 std::vector<std::string>{"rounds", Path(), std::to_string(p),
                                          std::to_string(SAVE_ROUNDS)},
                 std::nullopt, start[0], ErrorPath(p)));
-        ::close(start[0]);
-        ::close(start[1]); // all of them start now
+        CloseFd(start[0]);
+        CloseFd(start[1]); // all of them start now
         for (int p = 0; p < nProcesses; ++p) {
             EXPECT_TRUE(savers[p]->Started());
-            EXPECT_EQ(DescribeStatus(savers[p]->Wait()), "exit 0")
+            EXPECT_EQ(savers[p]->Wait().Describe(), "exit 0")
                 << "saver " << p << ": " << ReadFileBytes(ErrorPath(p));
         }
         double seconds = Seconds(Clock::now() - begin);

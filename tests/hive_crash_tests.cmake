@@ -2,6 +2,9 @@
 # the saving process the tests kill (a test tool, not installed).
 add_executable(marlu_hive_saver hive_saver.cpp)
 target_link_libraries(marlu_hive_saver PRIVATE marlu_test_support marlu_store marlu_warnings)
+if(MARLU_TEST_LINK_OPTIONS)
+  target_link_options(marlu_hive_saver PRIVATE ${MARLU_TEST_LINK_OPTIONS})
+endif()
 
 # The terminal calculator's part of them needs its program.
 set(hive_crash_defines MARLU_HIVE_SAVER="$<TARGET_FILE:marlu_hive_saver>")
@@ -11,7 +14,7 @@ if(TARGET marlu32-cli)
   list(APPEND hive_crash_depends marlu32-cli)
 endif()
 marlu_add_test_program(marlu_hive_crash_tests LABEL unit
-  SOURCES hive_crash_test.cpp hive_fault_test.cpp
+  SOURCES hive_crash_test.cpp hive_fault_test.cpp hive_path_test.cpp
   LIBS marlu_test_support
   DEFINES ${hive_crash_defines}
   DEPENDS ${hive_crash_depends})

@@ -5,10 +5,12 @@
 // for a later flush; the terminal calculator says so and exits 1.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -45,11 +47,15 @@ static_assert(std::size(STEP_NAMES) == static_cast<std::size_t>(HiveStep::SyncFo
 std::vector<HiveStep> g_calls;
 long g_nFailAt = -1;
 int g_nError = 0;
+// A disk that is full for this process: every write fails with ENOSPC (the
+// Windows form of a full file system, see CSmallTmpfs).
+bool g_bDiskFull = false;
 
 int FailOneCall(HiveStep step)
 {
     long n = static_cast<long>(g_calls.size());
     g_calls.push_back(step);
+    if (g_bDiskFull && (step == HiveStep::Write || step == HiveStep::Backup)) return ENOSPC;
     return n == g_nFailAt ? g_nError : 0;
 }
 
@@ -61,11 +67,23 @@ void Watch(long nFailAt, int nError)
     SetHiveFaultHook(FailOneCall);
 }
 
+// The text a reason ends with for an errno, in English.
 std::string ErrorName(int error)
 {
+#ifdef _WIN32
+    // The hive file's own texts on Windows, worded as glibc words them.
+    switch (error) {
+    case EIO: return "Input/output error";
+    case ENOSPC: return "No space left on device";
+    case EFBIG: return "File too large";
+    default: return "error " + std::to_string(error);
+    }
+#else
     return strerrordesc_np(error);
+#endif
 }
 
+#ifndef _WIN32
 // Limits the size of files this process writes, for as long as it lives: a
 // write that crosses the limit writes what fits and returns that count, the
 // next one fails with EFBIG.
@@ -91,6 +109,7 @@ private:
     rlimit m_previous{};
     void (*m_previousHandler)(int);
 };
+#endif
 
 class HiveFaultTest : public ::testing::Test {
 protected:
@@ -107,6 +126,7 @@ protected:
     void TearDown() override
     {
         SetHiveFaultHook(nullptr);
+        g_bDiskFull = false;
         AfxGetProfile().SetBackend(nullptr);
         RemoveUserVariablesForTest();
     }
@@ -196,7 +216,7 @@ protected:
     {
         std::string expected = ExpectedReason(step, before);
         if (expected.ends_with("damaged file as ")) {
-            std::string head = expected + Folder() + "/registry.reg.bad-";
+            std::string head = expected + JoinPath(Folder(), "registry.reg.bad-");
             EXPECT_EQ(reason.substr(0, head.size()), head);
             EXPECT_TRUE(reason.ends_with("Z: " + ErrorName(error))) << reason;
         } else {
@@ -306,6 +326,9 @@ TEST_F(HiveFaultTest, EverySystemCallOfAFlushFailingInTurnKeepsTheOldFileAndSays
     }
 }
 
+#ifndef _WIN32
+// Windows has no file size limit of a process, and its WriteFile to a disk
+// writes all or fails: there the full disk below is the case.
 // A write that crosses a file size limit comes back short; the one after it
 // fails.  The flush must not take the short count for the whole file.
 TEST_F(HiveFaultTest, AShortWriteFailsTheFlushAndKeepsTheOldFile)
@@ -355,6 +378,35 @@ TEST_F(HiveFaultTest, AShortWriteFailsTheFlushAndKeepsTheOldFile)
     }
 }
 
+#endif
+
+#ifdef _WIN32
+// Windows form of the small file system: none can be mounted, so the disk
+// is full through the fault hook; once filled, every write of a flush fails
+// with ENOSPC, as WriteFile fails with ERROR_DISK_FULL.  It holds for this
+// process only.
+class CSmallTmpfs {
+public:
+    explicit CSmallTmpfs(const fs::path& folder) { fs::create_directories(folder); }
+    ~CSmallTmpfs() { g_bDiskFull = false; }
+    CSmallTmpfs(const CSmallTmpfs&) = delete;
+    CSmallTmpfs& operator=(const CSmallTmpfs&) = delete;
+
+    const std::string& Problem() const { return m_strProblem; }
+    void Fill(long)
+    {
+        g_bDiskFull = true;
+        g_nFailAt = -1;
+        SetHiveFaultHook(FailOneCall);
+    }
+    void Empty() { g_bDiskFull = false; }
+
+private:
+    std::string m_strProblem;
+};
+// Writes of the new file before one fails: all of it goes in one write.
+constexpr long FULL_DISK_WRITES = 1;
+#else
 // A tmpfs of 64 KiB, mounted on a folder for the test's life; needs root.
 class CSmallTmpfs {
 public:
@@ -401,6 +453,9 @@ private:
     bool m_bMounted = false;
     std::string m_strProblem;
 };
+// Writes of the new file before one fails: one comes back short first.
+constexpr long FULL_DISK_WRITES = 2;
+#endif
 
 // One free page on the file system, and a new file of several: the first
 // write comes back short, the next fails with ENOSPC.
@@ -421,7 +476,7 @@ TEST_F(HiveFaultTest, AFullFileSystemFailsTheFlushAndKeepsTheOldFile)
     EXPECT_EQ(reason, "The settings could not be saved to " + Path() +
                           ": cannot write a temporary file in " + Folder() +
                           ": No space left on device");
-    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), HiveStep::Write), 2);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), HiveStep::Write), FULL_DISK_WRITES);
     EXPECT_EQ(ReadFileBytes(m_path), old);
     EXPECT_TRUE(FlushTemporaries(m_path).empty());
     EXPECT_TRUE(m_messages.m_messages.empty());
@@ -432,8 +487,12 @@ TEST_F(HiveFaultTest, AFullFileSystemFailsTheFlushAndKeepsTheOldFile)
     EXPECT_EQ(ValueOf("new199"), 199.0);
 }
 
+#ifdef MARLU_CLI
 TEST_F(HiveFaultTest, TheTerminalCalculatorOnAFullFileSystemSaysSoAndExitsOne)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "another program's disk cannot be filled: Windows mounts no small file system";
+#endif
     CSmallTmpfs tmpfs(m_temp.Path() / "small");
     if (!tmpfs.Problem().empty()) GTEST_SKIP() << tmpfs.Problem();
     SetFolder(m_temp.Path() / "small" / "marlu32");
@@ -461,5 +520,6 @@ TEST_F(HiveFaultTest, TheTerminalCalculatorOnAFullFileSystemSaysSoAndExitsOne)
     EXPECT_EQ(run.nExitCode, 0);
     EXPECT_NE(ReadFileBytes(m_path).find(longSum), std::string::npos);
 }
+#endif
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/session.h"
+#include "engine/crtmath.h"
 #include "platform/resload.h"
 #include "res/resource.h"
 #include "support/text.h"
@@ -421,7 +422,7 @@ TEST_F(HostileTest, BesselOfHugeOrder)
                  {400, 10},      {150, 100},     {2, 3},          {-7, 2.5}};
     for (const auto& row : cases) {
         SCOPED_TRACE(std::to_string(row.n) + ", " + std::to_string(row.x));
-        double expected = jn(row.n, row.x);
+        double expected = crt::jn(row.n, row.x);
         double value = BesselJn(row.n, row.x);
         EXPECT_EQ(value, expected);
         EXPECT_EQ(std::signbit(value), std::signbit(expected));

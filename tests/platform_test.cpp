@@ -8,6 +8,7 @@
 #include "platform/msgbox.h"
 #include "platform/resload.h"
 #include "res/resource.h"
+#include "support/process.h"
 #include "support/recorder.h"
 
 namespace {
@@ -20,17 +21,16 @@ public:
         for (int i = 0; i < 3; ++i) {
             const char* value = std::getenv(kNames[i]);
             if (value != nullptr) m_saved[i] = value;
-            ::unsetenv(kNames[i]);
+            SetEnvVar(kNames[i], std::nullopt);
         }
     }
     ~LocaleEnvironment()
     {
         for (int i = 0; i < 3; ++i) {
-            if (m_saved[i]) ::setenv(kNames[i], m_saved[i]->c_str(), 1);
-            else ::unsetenv(kNames[i]);
+            SetEnvVar(kNames[i], m_saved[i]);
         }
     }
-    static void Set(const char* name, const char* value) { ::setenv(name, value, 1); }
+    static void Set(const char* name, const char* value) { SetEnvVar(name, std::string(value)); }
 
 private:
     static constexpr const char* kNames[3] = {"LC_ALL", "LC_MESSAGES", "LANG"};

@@ -119,8 +119,17 @@ TEST_F(EngineTest, DecimalTextDoesNotFollowTheProcessLocale)
 {
     const char* previous = std::setlocale(LC_ALL, nullptr);
     std::string saved = previous != nullptr ? previous : "C";
+#ifdef _WIN32
+    // Windows names its locales "de-DE"; the C runtime of mingw-w64 (msvcrt)
+    // may know only the older "German_Germany" form.
+    const char* german = std::setlocale(LC_ALL, "de-DE");
+    if (german == nullptr) german = std::setlocale(LC_ALL, "German_Germany.1252");
+    ASSERT_NE(german, nullptr) << "no German locale";
+#else
     ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
         << "the de_DE.UTF-8 locale is missing: run scripts/install-deps";
+#endif
+    ASSERT_STREQ(std::localeconv()->decimal_point, ","); // the locale writes 2,5
     EXPECT_EQ(Formatted(2.5, DF_DECIMAL), "2.5");
     EXPECT_EQ(Eval("1.5 + 1"), 2.5);
     EXPECT_EQ(Eval("1.5e3"), 1500.0);

@@ -3,10 +3,6 @@
 // flushes merge the variables by name.
 #include "support/fixtures.h"
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +12,7 @@
 #include "platform/hivefile.h"
 #include "platform/profile.h"
 #include "support/hive.h"
+#include "support/process.h"
 
 namespace {
 
@@ -567,7 +564,7 @@ TEST_F(PersistTest, AChainOfAHundredThousandExpressionsLoads)
 }
 
 // Programs that save into one hive file: this test's process and other
-// ones, forked, each starting as the program does (the file loaded, then the
+// ones (this test program started again, as a child role), each starting as the program does (the file loaded, then the
 // variables) and ending with the store's Save and a flush.
 class MergeTest : public EngineTest {
 protected:
@@ -586,11 +583,32 @@ protected:
         EngineTest::TearDown();
     }
 
+public:
+    // The other program: loads the file args[0], writes "ready", waits for
+    // the end of its standard input, runs the script args[1], saves and
+    // flushes; exits 0 when all of that succeeded.
+    static int OtherProgram(const std::vector<std::string>& args)
+    {
+        if (args.size() != 2) return 2;
+        SetResourceLanguage(ResLanguage::English);
+        CProfile& profile = AfxGetProfile();
+        profile.SetRegistryKey("Sorvane");
+        profile.SetProfileName("Marlu\\2.0");
+        OpenFile(args[0]);
+        std::printf("ready\n");
+        std::fflush(stdout);
+        while (std::getchar() != EOF) {
+        }
+        return Run(args[1]) && SaveAndFlush() ? 0 : 1;
+    }
+
+protected:
     // Loads the file and the variables, as the program does at its start.
-    void Open() const
+    void Open() const { OpenFile(m_path.string()); }
+    static void OpenFile(const std::string& path)
     {
         RemoveUserVariablesForTest();
-        auto backend = std::make_unique<CFileProfileBackend>(m_path.string());
+        auto backend = std::make_unique<CFileProfileBackend>(path);
         backend->Load();
         AfxGetProfile().SetBackend(std::move(backend));
         theVariables.Load();
@@ -601,8 +619,8 @@ protected:
         return AfxGetProfile().Flush() && bWritten;
     }
     // Runs a script of lines separated by ";": "x = 1" is calculated, "y := x
-    // * 2" defines an expression, "-x" deletes x, "-*" every user variable.
-    // False when a calculation failed.
+    // * 2" defines an expression, "-x" deletes x, "-*" every user variable,
+    // "x in 16 out 2" sets the bases of x.  False when a calculation failed.
     static bool Run(const std::string& script)
     {
         bool bRan = true;
@@ -617,6 +635,12 @@ protected:
                 theVariables.RemoveAllUserVariables();
             } else if (line[0] == '-') {
                 theVariables.Remove(line.substr(1));
+            } else if (std::size_t in = line.find(" in "); in != std::string::npos) {
+                CVariable* variable = theVariables.Lookup(line.substr(0, in));
+                std::size_t out = line.find(" out ");
+                if (variable == nullptr || out == std::string::npos) return false;
+                variable->m_nBaseIn = std::stoi(line.substr(in + 4, out - in - 4));
+                variable->m_nBaseOut = std::stoi(line.substr(out + 5));
             } else if (std::size_t define = line.find(":="); define != std::string::npos) {
                 std::string name = line.substr(0, line.find(' '));
                 theVariables.DefineExpression(name, line.substr(define + 3));
@@ -658,35 +682,21 @@ protected:
     }
 
     // Another program: it starts (loads) when made, then waits; Finish runs
-    // its body, saves, flushes and ends, and expects all of it to succeed.
+    // its script, saves, flushes and ends, and expects all of it to succeed.
     class COtherProgram {
     public:
-        COtherProgram(const MergeTest& test, std::function<bool()> body)
+        COtherProgram(const MergeTest& test, const std::string& script)
         {
-            int ready[2], go[2];
-            if (::pipe(ready) != 0 || ::pipe(go) != 0) {
+            int go[2];
+            if (!MakePipe(go)) {
                 ADD_FAILURE() << "pipe: " << std::strerror(errno);
                 return;
             }
-            std::fflush(nullptr);
-            m_pid = ::fork();
-            if (m_pid < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
-            if (m_pid == 0) {
-                ::close(ready[0]);
-                ::close(go[1]);
-                test.Open();
-                char byte = 0;
-                if (::write(ready[1], &byte, 1) != 1) ::_exit(3);
-                while (::read(go[0], &byte, 1) > 0) {
-                }
-                ::_exit(body() && SaveAndFlush() ? 0 : 1);
-            }
-            ::close(ready[1]);
-            ::close(go[0]);
+            m_process = StartChild("merge-other", {test.m_path.string(), script}, go[0]);
+            CloseFd(go[0]);
             m_goFd = go[1];
-            char byte = 0;
-            EXPECT_EQ(::read(ready[0], &byte, 1), 1) << "the other program did not start";
-            ::close(ready[0]);
+            EXPECT_TRUE(m_process->Started());
+            EXPECT_TRUE(m_process->ReadUntil("ready")) << "the other program did not start";
         }
         ~COtherProgram() { Finish(); }
         COtherProgram(const COtherProgram&) = delete;
@@ -694,16 +704,14 @@ protected:
 
         void Finish()
         {
-            if (m_pid <= 0) return;
-            ::close(m_goFd);
-            int status = 0;
-            EXPECT_EQ(::waitpid(m_pid, &status, 0), m_pid);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-            m_pid = -1;
+            if (!m_process) return;
+            CloseFd(m_goFd);
+            EXPECT_EQ(m_process->Wait().Describe(), "exit 0");
+            m_process.reset();
         }
 
     private:
-        pid_t m_pid = -1;
+        std::unique_ptr<CChildProcess> m_process;
         int m_goFd = -1;
     };
 
@@ -714,6 +722,8 @@ protected:
 // Both programs start from the file the first script saved; the other one
 // changes and saves its variables before this one saves (or after it, when
 // bOtherLast), and the later flush wins where both changed a variable.
+const CChildRole s_otherProgram("merge-other", &MergeTest::OtherProgram);
+
 TEST_F(MergeTest, ChangesOfTwoProgramsThatLoadedTheSameFileAreMergedByName)
 {
     struct Case {
@@ -751,7 +761,7 @@ TEST_F(MergeTest, ChangesOfTwoProgramsThatLoadedTheSameFileAreMergedByName)
         WriteStart(c.pszStart);
         Open();
         {
-            COtherProgram other(*this, [&] { return Run(c.pszOther); });
+            COtherProgram other(*this, c.pszOther);
             if (!c.bOtherLast) other.Finish();
             EXPECT_TRUE(Run(c.pszMine));
             EXPECT_TRUE(SaveAndFlush());
@@ -767,7 +777,7 @@ TEST_F(MergeTest, SavesAfterAFlushKeepWhatOthersAddedThoughTheTableLacksIt)
 {
     WriteStart("a = 1; b = 2");
     Open();
-    COtherProgram(*this, [] { return Run("c = 3; -a"); }).Finish();
+    COtherProgram(*this, "c = 3; -a").Finish();
     EXPECT_TRUE(Run("x = 10"));
     EXPECT_TRUE(SaveAndFlush());
     EXPECT_EQ(theVariables.Lookup("c"), nullptr);
@@ -810,15 +820,13 @@ TEST_F(MergeTest, OnlyASaveThatChangesAVariablePutsTheSectionIntoTheStoredFormat
             edited.replace(at, c.strFrom.size(), c.strTo);
         }
         WriteFileBytes(m_path, edited);
-        struct stat before {};
-        ASSERT_EQ(::stat(m_path.c_str(), &before), 0);
+        std::optional<std::uint64_t> before = FileIdentity(m_path);
+        ASSERT_TRUE(before);
         Open();
         EXPECT_TRUE(Run("x = a; -x"));
         EXPECT_TRUE(SaveAndFlush());
         EXPECT_EQ(ReadFileBytes(m_path), edited);
-        struct stat after {};
-        ASSERT_EQ(::stat(m_path.c_str(), &after), 0);
-        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(FileIdentity(m_path), before);
 
         Open();
         EXPECT_TRUE(Run("b = 3"));
@@ -851,7 +859,7 @@ TEST_F(MergeTest, ARetriedFlushMergesIntoTheFileAsItIsThen)
     SetHiveFaultHook(nullptr);
     EXPECT_EQ(ReadFileBytes(m_path), old);
 
-    COtherProgram(*this, [] { return Run("c = 3; a = 5"); }).Finish();
+    COtherProgram(*this, "c = 3; a = 5").Finish();
     EXPECT_TRUE(AfxGetProfile().Flush(reason)) << reason;
     EXPECT_EQ(Stored(), "a=5, c=3, x=10");
 }
@@ -862,12 +870,7 @@ TEST_F(MergeTest, ExpressionsAndBasesOfBothProgramsSurviveTheMerge)
 {
     WriteStart("a = 2; twice := a * 2");
     Open();
-    COtherProgram(*this, [] {
-        bool bRan = Run("h := 10 + a");
-        theVariables.Lookup("h")->m_nBaseIn = 16;
-        theVariables.Lookup("h")->m_nBaseOut = 2;
-        return bRan;
-    }).Finish();
+    COtherProgram(*this, "h := 10 + a; h in 16 out 2").Finish();
     EXPECT_TRUE(Run("a = 3; sum := a + twice"));
     theVariables.Lookup("sum")->m_nBaseOut = 16;
     EXPECT_TRUE(SaveAndFlush());

@@ -4,7 +4,9 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,3 +39,7 @@ void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes)
 
 // The names in a folder, sorted.
 std::vector<std::string> FolderNames(const std::filesystem::path& folder);
+
+// What tells a file from another that replaced it under the same name (the
+// inode on Linux, the file index on Windows); nothing when it cannot be read.
+std::optional<std::uint64_t> FileIdentity(const std::filesystem::path& path);

@@ -228,3 +228,5 @@ void SetEnvVar(const char* pszName, const std::optional<std::string>& value)
     if (value) ::setenv(pszName, value->c_str(), 1);
     else ::unsetenv(pszName);
 }
+
+bool RunningUnderWine() { return false; }

@@ -107,3 +107,7 @@ std::string ThisProgram();
 
 // Sets a variable of this process's environment, or removes it (nullopt).
 void SetEnvVar(const char* pszName, const std::optional<std::string>& value);
+
+// True when this Windows program runs under Wine rather than Windows: for
+// the few checks of Windows' own libraries that Wine's differ from.
+bool RunningUnderWine();

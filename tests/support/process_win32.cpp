@@ -245,7 +245,15 @@ CProcessResult RunProgramIntoPipe(const std::string& program, const std::vector<
     return Run(program, args, input, env, &reader);
 }
 
-bool MakePipe(int ends[2]) { return _pipe(ends, 65536, _O_BINARY | _O_NOINHERIT) == 0; }
+bool MakePipe(int ends[2])
+{
+    if (_pipe(ends, 65536, _O_BINARY | _O_NOINHERIT) != 0) return false;
+    // Not every C runtime honours _O_NOINHERIT (Wine's does not): a child
+    // that inherited the write end would never see the end of its input.
+    for (int i = 0; i < 2; ++i)
+        SetHandleInformation(FdHandle(ends[i]), HANDLE_FLAG_INHERIT, 0);
+    return true;
+}
 
 void CloseFd(int fd)
 {
@@ -302,7 +310,12 @@ bool CChildProcess::ReadSome()
     char buffer[4096];
     int n = m_outFd >= 0 ? _read(m_outFd, buffer, sizeof buffer) : 0;
     if (n <= 0) return false;
+    // A program's text output ends its lines with "\r\n" on Windows; they are
+    // read as lines ending in "\n", as on Linux.
+    std::size_t from = m_strOut.empty() ? 0 : m_strOut.size() - 1;
     m_strOut.append(buffer, static_cast<std::size_t>(n));
+    for (std::size_t at; (at = m_strOut.find("\r\n", from)) != std::string::npos; from = at)
+        m_strOut.erase(at, 1);
     return true;
 }
 
@@ -329,4 +342,10 @@ void SetEnvVar(const char* pszName, const std::optional<std::string>& value)
 {
     // An empty value removes the variable: Windows keeps no empty ones.
     _putenv_s(pszName, value ? value->c_str() : "");
+}
+
+bool RunningUnderWine()
+{
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
