@@ -20,8 +20,7 @@ target_compile_definitions(marlu_gui_resources_check PRIVATE UNICODE _UNICODE)
 target_link_options(marlu_gui_resources_check PRIVATE -municode -static)
 add_test(NAME windows.gui_resources
   COMMAND marlu_gui_resources_check ${PROJECT_VERSION} $<TARGET_FILE:marlu32> $<TARGET_FILE:marlu32-cli>)
-set_tests_properties(windows.gui_resources PROPERTIES LABELS windows
-  ENVIRONMENT "WINEPREFIX=${winTestDir}/prefix-resources;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;DISPLAY=")
+set_tests_properties(windows.gui_resources PROPERTIES LABELS windows ${MARLU_TEST_FIXTURES})
 # The window and the terminal calculator in one folder, as installed.
 add_test(NAME windows.gui_install
   COMMAND sh -c "rm -rf \"$1\" && \"$2\" --install \"$3\" --prefix \"$1\" >/dev/null"
