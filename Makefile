@@ -118,9 +118,12 @@ windows: deps-windows
 	  -DMARLU_BUILD_BENCH=OFF $(WERROR)
 	cmake --build $(BUILD_WINDOWS) -j $(JOBS)
 
-# The Windows build's suites under Wine (ctest label windows and the rest).
+# The Windows build's suites under Wine, in the build's own Wine prefix
+# (tests/wine).  WINDOWS_CTEST_ARGS leaves out the labels whose suites do not
+# run under Wine yet: the window's.
+WINDOWS_CTEST_ARGS ?= -LE '^(gui|desktop|package)$$'
 test-windows: windows
-	ctest --test-dir $(BUILD_WINDOWS) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD_WINDOWS) --output-on-failure -j $(JOBS) $(WINDOWS_CTEST_ARGS)
 
 # The zip a user unpacks and the installer (NSIS), made by CPack from the
 # Windows installation layout: $(BUILD_WINDOWS)/marlu32-VERSION-win64.zip

@@ -19,18 +19,54 @@ double __cdecl _yn(int, double);
 
 namespace crt {
 #ifdef _WIN32
-inline double j0(double x) { return ::_j0(x); }
-inline double j1(double x) { return ::_j1(x); }
-inline double jn(int n, double x) { return ::_jn(n, x); }
-inline double y0(double x) { return ::_y0(x); }
-inline double y1(double x) { return ::_y1(x); }
-inline double yn(int n, double x) { return ::_yn(n, x); }
+inline double j0(double x)
+{
+    return ::_j0(x);
+}
+inline double j1(double x)
+{
+    return ::_j1(x);
+}
+inline double jn(int n, double x)
+{
+    return ::_jn(n, x);
+}
+inline double y0(double x)
+{
+    return ::_y0(x);
+}
+inline double y1(double x)
+{
+    return ::_y1(x);
+}
+inline double yn(int n, double x)
+{
+    return ::_yn(n, x);
+}
 #else
-inline double j0(double x) { return ::j0(x); }
-inline double j1(double x) { return ::j1(x); }
-inline double jn(int n, double x) { return ::jn(n, x); }
-inline double y0(double x) { return ::y0(x); }
-inline double y1(double x) { return ::y1(x); }
-inline double yn(int n, double x) { return ::yn(n, x); }
+inline double j0(double x)
+{
+    return ::j0(x);
+}
+inline double j1(double x)
+{
+    return ::j1(x);
+}
+inline double jn(int n, double x)
+{
+    return ::jn(n, x);
+}
+inline double y0(double x)
+{
+    return ::y0(x);
+}
+inline double y1(double x)
+{
+    return ::y1(x);
+}
+inline double yn(int n, double x)
+{
+    return ::yn(n, x);
+}
 #endif
 } // namespace crt

@@ -17,6 +17,7 @@
 // on Linux ("No space left on device"), and a Windows error with no errno of
 // its own reads "Windows error N".
 #include <windows.h>
+// after <windows.h>, which it needs
 #include <bcrypt.h>
 
 #include "platform/atomicfile.h"
@@ -59,50 +60,34 @@ int ErrnoOf(DWORD error)
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-        return ENOENT;
+    case ERROR_BAD_NET_NAME: return ENOENT;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-    case ERROR_CURRENT_DIRECTORY:
-        return EACCES;
-    case ERROR_PRIVILEGE_NOT_HELD:
-        return EPERM;
+    case ERROR_CURRENT_DIRECTORY: return EACCES;
+    case ERROR_PRIVILEGE_NOT_HELD: return EPERM;
     case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-        return EEXIST;
+    case ERROR_ALREADY_EXISTS: return EEXIST;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return ENOSPC;
-    case ERROR_WRITE_PROTECT:
-        return EROFS;
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_WRITE_PROTECT: return EROFS;
     case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-        return ENOMEM;
-    case ERROR_TOO_MANY_OPEN_FILES:
-        return EMFILE;
-    case ERROR_FILENAME_EXCED_RANGE:
-        return ENAMETOOLONG;
-    case ERROR_DIRECTORY:
-        return ENOTDIR;
-    case ERROR_DIR_NOT_EMPTY:
-        return ENOTEMPTY;
-    case ERROR_NOT_SAME_DEVICE:
-        return EXDEV;
+    case ERROR_OUTOFMEMORY: return ENOMEM;
+    case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    case ERROR_DIRECTORY: return ENOTDIR;
+    case ERROR_DIR_NOT_EMPTY: return ENOTEMPTY;
+    case ERROR_NOT_SAME_DEVICE: return EXDEV;
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_INVALID_PARAMETER:
-    case ERROR_NO_UNICODE_TRANSLATION:
-        return EINVAL;
-    case ERROR_CANT_RESOLVE_FILENAME:
-        return ELOOP;
+    case ERROR_NO_UNICODE_TRANSLATION: return EINVAL;
+    case ERROR_CANT_RESOLVE_FILENAME: return ELOOP;
     case ERROR_CRC:
     case ERROR_READ_FAULT:
     case ERROR_WRITE_FAULT:
-    case ERROR_GEN_FAILURE:
-        return EIO;
-    default:
-        return WIN32_ERROR_BASE + static_cast<int>(error);
+    case ERROR_GEN_FAILURE: return EIO;
+    default: return WIN32_ERROR_BASE + static_cast<int>(error);
     }
 }
 
@@ -118,7 +103,8 @@ bool Failed()
 // words it, whatever the language of Windows.
 std::string ErrorText(int error)
 {
-    if (error >= WIN32_ERROR_BASE) return "Windows error " + std::to_string(error - WIN32_ERROR_BASE);
+    if (error >= WIN32_ERROR_BASE)
+        return "Windows error " + std::to_string(error - WIN32_ERROR_BASE);
     switch (error) {
     case EPERM: return "Operation not permitted";
     case ENOENT: return "No such file or directory";
@@ -174,7 +160,10 @@ std::string ToUtf8(std::wstring_view wide)
     return text;
 }
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
 
 // The full path of path for the system: absolute, with backslashes, in the
 // "\\?\" form (which takes no "." or ".." and no slashes, hence the full path
@@ -236,7 +225,8 @@ HANDLE Open(HiveStep step, const std::wstring& path, DWORD access, DWORD disposi
             DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT)
 {
     if (Injected(step)) return INVALID_HANDLE_VALUE;
-    HANDLE handle = CreateFileW(path.c_str(), access, SHARE_ALL, nullptr, disposition, flags, nullptr);
+    HANDLE handle =
+        CreateFileW(path.c_str(), access, SHARE_ALL, nullptr, disposition, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) Failed();
     return handle;
 }
@@ -277,7 +267,10 @@ bool WriteSyncClose(CHandle& file, std::string_view text, HiveStep writeStep)
     return bClosed;
 }
 
-bool IsReadOnlyError(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+bool IsReadOnlyError(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS;
+}
 
 // True when the open handle holds a lock that LockFileEx could take now; the
 // lock stays taken.  False with errno set, EWOULDBLOCK when another handle
@@ -289,8 +282,8 @@ bool TryLock(HANDLE handle)
                    MAXDWORD, &at))
         return true;
     DWORD error = GetLastError();
-    errno = error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? EWOULDBLOCK
-                                                                       : ErrnoOf(error);
+    errno =
+        error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? EWOULDBLOCK : ErrnoOf(error);
     return false;
 }
 
@@ -299,8 +292,8 @@ std::string RandomSuffix()
     static constexpr char ALPHABET[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char bytes[TEMP_RANDOM_LENGTH] = {};
-    if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, bytes, sizeof bytes,
-                                        BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+    if (!BCRYPT_SUCCESS(
+            BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
         errno = EIO;
         return {};
     }
@@ -331,7 +324,7 @@ void DeleteQuietly(const std::wstring& path)
 } // namespace
 
 struct CFileFolder::CHandles {
-    std::string folder;   // as given, for reasons
+    std::string folder;        // as given, for reasons
     std::wstring systemFolder; // its full system path
     CHandle dir;
     CHandle lock; // closed before the folder
@@ -469,8 +462,7 @@ Located LocateFile(const std::string& folder, const std::string& name, std::stri
                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (!target.IsOpen()) {
             Failed();
-            strReason = errno == ENOENT ? "it is a symbolic link to nothing"
-                                        : ErrorText(errno);
+            strReason = errno == ENOENT ? "it is a symbolic link to nothing" : ErrorText(errno);
             return errno == ENOENT || errno == ELOOP ? Located::NotAFile : Located::Error;
         }
         BY_HANDLE_FILE_INFORMATION info{};

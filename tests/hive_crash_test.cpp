@@ -1,11 +1,10 @@
 // Crash safety of saving.  A process that saves the variables over and over
 // (marlu_hive_saver) is killed (SIGKILL; TerminateProcess on Windows) at
-// random moments and right before each system call of a flush; after every kill the hive file must read whole
-// and hold one complete generation of the variables, the one from before the
-// flush or the one it wrote, and the next load must clear what the killed
-// flush left.  Then processes that save variables of their own into one hive
-// at the same time must all succeed, leave one whole file and each find their
-// last values in it.
+// random moments and right before each system call of a flush; after every kill the hive file must
+// read whole and hold one complete generation of the variables, the one from before the flush or
+// the one it wrote, and the next load must clear what the killed flush left.  Then processes that
+// save variables of their own into one hive at the same time must all succeed, leave one whole file
+// and each find their last values in it.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -38,8 +38,8 @@
 #include "platform/hivefile.h"
 #include "platform/profile.h"
 #include "platform/resload.h"
-#include "store/var.h"
 #include "saver_tables.h"
+#include "store/var.h"
 #include "support/process.h"
 
 namespace {

@@ -564,8 +564,8 @@ TEST_F(PersistTest, AChainOfAHundredThousandExpressionsLoads)
 }
 
 // Programs that save into one hive file: this test's process and other
-// ones (this test program started again, as a child role), each starting as the program does (the file loaded, then the
-// variables) and ending with the store's Save and a flush.
+// ones (this test program started again, as a child role), each starting as the program does (the
+// file loaded, then the variables) and ending with the store's Save and a flush.
 class MergeTest : public EngineTest {
 protected:
     void SetUp() override

@@ -43,7 +43,8 @@ char* MakeTemporaryFolder(char* pattern)
     std::string_view text(pattern);
     std::size_t x = text.rfind("XXXXXX");
     if (x == std::string_view::npos) return nullptr;
-    unsigned long long seed = GetTickCount64() ^ (static_cast<unsigned long long>(::getpid()) << 32);
+    unsigned long long seed =
+        GetTickCount64() ^ (static_cast<unsigned long long>(::getpid()) << 32);
     for (int attempt = 0; attempt < 100; ++attempt) {
         for (std::size_t i = 0; i < 6; ++i) {
             seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -63,9 +64,15 @@ std::string ProgramName()
     return fs::path(buffer).stem().string();
 }
 #else
-char* MakeTemporaryFolder(char* pattern) { return ::mkdtemp(pattern); }
+char* MakeTemporaryFolder(char* pattern)
+{
+    return ::mkdtemp(pattern);
+}
 
-std::string ProgramName() { return program_invocation_short_name; }
+std::string ProgramName()
+{
+    return program_invocation_short_name;
+}
 #endif
 
 } // namespace
@@ -124,8 +131,9 @@ std::vector<std::string> FolderNames(const fs::path& folder)
 std::optional<std::uint64_t> FileIdentity(const fs::path& path)
 {
 #ifdef _WIN32
-    HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE file =
+        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info{};
     bool bRead = GetFileInformationByHandle(file, &info) != 0;

@@ -39,8 +39,8 @@ namespace {
 // outPath when outFd is negative) and stderr the file errPath; returns the
 // child's pid.
 pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
-            const CEnvironment& env, const std::string& inPath,
-            int outFd, const std::string& outPath, const std::string& errPath)
+            const CEnvironment& env, const std::string& inPath, int outFd,
+            const std::string& outPath, const std::string& errPath)
 {
     pid_t pid = ::fork();
     if (pid == 0) {
@@ -81,8 +81,7 @@ void WriteWhole(const std::string& path, const std::string& text)
 } // namespace
 
 CProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                          const std::string& input,
-                          const CEnvironment& env)
+                          const std::string& input, const CEnvironment& env)
 {
     std::string inPath = TempFile("in"), outPath = TempFile("out"), errPath = TempFile("err");
     WriteWhole(inPath, input);
@@ -95,8 +94,7 @@ CProcessResult RunProgram(const std::string& program, const std::vector<std::str
 }
 
 CProcessResult RunProgramIntoPipe(const std::string& program, const std::vector<std::string>& args,
-                                  const std::string& input,
-                                  const CEnvironment& env,
+                                  const std::string& input, const CEnvironment& env,
                                   const std::function<void(int readEnd)>& reader)
 {
     std::string inPath = TempFile("in"), errPath = TempFile("err");
@@ -114,7 +112,10 @@ CProcessResult RunProgramIntoPipe(const std::string& program, const std::vector<
     return result;
 }
 
-bool MakePipe(int ends[2]) { return ::pipe2(ends, O_CLOEXEC) == 0; }
+bool MakePipe(int ends[2])
+{
+    return ::pipe2(ends, O_CLOEXEC) == 0;
+}
 
 void CloseFd(int fd)
 {
@@ -138,7 +139,8 @@ CChildProcess::CChildProcess(const std::string& program, const std::vector<std::
         std::string_view text(*entry);
         bool bReplaced = false;
         for (const auto& [name, value] : env)
-            bReplaced = bReplaced || (text.starts_with(name) && text.substr(name.size()).starts_with("="));
+            bReplaced =
+                bReplaced || (text.starts_with(name) && text.substr(name.size()).starts_with("="));
         if (!bReplaced) environment.emplace_back(text);
     }
     for (const auto& [name, value] : env)
@@ -175,7 +177,10 @@ CChildProcess::~CChildProcess()
     delete m_pSystem;
 }
 
-bool CChildProcess::Started() const { return m_pSystem->pid > 0 && m_outFd >= 0; }
+bool CChildProcess::Started() const
+{
+    return m_pSystem->pid > 0 && m_outFd >= 0;
+}
 
 CExitStatus CChildProcess::Kill()
 {
@@ -225,8 +230,13 @@ std::string ThisProgram()
 
 void SetEnvVar(const char* pszName, const std::optional<std::string>& value)
 {
-    if (value) ::setenv(pszName, value->c_str(), 1);
-    else ::unsetenv(pszName);
+    if (value)
+        ::setenv(pszName, value->c_str(), 1);
+    else
+        ::unsetenv(pszName);
 }
 
-bool RunningUnderWine() { return false; }
+bool RunningUnderWine()
+{
+    return false;
+}

@@ -58,7 +58,10 @@ const bool s_bDispatching = [] {
 
 } // namespace
 
-CChildRole::CChildRole(const char* pszName, CChildBody body) { Roles()[pszName] = body; }
+CChildRole::CChildRole(const char* pszName, CChildBody body)
+{
+    Roles()[pszName] = body;
+}
 
 std::unique_ptr<CChildProcess> StartChild(const std::string& role,
                                           const std::vector<std::string>& args, int inFd,

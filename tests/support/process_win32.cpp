@@ -50,8 +50,10 @@ void AppendArgument(std::wstring& line, const std::wstring& arg)
             ++nBackslashes;
             continue;
         }
-        if (c == L'"') line.append(nBackslashes * 2 + 1, L'\\');
-        else line.append(nBackslashes, L'\\');
+        if (c == L'"')
+            line.append(nBackslashes * 2 + 1, L'\\');
+        else
+            line.append(nBackslashes, L'\\');
         nBackslashes = 0;
         line += c;
     }
@@ -72,9 +74,9 @@ std::wstring CommandLine(const std::wstring& program, const std::vector<std::str
 
 bool SameName(std::wstring_view a, std::wstring_view b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
-               return std::towupper(x) == std::towupper(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](wchar_t x, wchar_t y) { return std::towupper(x) == std::towupper(y); });
 }
 
 // The test's environment with env applied (names compare without case, as
@@ -87,8 +89,9 @@ std::wstring EnvironmentBlock(const CEnvironment& env)
         std::wstring_view text(entry);
         std::size_t equals = text.find(L'=', 1); // "=C:=C:\\..." names start with '='
         std::wstring_view name = text.substr(0, equals);
-        bool bReplaced = std::any_of(env.begin(), env.end(),
-                                     [&](const auto& entry) { return SameName(Wide(entry.first), name); });
+        bool bReplaced = std::any_of(env.begin(), env.end(), [&](const auto& entry) {
+            return SameName(Wide(entry.first), name);
+        });
         if (!bReplaced) entries.emplace_back(text);
     }
     FreeEnvironmentStringsW(strings);
@@ -196,7 +199,10 @@ void WriteWhole(const std::string& path, const std::string& text)
     file << text;
 }
 
-HANDLE FdHandle(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+HANDLE FdHandle(int fd)
+{
+    return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
 
 CProcessResult Run(const std::string& program, const std::vector<std::string>& args,
                    const std::string& input, const CEnvironment& env,
@@ -219,8 +225,10 @@ CProcessResult Run(const std::string& program, const std::vector<std::string>& a
         if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
     if (reader == nullptr && out != INVALID_HANDLE_VALUE) CloseHandle(out);
     CloseFd(pipeEnds[1]);
-    if (reader != nullptr && *reader && pipeEnds[0] >= 0 && process != nullptr) (*reader)(pipeEnds[0]);
-    else CloseFd(pipeEnds[0]);
+    if (reader != nullptr && *reader && pipeEnds[0] >= 0 && process != nullptr)
+        (*reader)(pipeEnds[0]);
+    else
+        CloseFd(pipeEnds[0]);
     CExitStatus status = WaitFor(process);
     result.nExitCode = status.nCode;
     if (reader == nullptr) result.strOut = ReadFileBytes(outPath);
@@ -286,7 +294,10 @@ CChildProcess::~CChildProcess()
     delete m_pSystem;
 }
 
-bool CChildProcess::Started() const { return m_pSystem->process != nullptr && m_outFd >= 0; }
+bool CChildProcess::Started() const
+{
+    return m_pSystem->process != nullptr && m_outFd >= 0;
+}
 
 CExitStatus CChildProcess::Kill()
 {
