@@ -31,7 +31,10 @@ ResLanguage LanguageOfUser()
     return IsUserInterfaceJapanese() ? ResLanguage::Japanese : ResLanguage::English;
 }
 #else
-ResLanguage LanguageOfUser() { return LanguageFromEnvironment(); }
+ResLanguage LanguageOfUser()
+{
+    return LanguageFromEnvironment();
+}
 #endif
 
 ResLanguage GetResourceLanguage()

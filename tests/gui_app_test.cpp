@@ -68,12 +68,14 @@ TEST(WindowProgram, ATerminatingSignalClosesAndSavesEverything)
 TEST(WindowProgram, HelpDescribesTheKeysWithoutOpeningAWindow)
 {
     for (const char* option : {"--help", "-h"}) {
-        CProcessResult result = RunProgram(MARLU_GUI, {option}, {},
-                                           {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+        CProcessResult result =
+            RunProgram(MARLU_GUI, {option}, {},
+                       {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
         EXPECT_EQ(result.nExitCode, 0) << option << "\n" << result.strErr;
-        for (const char* word : {"Usage: marlu32", "--help", "Enter, Ctrl+M", "F8, F6, F5", "Esc", "Alt+F4",
-                                 "Alt+Space", "Shift+F10", "LC_ALL", "registry.reg"})
-            EXPECT_NE(result.strOut.find(word), std::string::npos) << option << ": " << word << "\n" << result.strOut;
+        for (const char* word : {"Usage: marlu32", "--help", "Enter, Ctrl+M", "F8, F6, F5", "Esc",
+                                 "Alt+F4", "Alt+Space", "Shift+F10", "LC_ALL", "registry.reg"})
+            EXPECT_NE(result.strOut.find(word), std::string::npos) << option << ": " << word << "\n"
+                                                                   << result.strOut;
     }
 }
 

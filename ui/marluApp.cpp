@@ -87,16 +87,15 @@ bool CMarluApp::InitInstance()
         CatchTerminatingSignals(dlg);
 #endif
         // The end of the desktop session is a real close request too.
-        QObject::connect(qApp, &QGuiApplication::commitDataRequest, &dlg,
-                         [&](QSessionManager&) {
-                             dlg.OnSysCommand(SC_CLOSE);
+        QObject::connect(qApp, &QGuiApplication::commitDataRequest, &dlg, [&](QSessionManager&) {
+            dlg.OnSysCommand(SC_CLOSE);
 #ifdef _WIN32
-                             // Windows ends the process once WM_ENDSESSION
-                             // is answered, before exec() could return.
-                             bSaved = SaveVariables();
-                             bSavedAtSessionEnd = true;
+            // Windows ends the process once WM_ENDSESSION
+            // is answered, before exec() could return.
+            bSaved = SaveVariables();
+            bSavedAtSessionEnd = true;
 #endif
-                         });
+        });
         dlg.exec();
         if (!bSavedAtSessionEnd) bSaved = SaveVariables();
     }

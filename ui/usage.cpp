@@ -9,37 +9,34 @@
 
 std::string WindowUsageText()
 {
-    std::string text =
-        "Usage: marlu32 [--help] [Qt options]\n"
-        "Opens the Marlu32 calculator window.  Type a line into the input box, or\n"
-        "build it with the keypad, and press Enter: the result replaces the line,\n"
-        "and the line with its result goes to the top of the history list.  The\n"
-        "language of the lines is the one of marlu32-cli.\n"
-        "\n"
-        "Options:\n"
-        "  --help         show this text\n"
-        "  Qt's own options, among them -platform NAME and -style STYLE.\n"
-        "\n"
-        "Keys:\n"
-        "  Enter, Ctrl+M  calculate the line in the input box\n"
-        "  F8, F6, F5     binary, decimal, hexadecimal input and output base\n"
-        "  Esc            empty the input box; the window stays open\n"
-        "  Alt+F4         close the window; the bases, its place and the variables\n"
-        "                 are kept for the next run\n"
-        "  Alt+Space      the window's menu (Minimize, Close, About)\n"
-        "  Shift+F10      the menu of the variable list or of the history list\n"
-        "\n";
+    std::string text = "Usage: marlu32 [--help] [Qt options]\n"
+                       "Opens the Marlu32 calculator window.  Type a line into the input box, or\n"
+                       "build it with the keypad, and press Enter: the result replaces the line,\n"
+                       "and the line with its result goes to the top of the history list.  The\n"
+                       "language of the lines is the one of marlu32-cli.\n"
+                       "\n"
+                       "Options:\n"
+                       "  --help         show this text\n"
+                       "  Qt's own options, among them -platform NAME and -style STYLE.\n"
+                       "\n"
+                       "Keys:\n"
+                       "  Enter, Ctrl+M  calculate the line in the input box\n"
+                       "  F8, F6, F5     binary, decimal, hexadecimal input and output base\n"
+                       "  Esc            empty the input box; the window stays open\n"
+                       "  Alt+F4         close the window; the bases, its place and the variables\n"
+                       "                 are kept for the next run\n"
+                       "  Alt+Space      the window's menu (Minimize, Close, About)\n"
+                       "  Shift+F10      the menu of the variable list or of the history list\n"
+                       "\n";
 #ifdef _WIN32
-    text +=
-        "The window is in Japanese when the Windows display language is Japanese.\n"
-        "The variables and the window's settings are kept in the registry, under\n"
-        "HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0.\n";
+    text += "The window is in Japanese when the Windows display language is Japanese.\n"
+            "The variables and the window's settings are kept in the registry, under\n"
+            "HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0.\n";
 #else
-    text +=
-        "The window is in Japanese when the language of the environment (the first\n"
-        "of LC_ALL, LC_MESSAGES and LANG that is set) is Japanese.\n"
-        "The variables and the window's settings are kept in\n"
-        "$XDG_CONFIG_HOME/marlu32/registry.reg ($HOME/.config when it is unset).\n";
+    text += "The window is in Japanese when the language of the environment (the first\n"
+            "of LC_ALL, LC_MESSAGES and LANG that is set) is Japanese.\n"
+            "The variables and the window's settings are kept in\n"
+            "$XDG_CONFIG_HOME/marlu32/registry.reg ($HOME/.config when it is unset).\n";
 #endif
     text += "\nExit status: 0 when the variables were saved, 1 when they could not be\n"
             "and Cancel was chosen.\n";
@@ -73,7 +70,10 @@ void ShowUsage(const std::string& text)
     ::MessageBoxW(nullptr, wide.c_str(), L"Marlu32", MB_OK | MB_ICONINFORMATION);
 }
 #else
-void ShowUsage(const std::string& text) { std::fputs(text.c_str(), stdout); }
+void ShowUsage(const std::string& text)
+{
+    std::fputs(text.c_str(), stdout);
+}
 #endif
 
 } // namespace

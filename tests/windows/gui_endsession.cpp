@@ -26,8 +26,10 @@ int wmain(int argc, wchar_t** argv)
         return 1;
     }
     DWORD_PTR answer = 0;
-    ::SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000, &answer);
-    ::SendMessageTimeoutW(window, WM_ENDSESSION, answer != 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000, nullptr);
+    ::SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000,
+                          &answer);
+    ::SendMessageTimeoutW(window, WM_ENDSESSION, answer != 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000,
+                          nullptr);
     ::TerminateProcess(process, 0);
     ::WaitForSingleObject(process, 20000);
     ::CloseHandle(process);

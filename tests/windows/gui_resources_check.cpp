@@ -50,7 +50,10 @@ std::wstring VersionString(const std::vector<BYTE>& info, const wchar_t* name)
     return static_cast<const wchar_t*>(value);
 }
 
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+std::string Narrow(const std::wstring& text)
+{
+    return std::string(text.begin(), text.end());
+}
 
 struct Program {
     const wchar_t* file;
@@ -82,10 +85,12 @@ void Check(const std::wstring& path, const Program& program, const std::wstring&
     }
 
     const std::string manifest = Resource(module, MAKEINTRESOURCEW(1), RT_MANIFEST);
-    for (const char* part : {"<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8<",
-                             ">PerMonitorV2", "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
-                             "level=\"asInvoker\""})
-        if (manifest.find(part) == std::string::npos) Fault(path, std::string("manifest without ") + part);
+    for (const char* part :
+         {"<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8<",
+          ">PerMonitorV2", "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+          "level=\"asInvoker\""})
+        if (manifest.find(part) == std::string::npos)
+            Fault(path, std::string("manifest without ") + part);
     ::FreeLibrary(module);
 
     DWORD ignored = 0;
@@ -103,11 +108,14 @@ void Check(const std::wstring& path, const Program& program, const std::wstring&
     };
     for (const auto& [name, value] : expected) {
         std::wstring found = VersionString(info, name);
-        if (found != value) Fault(path, Narrow(name) + " is \"" + Narrow(found) + "\", not \"" + Narrow(value) + "\"");
+        if (found != value)
+            Fault(path,
+                  Narrow(name) + " is \"" + Narrow(found) + "\", not \"" + Narrow(value) + "\"");
     }
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
-    if (!::VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) || fixed == nullptr)
+    if (!::VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) ||
+        fixed == nullptr)
         return Fault(path, "no fixed version information");
     std::wstring numbers = std::to_wstring(HIWORD(fixed->dwFileVersionMS)) + L"." +
                            std::to_wstring(LOWORD(fixed->dwFileVersionMS)) + L"." +
@@ -128,6 +136,7 @@ int wmain(int argc, wchar_t** argv)
         {L"marlu32.exe", L"Marlu32 calculator", true},
         {L"marlu32-cli.exe", L"Marlu32 terminal calculator", false},
     };
-    for (int i = 0; i < 2; ++i) Check(argv[2 + i], programs[i], argv[1]);
+    for (int i = 0; i < 2; ++i)
+        Check(argv[2 + i], programs[i], argv[1]);
     return s_nFaults == 0 ? 0 : 1;
 }
