@@ -125,5 +125,11 @@ WINDOWS_CTEST_ARGS ?= -LE '^(gui|desktop|package)$$'
 test-windows: windows
 	ctest --test-dir $(BUILD_WINDOWS) --output-on-failure -j $(JOBS) $(WINDOWS_CTEST_ARGS)
 
+# The zip a user unpacks and the installer (NSIS), made by CPack from the
+# Windows installation layout: $(BUILD_WINDOWS)/marlu32-VERSION-win64.zip
+# and .exe.
+package-windows: windows
+	cmake --build $(BUILD_WINDOWS) --target package
+
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_VG) $(BUILD_FUZZ) $(BUILD_CHECK) $(BUILD_WINDOWS)

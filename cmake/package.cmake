@@ -1,13 +1,10 @@
-# The Debian package, made by CPack from the installation layout
-# (install.cmake): `make package` at the top, or `cpack -G DEB` in the build
-# folder.  Depends comes from dpkg-shlibdeps on the installed programs;
-# Recommends names what the window uses without linking to it: the fonts its
-# dialogs map to and Qt's own Japanese texts.
-set(CPACK_GENERATOR DEB)
+# The packages CPack makes from the installation layout: on Linux the
+# Debian package (install.cmake; `make package` at the top, or `cpack -G DEB`
+# in the build folder), on Windows a zip and an installer
+# (install-windows.cmake; `make package-windows`).
 set(CPACK_PACKAGE_NAME marlu32)
 set(CPACK_PACKAGE_VENDOR Sorvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "expression calculator with variables")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "Marlu32 evaluates a typed line: C-like operators, decimal, hexadecimal\n"
@@ -18,6 +15,43 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "This package holds the Qt window, marlu32 (English and Japanese), and\n"
   "the terminal calculator, marlu32-cli, which scripts can drive.")
 set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  # The zip unpacks to one folder, marlu32-VERSION-win64, that runs where it
+  # lies.  The installer puts the same folder under Program Files for every
+  # user of the machine (CMake's installer script asks for administrator
+  # rights; the variables are each user's own, in the registry), with a
+  # Start-menu entry and an uninstaller, listed under Apps and features.
+  set(CPACK_GENERATOR ZIP NSIS)
+  set(CPACK_PACKAGE_FILE_NAME marlu32-${PROJECT_VERSION}-win64)
+  set(CPACK_PACKAGE_INSTALL_DIRECTORY Marlu32)
+  set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Marlu32)
+  set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_BINARY_DIR}/packaging/copyright.txt)
+  set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+  # A 64-bit installer: a 32-bit one would write to the 32-bit views of
+  # Program Files and the registry.
+  set(CPACK_NSIS_DEFINES "Unicode true\nTarget amd64-unicode")
+  set(CPACK_NSIS_PACKAGE_NAME Marlu32)
+  set(CPACK_NSIS_DISPLAY_NAME Marlu32)
+  set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+  set(CPACK_PACKAGE_EXECUTABLES marlu32 Marlu32) # the Start-menu entry
+  set(CPACK_NSIS_INSTALLED_ICON_NAME marlu32.exe)
+  if(MARLU_WINDOWS_ICON)
+    set(CPACK_NSIS_MUI_ICON ${MARLU_WINDOWS_ICON})
+    set(CPACK_NSIS_MUI_UNIICON ${MARLU_WINDOWS_ICON})
+  endif()
+  set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+  set(CPACK_NSIS_MUI_FINISHPAGE_RUN marlu32.exe)
+  set(CPACK_NSIS_CONTACT "maintainers@users.noreply.c-seed-cba62c51.example")
+  include(CPack)
+  return()
+endif()
+
+# Depends comes from dpkg-shlibdeps on the installed programs; Recommends
+# names what the window uses without linking to it: the fonts its dialogs
+# map to and Qt's own Japanese texts.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # marlu32_VERSION-RELEASE_ARCH.deb
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)

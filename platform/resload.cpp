@@ -22,9 +22,24 @@ ResLanguage LanguageFromEnvironment()
     return ResLanguage::English;
 }
 
+#ifdef _WIN32
+// uilang_win32.cpp: apart, since <windows.h> names LoadString as a macro.
+bool IsUserInterfaceJapanese();
+
+ResLanguage LanguageOfUser()
+{
+    return IsUserInterfaceJapanese() ? ResLanguage::Japanese : ResLanguage::English;
+}
+#else
+ResLanguage LanguageOfUser()
+{
+    return LanguageFromEnvironment();
+}
+#endif
+
 ResLanguage GetResourceLanguage()
 {
-    if (!s_language) s_language = LanguageFromEnvironment();
+    if (!s_language) s_language = LanguageOfUser();
     return *s_language;
 }
 

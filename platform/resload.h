@@ -12,8 +12,13 @@
 // beginning with "ja" selects Japanese, anything else (or nothing) English.
 ResLanguage LanguageFromEnvironment();
 
-// The language the resources are loaded in; chosen from the environment on
-// first use unless set before.
+// The language of the user's desktop: on Windows the user's interface
+// language (Japanese when its primary language is Japanese, else English),
+// elsewhere LanguageFromEnvironment().
+ResLanguage LanguageOfUser();
+
+// The language the resources are loaded in; LanguageOfUser() on first use
+// unless set before.
 ResLanguage GetResourceLanguage();
 void SetResourceLanguage(ResLanguage language);
 

@@ -3,6 +3,9 @@
 # One test per group; a group skips (77) where no display server can start,
 # and fails instead when CI is set.  The groups run one after another: each
 # is timed by its own window manager, not by nine others beside it.
+if(WIN32) # the Windows window on a desktop: gui_windows_tests.cmake
+  return()
+endif()
 set(MARLU_DESKTOP_GROUPS Closing ClosingModal Dialogs Keyboard Paste Picker Placement Shortcuts VariableList Windows)
 foreach(group IN LISTS MARLU_DESKTOP_GROUPS)
   add_test(NAME desktop.${group}

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "support/files.h"
+#include "support/process.h"
 
 namespace {
 
@@ -59,6 +60,22 @@ TEST(WindowProgram, ATerminatingSignalClosesAndSavesEverything)
             EXPECT_NE(text.find(line), std::string::npos)
                 << line << " after signal " << signal << "\n"
                 << text;
+    }
+}
+
+// --help tells the keys and where the variables are, and ends before the
+// window system is reached (here none can be).
+TEST(WindowProgram, HelpDescribesTheKeysWithoutOpeningAWindow)
+{
+    for (const char* option : {"--help", "-h"}) {
+        CProcessResult result =
+            RunProgram(MARLU_GUI, {option}, {},
+                       {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+        EXPECT_EQ(result.nExitCode, 0) << option << "\n" << result.strErr;
+        for (const char* word : {"Usage: marlu32", "--help", "Enter, Ctrl+M", "F8, F6, F5", "Esc",
+                                 "Alt+F4", "Alt+Space", "Shift+F10", "LC_ALL", "registry.reg"})
+            EXPECT_NE(result.strOut.find(word), std::string::npos) << option << ": " << word << "\n"
+                                                                   << result.strOut;
     }
 }
 

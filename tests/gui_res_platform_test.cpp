@@ -51,6 +51,23 @@ TEST(TemplateFonts, FacesMapToTheInstalledFamilies)
     EXPECT_EQ(MapTemplateFont("Some Face", 10).family(), QStringLiteral("Some Face"));
 }
 
+// Windows has the template's own faces: they are asked for first there,
+// the Debian fonts only after them.
+TEST(TemplateFonts, TheTemplateFaceComesFirstOnWindowsOnly)
+{
+    for (const char* face : {"ＭＳ Ｐゴシック", "ＭＳ ゴシック", "Courier New"}) {
+        SCOPED_TRACE(face);
+        const QStringList families = MapTemplateFont(face, 9).families();
+        ASSERT_FALSE(families.isEmpty());
+#ifdef _WIN32
+        EXPECT_EQ(families.first(), QString::fromUtf8(face));
+        EXPECT_GT(families.size(), 1); // a Debian font after it
+#else
+        EXPECT_FALSE(families.contains(QString::fromUtf8(face)));
+#endif
+    }
+}
+
 // Puts the resource language and Qt's translation back after a test.
 class GuiLanguage : public ::testing::Test {
 protected:

@@ -5,7 +5,7 @@
 # makes the .deb into package-test/ of the build folder, so these tests need
 # nothing beyond the build itself.  The package holds the window, so they
 # need it too.
-if(NOT MARLU_BUILD_GUI)
+if(NOT MARLU_BUILD_GUI OR WIN32) # the Windows packages: gui_windows_tests.cmake
   return()
 endif()
 

@@ -1,8 +1,10 @@
 #include "ui/marluApp.h"
 
+#ifndef _WIN32
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <QApplication>
 #include <QSessionManager>
@@ -18,10 +20,13 @@
 #include "store/var.h"
 #include "ui/marluDlg.h"
 #include "ui/msglayer.h"
+#ifndef _WIN32
 #include "ui/typeahead.h"
+#endif
 
 namespace {
 
+#ifndef _WIN32
 int s_signalPipe[2] = {-1, -1};
 
 extern "C" void OnTerminatingSignal(int signal)
@@ -49,14 +54,18 @@ void CatchTerminatingSignals(CMarluDlg& dlg)
     action.sa_flags = SA_RESTART;
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) sigaction(signal, &action, nullptr);
 }
+#endif
 
 } // namespace
 
 int CMarluApp::Run(int argc, char** argv)
 {
     QApplication app(argc, argv);
+#ifndef _WIN32
+    // Windows itself hands keys typed ahead of a dialog to the new focus.
     CTypeAheadFilter typeAhead;
     app.installNativeEventFilter(&typeAhead);
+#endif
     QGuiApplication::setDesktopFileName("com.sorvane.marlu32");
     InstallResourceLanguage();
     InitImageResources();
@@ -70,15 +79,25 @@ bool CMarluApp::InitInstance()
 
     OpenAppProfile(DefaultProfilePath()); // without a home folder, in memory
 
-    bool bSaved;
+    bool bSaved = false;
+    bool bSavedAtSessionEnd = false;
     {
         CMarluDlg dlg;
+#ifndef _WIN32
         CatchTerminatingSignals(dlg);
+#endif
         // The end of the desktop session is a real close request too.
-        QObject::connect(qApp, &QGuiApplication::commitDataRequest, &dlg,
-                         [&dlg](QSessionManager&) { dlg.OnSysCommand(SC_CLOSE); });
+        QObject::connect(qApp, &QGuiApplication::commitDataRequest, &dlg, [&](QSessionManager&) {
+            dlg.OnSysCommand(SC_CLOSE);
+#ifdef _WIN32
+            // Windows ends the process once WM_ENDSESSION
+            // is answered, before exec() could return.
+            bSaved = SaveVariables();
+            bSavedAtSessionEnd = true;
+#endif
+        });
         dlg.exec();
-        bSaved = SaveVariables();
+        if (!bSavedAtSessionEnd) bSaved = SaveVariables();
     }
     SetMessageLayer(nullptr);
     return bSaved;

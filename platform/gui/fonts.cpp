@@ -11,11 +11,21 @@ struct FaceMapping {
     QFont::StyleHint hint;
 };
 
+#ifdef _WIN32
+// Windows has the faces themselves (the Japanese ones under their Japanese
+// and their English names); the Debian fonts stand in where it has not.
+constexpr FaceMapping s_faces[] = {
+    {"ＭＳ Ｐゴシック", "ＭＳ Ｐゴシック,MS PGothic,IPAPGothic,Monapo", QFont::SansSerif},
+    {"ＭＳ ゴシック", "ＭＳ ゴシック,MS Gothic,IPAGothic", QFont::TypeWriter},
+    {"Courier New", "Courier New,Liberation Mono", QFont::TypeWriter},
+};
+#else
 constexpr FaceMapping s_faces[] = {
     {"ＭＳ Ｐゴシック", "IPAPGothic,Monapo", QFont::SansSerif},
     {"ＭＳ ゴシック", "IPAGothic", QFont::TypeWriter},
     {"Courier New", "Liberation Mono", QFont::TypeWriter},
 };
+#endif
 
 } // namespace
 
@@ -28,7 +38,7 @@ QFont MapTemplateFont(std::string_view face, int nPointSize)
     }
     for (const FaceMapping& mapping : s_faces) {
         if (mapping.face != face) continue;
-        QFont font(QString::fromLatin1(mapping.pszFamilies).split(QLatin1Char(',')), nPointSize);
+        QFont font(QString::fromUtf8(mapping.pszFamilies).split(QLatin1Char(',')), nPointSize);
         font.setStyleHint(mapping.hint);
         return font;
     }

@@ -11,5 +11,6 @@
 // "ＭＳ Ｐゴシック" -> IPAPGothic (proportional, metric-compatible), else Monapo,
 // "ＭＳ ゴシック"   -> IPAGothic (fixed-width),
 // "Courier New"     -> Liberation Mono.
+// On Windows each of the last three asks for the face itself first.
 // Any other face is asked for by its own name.
 QFont MapTemplateFont(std::string_view face, int nPointSize);

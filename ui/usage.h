@@ -1,0 +1,11 @@
+// The window program's --help: what it does, its keys and where it keeps
+// the variables (the content of its manual page, in short).
+#pragma once
+
+#include <string>
+
+std::string WindowUsageText();
+
+// With --help (or -h) among the arguments: shows the usage text and returns
+// true; the program then ends without opening the window.
+bool ShowUsageIfAsked(int argc, char** argv);
