@@ -32,8 +32,10 @@ run: build
 	  ./$(BUILD)/cli/marlu32-cli; \
 	fi
 
+# Every Linux suite; the comparison with the Windows program (label windows)
+# is make test-windows's.
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE '^windows$$'
 
 # The window on a real desktop: Xvfb, openbox, XTest input and the
 # accessibility bus (tests/desktop); also part of make test.
@@ -115,15 +117,24 @@ windows: deps-windows
 	qt=$$(if [ "$(WINDOWS_GUI)" = OFF ]; then echo ""; else JOBS=$(JOBS) ./scripts/build-qt-windows; fi) && \
 	cmake -S . -B $(BUILD_WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DMARLU_QT_WINDOWS=$$qt -DMARLU_BUILD_GUI=$(WINDOWS_GUI) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DMARLU_BUILD_BENCH=OFF $(WERROR)
+	  -DMARLU_BUILD_BENCH=OFF -DMARLU_HOST_CLI=$(abspath $(BUILD))/cli/marlu32-cli $(WERROR)
 	cmake --build $(BUILD_WINDOWS) -j $(JOBS)
 
 # The Windows build's suites under Wine, in the build's own Wine prefix
-# (tests/wine).  WINDOWS_CTEST_ARGS leaves out the labels whose suites do not
-# run under Wine yet: the window's.
+# (tests/wine), with the window and the packages (label windows); then, in
+# the Linux build, the table of terminal calculator runs that must print the
+# same on both systems.  WINDOWS_CTEST_ARGS leaves out the window's offscreen
+# tests, which depend on the fonts of the machine (see README).
+# A test that fails or hangs under Wine is run once more (--repeat): Wine's
+# pipes and process start-up, on a loaded machine, now and then stall a
+# run that passes alone (see README); a real fault fails both times.
 WINDOWS_CTEST_ARGS ?= -LE '^(gui|desktop|package)$$'
-test-windows: windows
-	ctest --test-dir $(BUILD_WINDOWS) --output-on-failure -j $(JOBS) $(WINDOWS_CTEST_ARGS)
+test-windows: build windows
+	ctest --test-dir $(BUILD_WINDOWS) --output-on-failure -j $(JOBS) --timeout 300 \
+	  --repeat until-pass:2 $(WINDOWS_CTEST_ARGS)
+	cmake -S . -B $(BUILD) -DMARLU_WINDOWS_BUILD=$(abspath $(BUILD_WINDOWS)) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L '^windows$$'
 
 # The zip a user unpacks and the installer (NSIS), made by CPack from the
 # Windows installation layout: $(BUILD_WINDOWS)/marlu32-VERSION-win64.zip

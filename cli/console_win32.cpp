@@ -12,7 +12,10 @@
 
 namespace {
 
-HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
+HANDLE HandleOf(int fd)
+{
+    return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+}
 
 // Set by the handler: a manual-reset event that ends every wait for input.
 HANDLE s_hStop = nullptr;
@@ -45,8 +48,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event)
         Stop(event);
         Sleep(INFINITE);
         return TRUE;
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }
 
@@ -94,7 +96,8 @@ private:
         for (;;) {
             WaitForSingleObject(reader->m_hRequest, INFINITE);
             DWORD got = 0;
-            reader->m_bRead = ReadFile(reader->m_hInput, reader->m_buffer, reader->m_nWanted, &got, nullptr) != 0;
+            reader->m_bRead =
+                ReadFile(reader->m_hInput, reader->m_buffer, reader->m_nWanted, &got, nullptr) != 0;
             reader->m_nError = reader->m_bRead ? 0 : GetLastError();
             reader->m_nGot = got;
             SetEvent(reader->m_hDone);
@@ -140,7 +143,8 @@ bool IsConsole(int fd)
 
 void UseBinaryStandardStreams()
 {
-    for (int fd : {0, 1, 2}) ::_setmode(fd, _O_BINARY);
+    for (int fd : {0, 1, 2})
+        ::_setmode(fd, _O_BINARY);
 }
 
 // The C library's own split of the command line, in UTF-16: the same
@@ -156,7 +160,8 @@ std::vector<std::string> GetUtf8Arguments()
     wchar_t** environment = nullptr;
     if (__wgetmainargs(&count, &wide, &environment, 0, &startInfo) != 0 || wide == nullptr)
         return arguments;
-    for (int i = 0; i < count; ++i) arguments.push_back(Utf8FromWide(wide[i]));
+    for (int i = 0; i < count; ++i)
+        arguments.push_back(Utf8FromWide(wide[i]));
     return arguments;
 }
 
@@ -204,7 +209,8 @@ bool WriteConsoleUtf8(int fd, std::string_view text)
         std::size_t length = std::min(PIECE, wide.size() - at);
         if (length == PIECE && IS_HIGH_SURROGATE(wide[at + length - 1])) --length;
         DWORD written = 0;
-        if (!WriteConsoleW(hConsole, wide.data() + at, static_cast<DWORD>(length), &written, nullptr) ||
+        if (!WriteConsoleW(hConsole, wide.data() + at, static_cast<DWORD>(length), &written,
+                           nullptr) ||
             written == 0)
             return false;
         at += written;

@@ -26,7 +26,8 @@ bool CLineReader::Fill()
     for (;;) {
         if (*m_pnStop != 0) return false;
 #ifdef _WIN32
-        ssize_t got = ReadInputUntilStopped(m_fd, m_buffer.data() + m_nEnd, m_buffer.size() - m_nEnd);
+        ssize_t got =
+            ReadInputUntilStopped(m_fd, m_buffer.data() + m_nEnd, m_buffer.size() - m_nEnd);
 #else
         ssize_t got = ::read(m_fd, m_buffer.data() + m_nEnd, m_buffer.size() - m_nEnd);
 #endif

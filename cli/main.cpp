@@ -92,12 +92,13 @@ bool IsTerminal(int fd)
 bool ReportOutputError()
 {
     if (GetOutputError() == 0) return true;
-    WriteMessage(std::string("marlu32-cli: write error: ") + std::strerror(GetOutputError()) + "\n");
+    WriteMessage(std::string("marlu32-cli: write error: ") + std::strerror(GetOutputError()) +
+                 "\n");
     return false;
 }
 
 // Text that the run prints before it starts (the usage, the version).
-int PrintAndExit(const char* text)
+int PrintAndExit(const std::string& text)
 {
     WriteOutput(stdout, text);
     FlushOutput();
@@ -228,7 +229,8 @@ int main(int argc, char** argv)
     UseBinaryStandardStreams();
     std::vector<std::string> arguments = GetUtf8Arguments();
     std::vector<char*> utf8Argv;
-    for (std::string& argument : arguments) utf8Argv.push_back(argument.data());
+    for (std::string& argument : arguments)
+        utf8Argv.push_back(argument.data());
     utf8Argv.push_back(nullptr);
     if (!arguments.empty()) {
         argc = static_cast<int>(arguments.size());
@@ -245,7 +247,7 @@ int main(int argc, char** argv)
         WriteMessage("marlu32-cli: " + error + "\n" + g_pszCliUsage);
         return 2;
     }
-    if (options->bHelp) return PrintAndExit(g_pszCliUsage);
+    if (options->bHelp) return PrintAndExit(std::string(g_pszCliUsage) + g_pszCliHelpDetails);
     if (options->bVersion) return PrintAndExit("marlu32-cli " MARLU_VERSION "\n");
 
 #ifdef _WIN32

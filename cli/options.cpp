@@ -12,14 +12,59 @@ const char* const g_pszCliUsage =
     "  --base-in B    base of number literals without a prefix\n"
     "  --base-out B   base in which results are printed\n"
     "  --echo         print \"EXPRESSION → RESULT\" instead of the result alone\n"
-    "  --profile FILE keep the variables in FILE instead of\n"
-    "                 $XDG_CONFIG_HOME/marlu32/registry.reg\n"
+    "  --profile FILE keep the variables in the registry file FILE instead of\n"
+    "                 the default place (see --help)\n"
     "  --no-profile   neither read nor write any stored variables\n"
     "  --help         show this text\n"
     "  --version      show the version\n"
     "  --             end of options (for an expression such as -x)\n"
     "\n"
     "A line that starts with \":\" is a command; \":help\" lists them.\n";
+
+// The rest of --help: what the manual page says about the variables' place,
+// the language, the exit status and the ways to stop a run.
+const char* const g_pszCliHelpDetails =
+    "\n"
+    "Variables:\n"
+#ifdef _WIN32
+    "  Kept in the registry of the user, under\n"
+    "  HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult, shared\n"
+    "  with the Marlu32 window.  --profile FILE keeps them in a registry file\n"
+    "  (REGEDIT4) instead, one that regedit can import and export.\n"
+#else
+    "  Kept in $XDG_CONFIG_HOME/marlu32/registry.reg ($HOME/.config when\n"
+    "  XDG_CONFIG_HOME is unset, empty or not absolute), a REGEDIT4 registry\n"
+    "  file shared with the Marlu32 window; regedit on Windows can import it.\n"
+#endif
+    "  A save merges with what another Marlu32 program saved meanwhile; a run\n"
+    "  that changes no variable leaves them as they are.\n"
+    "\n"
+    "Language:\n"
+#ifdef _WIN32
+    "  The messages are in Japanese when the Windows display language is\n"
+    "  Japanese, in English otherwise.\n"
+#else
+    "  The first of LC_ALL, LC_MESSAGES and LANG that is set and not empty\n"
+    "  chooses the language of the messages: Japanese when it starts with \"ja\",\n"
+    "  English otherwise.\n"
+#endif
+    "  Numbers are read and printed the same way in every locale.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every line succeeded and the variables were saved\n"
+    "  1  a line failed, the variables could not be saved, or the results could\n"
+    "     not be written\n"
+    "  2  the options were wrong\n"
+    "\n"
+#ifdef _WIN32
+    "Ctrl+C, Ctrl+Break and closing the console window stop the calculator\n"
+    "before the next line; it saves the variables, then ends.  At the prompt,\n"
+    "Ctrl+C discards the line being typed, and Ctrl+Z then Enter ends the input.\n";
+#else
+    "SIGINT, SIGTERM and SIGHUP stop the calculator before the next line; it\n"
+    "saves the variables, then ends by the same signal.  At the prompt of a\n"
+    "terminal, Ctrl+C discards the line being typed and Ctrl+D ends the input.\n";
+#endif
 
 namespace {
 

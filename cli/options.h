@@ -21,4 +21,6 @@ struct CCliOptions {
 // other argument (such as "-5*3") is an expression.  "--" ends the options.
 std::optional<CCliOptions> ParseCliOptions(int argc, const char* const* argv, std::string& error);
 
+// The usage, printed on a usage error; --help prints it and the details.
 extern const char* const g_pszCliUsage;
+extern const char* const g_pszCliHelpDetails;

@@ -49,7 +49,10 @@ void OnConsoleEvent(unsigned long event, bool bEndsRun)
 
 } // namespace
 
-void CTerminalReader::WakeFromSignal() { PressEnter(); }
+void CTerminalReader::WakeFromSignal()
+{
+    PressEnter();
+}
 
 CTerminalReader::CTerminalReader(const std::atomic<int>* pnStop)
 {

@@ -20,8 +20,8 @@ constexpr DWORD MUTEX_WAIT_MS = 10000;
 std::wstring Widen(std::string_view text)
 {
     if (text.empty()) return {};
-    int nChars = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0);
+    int nChars =
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(nChars > 0 ? nChars : 0), L'\0');
     if (nChars > 0)
         ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
@@ -78,8 +78,8 @@ std::string ErrorText(long code)
         text = Narrow(buffer, nChars);
         ::LocalFree(buffer);
     }
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
-                             text.back() == '.'))
+    while (!text.empty() &&
+           (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
         text.pop_back();
     if (text.empty()) text = "error";
     return text + " (" + std::to_string(code) + ")";
@@ -321,8 +321,9 @@ bool CRegistryProfileBackend::WriteKey(const std::string& strKey,
                                        std::string& strDetail)
 {
     CKeyHandle key;
-    long code = ::RegCreateKeyExW(m_hRoot, Widen(strKey).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                  KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr);
+    long code =
+        ::RegCreateKeyExW(m_hRoot, Widen(strKey).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                          KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr);
     if (code != ERROR_SUCCESS) {
         strDetail = "cannot create " + Quoted(strKey) + ": " + ErrorText(code);
         return false;
@@ -345,10 +346,9 @@ bool CRegistryProfileBackend::WriteKey(const std::string& strKey,
     std::sort(index.begin(), index.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     auto find = [&](const std::string& folded) -> const CRegistryValue* {
-        auto it = std::lower_bound(index.begin(), index.end(), folded,
-                                   [](const auto& entry, const std::string& name) {
-                                       return entry.first < name;
-                                   });
+        auto it = std::lower_bound(
+            index.begin(), index.end(), folded,
+            [](const auto& entry, const std::string& name) { return entry.first < name; });
         return it != index.end() && it->first == folded ? it->second : nullptr;
     };
     std::unordered_set<std::string> kept;
@@ -360,9 +360,9 @@ bool CRegistryProfileBackend::WriteKey(const std::string& strKey,
         std::vector<unsigned char> data = ToRegistryData(value.nType, value.data);
         // An existing value keeps the case of its name, as in the hive.
         std::wstring name = Widen(old != nullptr ? old->strName : value.strName);
-        code = ::RegSetValueExW(key.Get(), name.c_str(), 0, value.nType,
-                                data.empty() ? nullptr : data.data(),
-                                static_cast<DWORD>(data.size()));
+        code =
+            ::RegSetValueExW(key.Get(), name.c_str(), 0, value.nType,
+                             data.empty() ? nullptr : data.data(), static_cast<DWORD>(data.size()));
         if (code != ERROR_SUCCESS) {
             strDetail = "cannot set " + Quoted(value.strName) + " in " + Quoted(strKey) + ": " +
                         ErrorText(code);
@@ -388,14 +388,14 @@ bool CRegistryProfileBackend::WriteKey(const std::string& strKey,
     return true;
 }
 
-bool CRegistryProfileBackend::FlushLocked(std::string& strDetail,
-                                          std::vector<std::string>& flushed)
+bool CRegistryProfileBackend::FlushLocked(std::string& strDetail, std::vector<std::string>& flushed)
 {
     for (const CPendingKey& pending : m_written) {
         const CHookedKey* hooked = HookFor(pending.strFolded);
         if (hooked == nullptr) {
             const CRegistryKey* key = m_pending.FindKey(FullKeyPath(pending.strKey));
-            if (key != nullptr && !WriteKey(pending.strKey, key->GetValues(), false, nullptr, strDetail))
+            if (key != nullptr &&
+                !WriteKey(pending.strKey, key->GetValues(), false, nullptr, strDetail))
                 return false;
             continue;
         }

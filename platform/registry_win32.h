@@ -95,8 +95,8 @@ private:
     // Sets values in the key, made as needed, but those it holds as they are;
     // bExact deletes the others.  pHeld is what the key holds (read under the
     // mutex already), null to read it here.
-    bool WriteKey(const std::string& strKey, const std::vector<CRegistryValue>& values,
-                  bool bExact, const std::vector<CRegistryValue>* pHeld, std::string& strDetail);
+    bool WriteKey(const std::string& strKey, const std::vector<CRegistryValue>& values, bool bExact,
+                  const std::vector<CRegistryValue>* pHeld, std::string& strDetail);
 
     HKEY m_hRoot;
     std::string m_strMutexName;
@@ -104,6 +104,6 @@ private:
     CRegistryHive m_pending; // the writes since the last flush, paths below HKEY_CURRENT_USER
     std::vector<CPendingKey> m_written; // the keys written since, in their order
     std::vector<CHookedKey> m_hooked;
-    mutable CRegistryHive m_snapshot;       // the keys read, paths below HKEY_CURRENT_USER
+    mutable CRegistryHive m_snapshot;        // the keys read, paths below HKEY_CURRENT_USER
     mutable std::vector<std::string> m_read; // their folded paths
 };

@@ -46,11 +46,16 @@ protected:
     // On Windows a folder's rights are its access list, which the user may
     // change: the files in it are made read-only instead, which every save
     // that replaces one must respect.
-    CProcessResult CliWithoutWriteAccess(const std::vector<std::string>& args) const { return Cli(args); }
+    CProcessResult CliWithoutWriteAccess(const std::vector<std::string>& args) const
+    {
+        return Cli(args);
+    }
     void ReadOnlyFolder(const fs::path& folder) const
     {
         for (const auto& entry : fs::directory_iterator(folder))
-            fs::permissions(entry.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+            fs::permissions(entry.path(),
+                            fs::perms::owner_write | fs::perms::group_write |
+                                fs::perms::others_write,
                             fs::perm_options::remove);
     }
     void WritableFolder(const fs::path& folder) const
@@ -166,12 +171,13 @@ CFileStamp StampOf(const std::string& path)
 {
     CFileStamp stamp;
     HANDLE file = CreateFileW(fs::path(path).wstring().c_str(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
     BY_HANDLE_FILE_INFORMATION info{};
     EXPECT_TRUE(file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &info)) << path;
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-    stamp.nIdentity = static_cast<unsigned long long>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    stamp.nIdentity =
+        static_cast<unsigned long long>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
     stamp.nTime = static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32 |
                   info.ftLastWriteTime.dwLowDateTime;
     return stamp;
@@ -186,7 +192,8 @@ CFileStamp StampOf(const std::string& path)
 {
     struct stat status {};
     EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
-    return {static_cast<unsigned long long>(status.st_ino), static_cast<unsigned long long>(status.st_mtim.tv_sec)};
+    return {static_cast<unsigned long long>(status.st_ino),
+            static_cast<unsigned long long>(status.st_mtim.tv_sec)};
 }
 
 void SetOldTime(const std::string& path)

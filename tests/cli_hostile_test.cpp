@@ -56,17 +56,19 @@ protected:
         std::string image = ReadFileBytes(MARLU_CLI);
         auto number = [&](std::size_t at, int bytes) {
             std::uint64_t value = 0;
-            for (int i = bytes - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(image.at(at + i));
+            for (int i = bytes - 1; i >= 0; --i)
+                value = value << 8 | static_cast<unsigned char>(image.at(at + i));
             return value;
         };
         std::size_t header = number(0x3C, 4);
         EXPECT_EQ(image.substr(header, 4), std::string("PE\0\0", 4));
-        std::size_t optional = header + 24; // after the signature and the file header
+        std::size_t optional = header + 24;     // after the signature and the file header
         EXPECT_EQ(number(optional, 2), 0x20Bu); // PE32+
         constexpr std::size_t STACK_RESERVE = 72;
         EXPECT_EQ(number(optional + STACK_RESERVE, 8), 8u << 20); // cli/CMakeLists.txt
         std::uint64_t reserve = static_cast<std::uint64_t>(kilobytes) << 10;
-        for (int i = 0; i < 8; ++i) image.at(optional + STACK_RESERVE + i) = static_cast<char>(reserve >> (8 * i));
+        for (int i = 0; i < 8; ++i)
+            image.at(optional + STACK_RESERVE + i) = static_cast<char>(reserve >> (8 * i));
         WriteFileBytes(path, image);
         return path;
     }

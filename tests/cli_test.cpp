@@ -12,8 +12,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <termios.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 #include <filesystem>
@@ -23,6 +23,7 @@
 #include <regex>
 #include <sstream>
 
+#include "platform/resload.h"
 #include "support/files.h"
 #include "support/process.h"
 
@@ -45,7 +46,8 @@ CProcessResult Cli(std::vector<std::string> args, const std::string& input = {},
     // gets a file of the scratch folder instead (the registry round trip
     // tests the default).
     bool bNamesProfile = false;
-    for (const auto& arg : args) bNamesProfile = bNamesProfile || arg == "--profile" || arg == "--no-profile";
+    for (const auto& arg : args)
+        bNamesProfile = bNamesProfile || arg == "--profile" || arg == "--no-profile";
     if (!bNamesProfile) args.insert(args.begin(), {"--profile", ScratchFolder() + "/registry.reg"});
 #endif
     return RunProgram(MARLU_CLI, args, input, env);
@@ -89,6 +91,13 @@ TEST(Cli, AMessageThatDoesNotFailTheLineKeepsExitStatusZero)
 // The first of LC_ALL, LC_MESSAGES and LANG that is set chooses the
 // language of the messages, the engine's included: Japanese for "ja...",
 // with the window's texts, else English.
+// On Linux the locale environment decides; on Windows the user's interface
+// language does.  A Windows test cannot set that language for the program
+// it starts (Wine takes it from the locale variables, Windows from the
+// user's settings), so there only the rows whose variables name no Japanese
+// locale run, and they must give the user's language; the Japanese messages
+// of the Windows program are compared with Linux's in the table of
+// tests/windows.
 TEST(Cli, TheLanguageOfTheMessagesFollowsTheLocale)
 {
     const std::string english = "arg:1: syntax error\n"
@@ -111,12 +120,24 @@ TEST(Cli, TheLanguageOfTheMessagesFollowsTheLocale)
         {"", "", "", english},
     };
     for (const auto& row : rows) {
+#ifdef _WIN32
+        if ((std::string(row.pszAll) + row.pszMessages + row.pszLang).find("ja") !=
+            std::string::npos)
+            continue;
+#endif
         Env env = kEnglish;
         env[0] = {"LC_ALL", row.pszAll};
         env[1] = {"LC_MESSAGES", row.pszMessages};
         env[2] = {"LANG", row.pszLang};
         auto run = Cli({"--no-profile", "1 +", "0b2", "pi = 1"}, {}, env);
-        EXPECT_EQ(run.strErr, row.expected) << row.pszAll << "|" << row.pszMessages << "|" << row.pszLang;
+#ifdef _WIN32
+        const std::string& expected =
+            LanguageOfUser() == ResLanguage::Japanese ? japanese : english;
+#else
+        const std::string& expected = row.expected;
+#endif
+        EXPECT_EQ(run.strErr, expected)
+            << row.pszAll << "|" << row.pszMessages << "|" << row.pszLang;
     }
 }
 
@@ -155,6 +176,16 @@ TEST(Cli, UsageErrorsExitWithTwo)
     auto help = Cli({"--help"});
     EXPECT_EQ(help.nExitCode, 0);
     EXPECT_NE(help.strOut.find("usage: marlu32-cli"), std::string::npos);
+    // --help also says what the manual page says: where the variables are
+    // kept on this system, the language, the exit status.
+#ifdef _WIN32
+    const char* place = "HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult";
+#else
+    const char* place = "$XDG_CONFIG_HOME/marlu32/registry.reg";
+#endif
+    for (const char* part : {place, "Language:", "Exit status:", "  2  the options were wrong"})
+        EXPECT_NE(help.strOut.find(part), std::string::npos) << part;
+    EXPECT_EQ(help.strErr, "");
 }
 
 TEST(Cli, ResultsDoNotFollowACommaDecimalLocale)
@@ -190,7 +221,8 @@ TEST(Cli, AVeryLongLineEvaluates)
 // for console events) and in a process group of its own when bNewGroup.  env
 // is set in the test's own environment, which the calculator inherits.
 PROCESS_INFORMATION StartCliWithHandles(const std::vector<std::string>& args, HANDLE in, HANDLE out,
-                                        HANDLE err, bool bNewGroup = false, const Env& env = kEnglish)
+                                        HANDLE err, bool bNewGroup = false,
+                                        const Env& env = kEnglish)
 {
     for (const auto& [name, value] : env)
         SetEnvVar(name.c_str(), value.empty() ? std::nullopt : std::optional<std::string>(value));
@@ -218,12 +250,14 @@ PROCESS_INFORMATION StartCliWithHandles(const std::vector<std::string>& args, HA
     startup.hStdOutput = out;
     startup.hStdError = err;
     for (HANDLE handle : {in, out, err})
-        if (handle != nullptr) SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+        if (handle != nullptr)
+            SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     std::wstring program = std::filesystem::path(MARLU_CLI).wstring();
     if (program.starts_with(L"/")) program = L"Z:" + program; // a build machine's path, under Wine
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                        bNewGroup ? CREATE_NEW_PROCESS_GROUP : 0, nullptr, nullptr, &startup, &info))
+                        bNewGroup ? CREATE_NEW_PROCESS_GROUP : 0, nullptr, nullptr, &startup,
+                        &info))
         ADD_FAILURE() << "CreateProcessW: " << GetLastError();
     for (HANDLE handle : {in, out, err})
         if (handle != nullptr) SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);
@@ -231,7 +265,10 @@ PROCESS_INFORMATION StartCliWithHandles(const std::vector<std::string>& args, HA
     return info;
 }
 
-HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+HANDLE HandleOf(int fd)
+{
+    return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
 
 struct CCliOnPipes {
     PROCESS_INFORMATION process{};
@@ -245,7 +282,8 @@ CCliOnPipes StartCliOnPipes(const std::vector<std::string>& args, bool bNewGroup
     HANDLE null = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, 0, nullptr);
     CCliOnPipes cli;
-    cli.process = StartCliWithHandles(args, HandleOf(input[0]), HandleOf(output[1]), null, bNewGroup);
+    cli.process =
+        StartCliWithHandles(args, HandleOf(input[0]), HandleOf(output[1]), null, bNewGroup);
     CloseHandle(null);
     CloseFd(input[0]);
     CloseFd(output[1]);
@@ -383,11 +421,12 @@ TEST(Cli, EachAnswerOverAPipeComesBeforeTheNextLine)
 {
     CCliOnPipes cli = StartCliOnPipes({"--no-profile"});
     for (int i = 1; i <= 50; ++i) {
-        std::string line = i % 10 == 0 ? "y = " + std::to_string(i) + "\n"
-                                       : std::to_string(i) + " * 2 + 0.5\n";
-        ASSERT_EQ(_write(cli.nToCli, line.data(), static_cast<unsigned>(line.size())), static_cast<int>(line.size()));
-        std::string expected = i % 10 == 0 ? std::to_string(i) + "\n"
-                                           : std::to_string(i * 2) + ".5\n";
+        std::string line =
+            i % 10 == 0 ? "y = " + std::to_string(i) + "\n" : std::to_string(i) + " * 2 + 0.5\n";
+        ASSERT_EQ(_write(cli.nToCli, line.data(), static_cast<unsigned>(line.size())),
+                  static_cast<int>(line.size()));
+        std::string expected =
+            i % 10 == 0 ? std::to_string(i) + "\n" : std::to_string(i * 2) + ".5\n";
         std::string answer;
         while (answer.size() < expected.size()) {
             ASSERT_TRUE(WaitReadable(cli.nFromCli, 10000)) << "no answer to line " << i;
@@ -712,11 +751,13 @@ TEST_F(CliProfile, AWriteErrorOfTheResultsIsReportedAndTheVariablesSaved)
         HANDLE in = row.bInput ? open(outPath, GENERIC_READ) : nullptr;
         HANDLE out = row.bReadOnlyOut ? open(outPath, GENERIC_READ) : nullptr;
         HANDLE err = open(errPath, GENERIC_WRITE);
-        auto cli = StartCliWithHandles({"--profile", m_strHive, "x = " + value, ":help"}, in, out, err);
+        auto cli =
+            StartCliWithHandles({"--profile", m_strHive, "x = " + value, ":help"}, in, out, err);
         for (HANDLE handle : {in, out, err})
             if (handle != nullptr) CloseHandle(handle);
         EXPECT_EQ(WaitForCli(cli), 1);
-        EXPECT_EQ(ReadFileBytes(errPath), std::string("marlu32-cli: write error: ") + row.pszError + "\n");
+        EXPECT_EQ(ReadFileBytes(errPath),
+                  std::string("marlu32-cli: write error: ") + row.pszError + "\n");
         EXPECT_EQ(Run("x\n").strOut, value + "\n");
     }
     for (const char* option : {"--help", "--version"}) {
@@ -725,7 +766,8 @@ TEST_F(CliProfile, AWriteErrorOfTheResultsIsReportedAndTheVariablesSaved)
         CloseHandle(out);
         CloseHandle(err);
         EXPECT_EQ(WaitForCli(cli), 1) << option;
-        EXPECT_EQ(ReadFileBytes(errPath), "marlu32-cli: write error: Bad file descriptor\n") << option;
+        EXPECT_EQ(ReadFileBytes(errPath), "marlu32-cli: write error: Bad file descriptor\n")
+            << option;
     }
 }
 #else
@@ -952,7 +994,10 @@ TEST(CliCommands, QuitEndsTheRunThere)
 #ifdef _WIN32
 // A console handler that keeps the test itself running through the events it
 // sends to the calculator.
-BOOL WINAPI KeepRunning(DWORD) { return TRUE; }
+BOOL WINAPI KeepRunning(DWORD)
+{
+    return TRUE;
+}
 
 // Starts the calculator on pipes in the test's console, feeds it a line, and
 // ends it with a console event once it has answered and waits for the next
@@ -973,11 +1018,13 @@ TEST_F(CliProfile, AConsoleEventStillSavesTheVariables)
         SCOPED_TRACE(row.pszName);
         CCliOnPipes cli = StartCliOnPipes({"--profile", m_strHive}, row.bNewGroup);
         std::string line = std::string(row.pszName) + " = 7\n";
-        ASSERT_EQ(_write(cli.nToCli, line.data(), static_cast<unsigned>(line.size())), static_cast<int>(line.size()));
+        ASSERT_EQ(_write(cli.nToCli, line.data(), static_cast<unsigned>(line.size())),
+                  static_cast<int>(line.size()));
         char answer[64] = {};
         int got = _read(cli.nFromCli, answer, sizeof answer - 1); // answered before it waits again
         EXPECT_EQ(std::string(answer, got > 0 ? static_cast<std::size_t>(got) : 0), "7\n");
-        bool bSent = GenerateConsoleCtrlEvent(row.nEvent, row.bNewGroup ? cli.process.dwProcessId : 0);
+        bool bSent =
+            GenerateConsoleCtrlEvent(row.nEvent, row.bNewGroup ? cli.process.dwProcessId : 0);
         if (!bSent && UnderWine() && row.nEvent == CTRL_BREAK_EVENT) {
             // Wine 8 sends no Ctrl+Break (ERROR_INVALID_HANDLE), nor any event
             // to one process group; on Windows this row must pass.

@@ -327,8 +327,8 @@ TEST_P(ProfileBackendTest, TwoBackendsFlushingOneAfterTheOtherKeepEachOthersValu
     std::string reason;
     EXPECT_TRUE(first->Flush(reason)) << reason;
     EXPECT_TRUE(second->Flush(reason)) << reason;
-    ExpectStored(SETTINGS, {{"Base in", REG_DWORD, {16, 0, 0, 0}},
-                            {"Base out", REG_DWORD, {2, 0, 0, 0}}});
+    ExpectStored(SETTINGS,
+                 {{"Base in", REG_DWORD, {16, 0, 0, 0}}, {"Base out", REG_DWORD, {2, 0, 0, 0}}});
     ExpectStored(VARIABLES, {{"name-var-0", REG_SZ, BytesOf("y")}});
 }
 
@@ -498,8 +498,8 @@ TEST_F(RegistryBackendTest, TextIsStoredAsUtf16WithItsTerminatingNul)
         DWORD nType = 0;
         std::wstring name(c.pszName, c.pszName + std::char_traits<char>::length(c.pszName));
         std::wstring key(VARIABLES.begin(), VARIABLES.end());
-        ASSERT_EQ(::RegGetValueW(m_store.Root(), key.c_str(), name.c_str(), RRF_RT_ANY | RRF_NOEXPAND,
-                                 &nType, raw.data(), &nBytes),
+        ASSERT_EQ(::RegGetValueW(m_store.Root(), key.c_str(), name.c_str(),
+                                 RRF_RT_ANY | RRF_NOEXPAND, &nType, raw.data(), &nBytes),
                   ERROR_SUCCESS);
         raw.resize(nBytes);
         EXPECT_EQ(nType, c.nType);
@@ -523,14 +523,14 @@ TEST_F(RegistryBackendTest, ValuesStoredByOtherProgramsReadAsTheHiveHoldsThem)
                                 &hKey, nullptr),
               ERROR_SUCCESS);
     const wchar_t text[] = {L'a', L'b'};
-    ASSERT_EQ(::RegSetValueExW(hKey, L"no nul", 0, REG_SZ,
-                               reinterpret_cast<const BYTE*>(text), sizeof text),
+    ASSERT_EQ(::RegSetValueExW(hKey, L"no nul", 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                               sizeof text),
               ERROR_SUCCESS);
     const wchar_t name[] = L"\u5909\u6570"; // 変数
     const wchar_t value[] = L"x";
-    ASSERT_EQ(::RegSetValueExW(hKey, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
-                               sizeof value),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        ::RegSetValueExW(hKey, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), sizeof value),
+        ERROR_SUCCESS);
     ::RegCloseKey(hKey);
     auto backend = m_store.Open();
     unsigned nType = REG_NONE;
@@ -564,8 +564,8 @@ TEST_F(RegistryBackendTest, TheProgramsProfileIsTheRegistryUnlessAFileIsNamed)
     EXPECT_TRUE(AfxGetProfile().Flush(reason)) << reason;
     DWORD nValue = 0;
     DWORD nBytes = sizeof nValue;
-    EXPECT_EQ(::RegGetValueW(m_store.Root(), L"Software\\Sorvane\\Marlu\\2.0\\Settings",
-                             L"Base in", RRF_RT_REG_DWORD, nullptr, &nValue, &nBytes),
+    EXPECT_EQ(::RegGetValueW(m_store.Root(), L"Software\\Sorvane\\Marlu\\2.0\\Settings", L"Base in",
+                             RRF_RT_REG_DWORD, nullptr, &nValue, &nBytes),
               ERROR_SUCCESS);
     EXPECT_EQ(nValue, 16u);
 

@@ -3,8 +3,8 @@
 // pseudo-terminal reach ReadConsoleW and what the program writes to the
 // console comes back as the terminal's bytes.  The lines typed are read as
 // UTF-16 and given on in UTF-8, the results and messages written through
-// WriteConsoleW, and :quit ends the run, the variables saved.  The file the Windows program saved is then read
-// by the Linux program.
+// WriteConsoleW, and :quit ends the run, the variables saved.  The file the Windows program saved
+// is then read by the Linux program.
 //
 // Wine draws its console with terminal escapes of its own and ends each line
 // with "\r\r\n"; the screen is compared without them.  Closing the terminal
@@ -37,7 +37,8 @@ public:
         std::vector<std::string> words = {MARLU_WINE, MARLU_CLI_WINDOWS};
         words.insert(words.end(), args.begin(), args.end());
         std::vector<char*> argv;
-        for (std::string& word : words) argv.push_back(word.data());
+        for (std::string& word : words)
+            argv.push_back(word.data());
         argv.push_back(nullptr);
         m_pid = ::forkpty(&m_nMaster, nullptr, nullptr, nullptr);
         if (m_pid == 0) {
@@ -118,7 +119,8 @@ public:
             char c = m_strBytes[i];
             if (c == '\x1b' && i + 1 < m_strBytes.size() && m_strBytes[i + 1] == '[') {
                 i += 2;
-                while (i < m_strBytes.size() && !(m_strBytes[i] >= '@' && m_strBytes[i] <= '~')) ++i;
+                while (i < m_strBytes.size() && !(m_strBytes[i] >= '@' && m_strBytes[i] <= '~'))
+                    ++i;
                 continue;
             }
             if (c != '\r') shown += c;

@@ -13,8 +13,9 @@
 //
 // Left out, because the two systems must differ there: the reasons of file
 // errors (strerror and the Win32 texts), the default profile (XDG folders on
-// Linux, the registry on Windows) and a damaged profile's copy, whose name
-// holds the time.
+// Linux, the registry on Windows), --help, which tells that place and what
+// chooses the language, and a damaged profile's copy, whose name holds the
+// time.
 //
 // Every run gets a UTF-8 LC_CTYPE: Wine converts the Unix arguments to
 // UTF-16 in the Unix locale's character set, and would lose "→" in any other.
@@ -32,7 +33,10 @@
 
 namespace {
 
-std::string WinePrefix() { return MARLU_WINE_PREFIX; }
+std::string WinePrefix()
+{
+    return MARLU_WINE_PREFIX;
+}
 
 CEnvironment WineEnvironment()
 {
@@ -60,7 +64,7 @@ struct CRow {
     const char* pszWhat;
     std::vector<std::string> args; // "HIVE" stands for the profile file's path
     std::string strInput;
-    CEnvironment env;             // over the English environment below
+    CEnvironment env;              // over the English environment below
     const char* pszHive = nullptr; // the profile file before the run; null: none
 };
 
@@ -88,7 +92,8 @@ const char* const kStoredHive =
 std::vector<CRow> Rows()
 {
     std::string sum = "1";
-    for (int i = 1; i < 200000; ++i) sum += " + 1";
+    for (int i = 1; i < 200000; ++i)
+        sum += " + 1";
     return {
         {"arguments in order", {"--no-profile", "1+2", "x = 4", "x * x", "_result / 2"}, {}, {}},
         {"piped lines", {"--no-profile"}, "1 + 2\n\n3 * 4\n(2 + 3) * 4", {}},
@@ -108,7 +113,10 @@ std::vector<CRow> Rows()
          {"--no-profile", "--base-out", "16", "255", "-1", "0.5", "1e30", ":base out 2", "5", "-5"},
          {},
          {}},
-        {"input bases", {"--no-profile", "--base-in=16", "1f", "0b11", ":base in 2", "101", "12"}, {}, {}},
+        {"input bases",
+         {"--no-profile", "--base-in=16", "1f", "0b11", ":base in 2", "101", "12"},
+         {},
+         {}},
         {"echo", {"--no-profile", "--echo", "--base-out=16", "10+1", "2 ** 10", "x = 3"}, {}, {}},
         {"expressions that look like options", {"--no-profile", "--", "-pi", "--x"}, {}, {}},
         {"a negative first number", {"--no-profile", "-5*3", "--one-thread"}, {}, {}},
@@ -119,10 +127,11 @@ std::vector<CRow> Rows()
          {},
          {}},
         {"functions",
-         {"--no-profile", "sin(1)", "cos(2)", "tan(0.5)", "asin(0.5)", "acos(0.5)", "atan(2)",
-          "atan2(1, 2)", "sinh(1)", "cosh(1)", "tanh(0.5)", "exp(1)", "log(10)", "log10(2)",
-          "sqrt(2)", "pow(2, 0.5)", "hypot(3, 4)", "ldexp(1, 10)", "floor(-2.5)", "ceil(-2.5)",
-          "abs(-3)", "sign(-2)", "mod(7, 3)", "rad(180)", "deg(pi)", "exp(710)", "log(0)"},
+         {"--no-profile", "sin(1)",      "cos(2)",  "tan(0.5)",    "asin(0.5)",   "acos(0.5)",
+          "atan(2)",      "atan2(1, 2)", "sinh(1)", "cosh(1)",     "tanh(0.5)",   "exp(1)",
+          "log(10)",      "log10(2)",    "sqrt(2)", "pow(2, 0.5)", "hypot(3, 4)", "ldexp(1, 10)",
+          "floor(-2.5)",  "ceil(-2.5)",  "abs(-3)", "sign(-2)",    "mod(7, 3)",   "rad(180)",
+          "deg(pi)",      "exp(710)",    "log(0)"},
          {},
          {}},
         {"Bessel functions",
@@ -138,9 +147,11 @@ std::vector<CRow> Rows()
          {}},
         {"definition checks",
          {"--no-profile"},
-         ":def\n:def 1x 2\n:def pi 3\n:def _result 1\n:def a a + 1\n:def b c = 1\n:def d (1\n:vars expr\n",
+         ":def\n:def 1x 2\n:def pi 3\n:def _result 1\n:def a a + 1\n:def b c = 1\n:def d (1\n:vars "
+         "expr\n",
          {}},
-        {"usage", {"--help"}, {}, {}},
+        // --help itself says where each system keeps the variables and what
+        // chooses the language; its usage part is the usage errors' below.
         {"version", {"--version"}, {}, {}},
         {"usage errors: a bad base", {"--base-in", "3", "1"}, {}, {}},
         {"usage errors: an unknown option", {"--bogus"}, {}, {}},
@@ -151,17 +162,24 @@ std::vector<CRow> Rows()
         {"a long line", {"--no-profile"}, sum + "\n", {}},
         {"hostile lines",
          {"--no-profile"},
-         Repeat("(", 100000) + "1" + Repeat(")", 100000) + "\n" + std::string(2000, 'n') + " = 1\n" +
-             std::string(1000000, ' ') + "2 * 3\n" + Repeat("- ", 100000) + "1\n",
+         Repeat("(", 100000) + "1" + Repeat(")", 100000) + "\n" + std::string(2000, 'n') +
+             " = 1\n" + std::string(1000000, ' ') + "2 * 3\n" + Repeat("- ", 100000) + "1\n",
          {}},
-        {"a new profile", {"--profile", "HIVE"}, "x = 1.5\n:def y x * 2\n:base in 16\n:def h 1f\n", {}},
+        {"a new profile",
+         {"--profile", "HIVE"},
+         "x = 1.5\n:def y x * 2\n:base in 16\n:def h 1f\n",
+         {}},
         {"a stored profile",
          {"--profile", "HIVE", ":vars", ":vars expr", "twice", "my var = 5", "twice", "円 + 1",
           ":del tab\\tname"},
          {},
          {},
          kStoredHive},
-        {"a stored profile in Japanese", {"--profile", "HIVE", "twice"}, {}, kJapanese, kStoredHive},
+        {"a stored profile in Japanese",
+         {"--profile", "HIVE", "twice"},
+         {},
+         kJapanese,
+         kStoredHive},
         {"a run that changes nothing", {"--profile", "HIVE", "1 + 1"}, {}, {}, kStoredHive},
     };
 }
@@ -179,7 +197,8 @@ CRun RunRow(const CRow& row, bool bWindows)
     if (row.pszHive != nullptr) WriteFileBytes(hive, row.pszHive);
     std::vector<std::string> args;
     if (bWindows) args.push_back(MARLU_CLI_WINDOWS);
-    for (const std::string& arg : row.args) args.push_back(arg == "HIVE" ? hive : arg);
+    for (const std::string& arg : row.args)
+        args.push_back(arg == "HIVE" ? hive : arg);
     CEnvironment env = kEnglish;
     env.insert(env.end(), row.env.begin(), row.env.end());
     if (bWindows) {
@@ -203,7 +222,8 @@ TEST(CliLinuxAndWindows, TheSameRunsGiveTheSameBytes)
         EXPECT_EQ(windows.result.nExitCode, linux.result.nExitCode);
         EXPECT_EQ(windows.strHive, linux.strHive);
         // A row that shows nothing would compare nothing.
-        EXPECT_FALSE(linux.result.strOut.empty() && linux.result.strErr.empty() && linux.strHive == "(none)");
+        EXPECT_FALSE(linux.result.strOut.empty() && linux.result.strErr.empty() &&
+                     linux.strHive == "(none)");
     }
 }
 

@@ -15,18 +15,15 @@ KEY='HKEY_CURRENT_USER\Software\Sorvane\Marlu\2.0'
 
 new_prefix "$work/prefix"
 start_desktop
-# Where a build without the registry store keeps the variables: a file
-# under XDG_CONFIG_HOME (Wine passes no HOME to Windows programs).
+# The variables and settings must be in the registry: a file left under
+# XDG_CONFIG_HOME would mean the program kept them in the wrong place.
 export XDG_CONFIG_HOME=$work/config
 rm -rf "$XDG_CONFIG_HOME"
 
-# saved_state FILE: the program's key as regedit exports it, or else the
-# file it saved.
+# saved_state FILE: the program's key as regedit exports it.
 saved_state() {
   registry_export "$KEY" "$1"
-  if ! grep -q 'Sorvane' "$1" && [ -f "$XDG_CONFIG_HOME/marlu32/registry.reg" ]; then
-    tr -d '\r' <"$XDG_CONFIG_HOME/marlu32/registry.reg" >"$1"
-  fi
+  [ ! -e "$XDG_CONFIG_HOME/marlu32/registry.reg" ] || fail "the window saved a file, not the registry"
 }
 
 # run_window LANG: starts the window, waits for its caption; sets WIN, PID.
