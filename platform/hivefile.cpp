@@ -36,6 +36,21 @@ std::size_t CountValues(const CRegistryHive& hive)
 
 } // namespace
 
+#ifdef _WIN32
+// On Windows the user's roaming application data: %APPDATA%\Sorvane\Marlu32.
+std::string DefaultHivePath()
+{
+    const char* appData = std::getenv("APPDATA");
+    if (appData == nullptr) return {};
+    std::string base = appData;
+    bool bDrive = base.size() >= 3 && base[1] == ':' && (base[2] == '\\' || base[2] == '/');
+    bool bShare = base.size() >= 3 && base[0] == '\\' && base[1] == '\\';
+    if (!bDrive && !bShare) return {};
+    while (base.size() > 3 && (base.back() == '\\' || base.back() == '/'))
+        base.pop_back();
+    return JoinPath(base, "Sorvane\\Marlu32\\registry.reg");
+}
+#else
 std::string DefaultHivePath()
 {
     std::string base;
@@ -55,6 +70,7 @@ std::string DefaultHivePath()
         base.pop_back();
     return JoinPath(base, "marlu32/registry.reg");
 }
+#endif
 
 CFileProfileBackend::CFileProfileBackend(std::string strPath) : m_strPath(std::move(strPath))
 {

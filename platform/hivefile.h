@@ -72,8 +72,10 @@
 #include "platform/hive.h"
 #include "platform/profile.h"
 
-// The default file, from XDG_CONFIG_HOME or HOME; empty when neither gives
-// an absolute folder.
+// The default file, from XDG_CONFIG_HOME or HOME ($XDG_CONFIG_HOME/marlu32/
+// registry.reg); on Windows %APPDATA%\Sorvane\Marlu32\registry.reg, used
+// where a file is wanted but none is named (the profile itself is the
+// registry there).  Empty when no absolute folder is given.
 std::string DefaultHivePath();
 
 class CFileProfileBackend final : public CProfileBackend {

@@ -26,6 +26,7 @@
 #include "platform/profile.h"
 #include "platform/resload.h"
 #include "support/hive.h"
+#include "support/process.h"
 #include "support/recorder.h"
 
 namespace {
@@ -1361,5 +1362,33 @@ TEST(SetKeyValuesTest, TheKeyHoldsTheValuesInTheirOrderAndNoOthers)
     EXPECT_EQ(ValuesOf(hive, path), "a=1 b=2");
     EXPECT_EQ(ValuesOf(hive, path + "\\Sub"), "s=9");
 }
+
+#ifdef _WIN32
+// Where a file is wanted and none is named: the user's application data.
+TEST(HivePathTest, TheDefaultFileIsInTheApplicationData)
+{
+    struct {
+        std::optional<std::string> appData;
+        std::string strPath;
+    } const cases[] = {
+        {"C:\\Users\\u\\AppData\\Roaming",
+         "C:\\Users\\u\\AppData\\Roaming\\Sorvane\\Marlu32\\registry.reg"},
+        {"C:\\Users\\u\\AppData\\Roaming\\",
+         "C:\\Users\\u\\AppData\\Roaming\\Sorvane\\Marlu32\\registry.reg"},
+        {"\\\\server\\home\\u", "\\\\server\\home\\u\\Sorvane\\Marlu32\\registry.reg"},
+        {"relative\\folder", ""},
+        {"", ""},
+        {std::nullopt, ""},
+    };
+    const char* old = std::getenv("APPDATA");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.appData.value_or("(unset)"));
+        SetEnvVar("APPDATA", c.appData);
+        EXPECT_EQ(DefaultHivePath(), c.strPath);
+    }
+    SetEnvVar("APPDATA", saved);
+}
+#endif
 
 } // namespace
