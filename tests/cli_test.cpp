@@ -11,9 +11,7 @@
 #else
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 #endif
 #include <filesystem>
@@ -26,6 +24,9 @@
 #include "platform/resload.h"
 #include "support/files.h"
 #include "support/process.h"
+#ifndef _WIN32
+#include "support/terminal.h"
+#endif
 
 namespace {
 
@@ -837,81 +838,33 @@ TEST_F(CliProfile, AReaderThatGoesAwayEndsTheRunLikeTheEndOfInput)
 class CCliOnTerminal {
 public:
     explicit CCliOnTerminal(const std::vector<std::string>& args)
+        : m_program(Arguments(args), [] {
+              for (const auto& [name, value] : kEnglish) {
+                  if (value.empty())
+                      ::unsetenv(name.c_str());
+                  else
+                      ::setenv(name.c_str(), value.c_str(), 1);
+              }
+              ::setenv("TERM", "dumb", 1);
+          })
     {
-        std::vector<char*> argv{const_cast<char*>(MARLU_CLI)};
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        m_pid = ::forkpty(&m_nMaster, nullptr, nullptr, nullptr);
-        if (m_pid == 0) {
-            for (const auto& [name, value] : kEnglish) {
-                if (value.empty()) ::unsetenv(name.c_str());
-                else ::setenv(name.c_str(), value.c_str(), 1);
-            }
-            ::setenv("TERM", "dumb", 1);
-            ::execv(MARLU_CLI, argv.data());
-            ::_exit(127);
-        }
-    }
-    ~CCliOnTerminal()
-    {
-        if (m_pid > 0 && !m_bWaited) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        if (m_nMaster >= 0) ::close(m_nMaster);
     }
     // Types keys once the line editor reads keys one by one: a key typed
     // while the terminal is still in line mode, between the prompt and the
     // editor's first read, is the terminal's (Ctrl-D would be its end of
     // line), as for any program that uses libedit.
-    void Type(const std::string& keys)
-    {
-        for (int i = 0; i < 1000; ++i) {
-            termios modes{};
-            if (::tcgetattr(m_nMaster, &modes) == 0 && (modes.c_lflag & ICANON) == 0) break;
-            pollfd none{-1, 0, 0};
-            ::poll(&none, 0, 10);
-        }
-        ASSERT_EQ(::write(m_nMaster, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-    }
+    void Type(const std::string& keys) { m_program.Type(keys, 10000); }
     // Reads the screen until it shows text after what was read before; false
     // after 10 s without it.
-    bool WaitFor(const std::string& text)
-    {
-        for (;;) {
-            std::size_t at = m_strScreen.find(text, m_nSeen);
-            if (at != std::string::npos) {
-                m_nSeen = at + text.size();
-                return true;
-            }
-            pollfd ready{m_nMaster, POLLIN, 0};
-            if (::poll(&ready, 1, 10000) != 1) return false;
-            char bytes[256];
-            ssize_t got = ::read(m_nMaster, bytes, sizeof bytes);
-            if (got <= 0) return false; // the calculator has ended
-            m_strScreen.append(bytes, static_cast<std::size_t>(got));
-        }
-    }
+    bool WaitFor(const std::string& text) { return m_program.WaitFor(text, 10000, {}); }
     // The wait status; -1 when it did not end within 10 s.
-    int Wait()
-    {
-        int status = 0;
-        for (int i = 0; i < 1000; ++i) {
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_bWaited = true;
-                return status;
-            }
-            pollfd none{-1, 0, 0};
-            ::poll(&none, 0, 10);
-        }
-        return -1;
-    }
-    void Signal(int signal) { ::kill(m_pid, signal); }
+    int Wait() { return m_program.Wait(10000); }
+    void Signal(int signal) { m_program.Signal(signal); }
     // The bytes shown so far, control characters written as \xNN.
     std::string Screen() const
     {
         std::string shown;
-        for (char c : m_strScreen) {
+        for (char c : m_program.Bytes()) {
             if (static_cast<unsigned char>(c) >= 0x20 || c == '\n') {
                 shown += c;
             } else {
@@ -924,11 +877,14 @@ public:
     }
 
 private:
-    pid_t m_pid = -1;
-    int m_nMaster = -1;
-    bool m_bWaited = false;
-    std::string m_strScreen;
-    std::size_t m_nSeen = 0;
+    static std::vector<std::string> Arguments(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> argv{MARLU_CLI};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return argv;
+    }
+
+    CTerminalProgram m_program;
 };
 
 // At the prompt, Ctrl-C discards the line being typed and shows a new
