@@ -19,54 +19,18 @@ double __cdecl _yn(int, double);
 
 namespace crt {
 #ifdef _WIN32
-inline double j0(double x)
-{
-    return ::_j0(x);
-}
-inline double j1(double x)
-{
-    return ::_j1(x);
-}
-inline double jn(int n, double x)
-{
-    return ::_jn(n, x);
-}
-inline double y0(double x)
-{
-    return ::_y0(x);
-}
-inline double y1(double x)
-{
-    return ::_y1(x);
-}
-inline double yn(int n, double x)
-{
-    return ::_yn(n, x);
-}
+inline constexpr auto j0 = ::_j0;
+inline constexpr auto j1 = ::_j1;
+inline constexpr auto jn = ::_jn;
+inline constexpr auto y0 = ::_y0;
+inline constexpr auto y1 = ::_y1;
+inline constexpr auto yn = ::_yn;
 #else
-inline double j0(double x)
-{
-    return ::j0(x);
-}
-inline double j1(double x)
-{
-    return ::j1(x);
-}
-inline double jn(int n, double x)
-{
-    return ::jn(n, x);
-}
-inline double y0(double x)
-{
-    return ::y0(x);
-}
-inline double y1(double x)
-{
-    return ::y1(x);
-}
-inline double yn(int n, double x)
-{
-    return ::yn(n, x);
-}
+using ::j0;
+using ::j1;
+using ::jn;
+using ::y0;
+using ::y1;
+using ::yn;
 #endif
 } // namespace crt
