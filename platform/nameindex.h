@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/prefetch.h"
+
 class CNameIndex {
 public:
     static constexpr std::size_t NOT_FOUND = static_cast<std::size_t>(-1);
@@ -74,15 +76,15 @@ public:
     {
         if (m_tags.empty()) return;
         std::size_t i = nHash & (m_tags.size() - 1);
-        __builtin_prefetch(&m_tags[i]);
-        __builtin_prefetch(&m_cells[i]);
+        PrefetchLine(&m_tags[i]);
+        PrefetchLine(&m_cells[i]);
     }
     void PrefetchForWrite(std::uint32_t nHash) const
     {
         if (m_tags.empty()) return;
         std::size_t i = nHash & (m_tags.size() - 1);
-        __builtin_prefetch(&m_tags[i], 1);
-        __builtin_prefetch(&m_cells[i], 1);
+        PrefetchLineForWrite(&m_tags[i]);
+        PrefetchLineForWrite(&m_cells[i]);
     }
 
 private:
