@@ -61,13 +61,17 @@ for corpus in arith mixed; do
 done
 
 # Google Benchmark programs: one row per benchmark, in its own unit, the
-# median of five repetitions.  What a program prints on stderr after its
-# table from a line "Goal:" on (the store's summary of its goals and of the
-# growth between sizes) is kept and printed after the table.
+# median of five repetitions.  The repetitions of every benchmark of a
+# program run in a random order among each other's, so that a spell of
+# load on the machine falls on all sizes alike; every repetition reaches the
+# program's own summary, which reads the growth between sizes off the
+# fastest of each (load only ever adds time).  What a program prints on
+# stderr after its table from a line "Goal:" on (the store's summary of its
+# goals and of that growth) is kept and printed after the table.
 gbench() {
   local program=$1
   "$program" --benchmark_format=csv --benchmark_repetitions=5 \
-    --benchmark_report_aggregates_only=true 2>"$work/stderr.txt" | awk -F, 'NR > 1 && $1 != "" {
+    --benchmark_enable_random_interleaving=true 2>"$work/stderr.txt" | awk -F, 'NR > 1 && $1 != "" {
       gsub(/"/, "", $1)
       if ($1 !~ /_median$/) next
       sub(/_median$/, "", $1)
