@@ -15,19 +15,38 @@ CNameSet::CNameSet(std::initializer_list<std::string_view> names)
         Add(name);
 }
 
+CNameSet& CNameSet::operator=(const CNameSet& other)
+{
+    if (this != &other) {
+        m_names = other.m_names;
+        m_pIndex.reset();
+    }
+    return *this;
+}
+
 void CNameSet::UpdateIndex() const
 {
-    m_index.Reserve(m_names.size());
-    for (; m_nIndexed < m_names.size(); ++m_nIndexed)
-        m_index.Add(HashVariableName(m_names[m_nIndexed]), m_nIndexed);
+    if (m_pIndex == nullptr) m_pIndex = std::make_unique<CIndex>();
+    CIndex& index = *m_pIndex;
+    index.index.Reserve(m_names.size());
+    for (; index.nIndexed < m_names.size(); ++index.nIndexed)
+        index.index.Add(HashVariableName(m_names[index.nIndexed]), index.nIndexed);
 }
 
 std::size_t CNameSet::Find(std::string_view name) const
 {
+    // Most expressions read a handful of names: those are compared in turn,
+    // and the index (two blocks of its own) is made only for a larger set.
+    if (m_pIndex == nullptr && m_names.size() <= LINEAR_SIZE) {
+        for (std::size_t i = 0; i < m_names.size(); ++i)
+            if (m_names[i] == name) return i;
+        return NOT_FOUND;
+    }
     UpdateIndex();
-    std::size_t cell = m_index.Find(
-        HashVariableName(name), [&](std::size_t position) { return m_names[position] == name; });
-    return cell == NOT_FOUND ? NOT_FOUND : m_index.PositionAt(cell);
+    const CNameIndex& index = m_pIndex->index;
+    std::size_t cell = index.Find(HashVariableName(name),
+                                  [&](std::size_t position) { return m_names[position] == name; });
+    return cell == NOT_FOUND ? NOT_FOUND : index.PositionAt(cell);
 }
 
 bool CNameSet::Add(std::string_view name)
@@ -53,15 +72,19 @@ void CNameSet::Truncate(std::size_t n)
 {
     if (n >= m_names.size()) return;
     m_names.resize(n);
-    if (m_nIndexed != 0) m_index.Clear();
-    m_nIndexed = 0;
+    if (m_pIndex != nullptr) {
+        m_pIndex->index.Clear();
+        m_pIndex->nIndexed = 0;
+    }
 }
 
 void CNameSet::clear()
 {
     m_names.clear();
-    if (m_nIndexed != 0) m_index.Clear();
-    m_nIndexed = 0;
+    if (m_pIndex != nullptr) {
+        m_pIndex->index.Clear();
+        m_pIndex->nIndexed = 0;
+    }
 }
 
 bool operator==(const CNameSet& a, const CNameSet& b)

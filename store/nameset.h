@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,11 @@ public:
 
     CNameSet() = default;
     CNameSet(std::initializer_list<std::string_view> names);
+    // A copy holds the same names and makes its own index when it needs one.
+    CNameSet(const CNameSet& other) : m_names(other.m_names) {}
+    CNameSet& operator=(const CNameSet& other);
+    CNameSet(CNameSet&&) noexcept = default;
+    CNameSet& operator=(CNameSet&&) noexcept = default;
 
     // Adds name unless it is there; true when it was added.
     bool Add(std::string_view name);
@@ -45,8 +51,16 @@ private:
     std::size_t Find(std::string_view name) const;
     void UpdateIndex() const;
 
+    // A set of at most this many names is searched without the index.
+    static constexpr std::size_t LINEAR_SIZE = 8;
+
     std::vector<std::string> m_names;
-    // Made when a search needs it: the first m_nIndexed names are in it.
-    mutable CNameIndex m_index;
-    mutable std::size_t m_nIndexed = 0;
+    // Made when a search of a larger set needs it (most sets never do, and
+    // an expression variable carries no room for it): the first nIndexed
+    // names are in it.
+    struct CIndex {
+        CNameIndex index;
+        std::size_t nIndexed = 0;
+    };
+    mutable std::unique_ptr<CIndex> m_pIndex;
 };

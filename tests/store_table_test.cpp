@@ -309,3 +309,42 @@ TEST_F(TableTest, RecomputationFollowsVariablesThatChangeKindOnTheirOwn)
 }
 
 } // namespace
+
+// A set is searched name by name while it is small and through its index
+// once it grows: every way between the two (growing past the size, cutting
+// back under it, emptying, copying) finds what a plain list would.
+TEST(NameSetTest, FindsWhatAListWouldAcrossItsSizes)
+{
+    std::mt19937 random(7);
+    std::vector<std::string> model;
+    CNameSet set;
+    auto name = [&] { return "n" + std::to_string(random() % 40); };
+    for (int step = 0; step < 4000; ++step) {
+        unsigned what = random() % 100;
+        if (what < 80) {
+            std::string added = name();
+            bool bNew = std::find(model.begin(), model.end(), added) == model.end();
+            ASSERT_EQ(set.Add(added), bNew) << added << " at step " << step;
+            if (bNew) model.push_back(added);
+        } else if (what < 92) {
+            std::size_t n = random() % (model.size() + 1);
+            set.Truncate(n);
+            model.resize(std::min(n, model.size()));
+        } else if (what < 95) {
+            set.clear();
+            model.clear();
+        } else {
+            CNameSet copy(set);
+            ASSERT_EQ(copy, set);
+            std::string added = "copy" + std::to_string(step);
+            ASSERT_TRUE(copy.Add(added));
+            ASSERT_FALSE(set.Contains(added));
+            set = copy;
+            model.push_back(added);
+        }
+        ASSERT_EQ(set.size(), model.size());
+        for (std::size_t i = 0; i < model.size(); ++i)
+            ASSERT_EQ(set.Position(model[i]), i) << model[i] << " at step " << step;
+        ASSERT_EQ(set.Position("absent"), set.size());
+    }
+}
