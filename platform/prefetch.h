@@ -13,8 +13,8 @@ inline void PrefetchLine(const void* p)
 {
     asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
 }
-// Asks for the line to be written (prefetchw where the processor has it;
-// an older one takes it as a plain prefetch).
+// Asks for the line to be written to (a processor without prefetchw runs
+// it as no operation).
 inline void PrefetchLineForWrite(const void* p)
 {
     asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));

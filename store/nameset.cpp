@@ -24,6 +24,13 @@ CNameSet& CNameSet::operator=(const CNameSet& other)
     return *this;
 }
 
+void CNameSet::ForgetIndexedNames()
+{
+    if (m_pIndex == nullptr) return;
+    m_pIndex->index.Clear(); // the room stays for the names to come
+    m_pIndex->nIndexed = 0;
+}
+
 void CNameSet::UpdateIndex() const
 {
     if (m_pIndex == nullptr) m_pIndex = std::make_unique<CIndex>();
@@ -72,19 +79,13 @@ void CNameSet::Truncate(std::size_t n)
 {
     if (n >= m_names.size()) return;
     m_names.resize(n);
-    if (m_pIndex != nullptr) {
-        m_pIndex->index.Clear();
-        m_pIndex->nIndexed = 0;
-    }
+    ForgetIndexedNames();
 }
 
 void CNameSet::clear()
 {
     m_names.clear();
-    if (m_pIndex != nullptr) {
-        m_pIndex->index.Clear();
-        m_pIndex->nIndexed = 0;
-    }
+    ForgetIndexedNames();
 }
 
 bool operator==(const CNameSet& a, const CNameSet& b)

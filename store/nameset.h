@@ -50,6 +50,7 @@ public:
 private:
     std::size_t Find(std::string_view name) const;
     void UpdateIndex() const;
+    void ForgetIndexedNames();
 
     // A set of at most this many names is searched without the index.
     static constexpr std::size_t LINEAR_SIZE = 8;
