@@ -16,6 +16,7 @@
 #include "engine/expr.h"
 #include "engine/settings.h"
 #include "platform/msgbox.h"
+#include "platform/prefetch.h"
 #include "res/resource.h"
 #include "store/names.h"
 #include "store/var.h"
@@ -51,7 +52,7 @@ bool TakesPartInWalks(const CVariable* variable)
 
 CVariable* CExpressionGraph::WalkVariable(std::uint32_t nWalk) const
 {
-    return m_table.m_entries[m_walk[nWalk]].pVariable;
+    return m_walkVariables[nWalk];
 }
 
 void CExpressionGraph::ForgetBindingsTo(const CEntry& entry)
@@ -120,6 +121,7 @@ void CExpressionGraph::NoteNewName()
 void CExpressionGraph::Clear()
 {
     m_walk.clear();
+    m_walkVariables.clear();
     m_joined.clear();
     m_bWalkStale = false;
     m_nFirstLeft = NO_SLOT;
@@ -284,8 +286,12 @@ void CExpressionGraph::PrepareWalk()
         nStart = 0;
     }
     m_joined.clear();
-    for (std::size_t i = nStart; i < m_walk.size(); ++i)
-        m_table.m_entries[m_walk[i]].nWalk = static_cast<std::uint32_t>(i);
+    m_walkVariables.resize(m_walk.size());
+    for (std::size_t i = nStart; i < m_walk.size(); ++i) {
+        CEntry& entry = m_table.m_entries[m_walk[i]];
+        entry.nWalk = static_cast<std::uint32_t>(i);
+        m_walkVariables[i] = entry.pVariable;
+    }
     m_bWalkStale = false;
     m_nFirstLeft = NO_SLOT;
     if (bMoved) {
@@ -470,6 +476,7 @@ bool CExpressionGraph::EvaluateForAnalysis(std::uint32_t nWalk, CVariable* varia
         m_pPredicted = m_prevRefs.data() + row.nStart;
         m_nPredicted = std::min<std::size_t>(row.nCount, variable->m_references.size());
     }
+    AskForInputValues(m_pPredicted, m_nPredicted);
     const std::string& text =
         variable->m_strExpression; // assignments are refused: it cannot change
     // Under the bases it is recomputed in: a trial's own are those in force,
@@ -569,6 +576,12 @@ void CExpressionGraph::TraceFrom(std::uint32_t nRoot, bool bTolerant, std::size_
     }
 }
 
+void CExpressionGraph::AskForInputValues(const CRef* refs, std::size_t nCount) const
+{
+    for (std::size_t i = 0; i < nCount; ++i)
+        if (refs[i].nWalk < m_walkValues.size()) PrefetchLine(&m_walkValues[refs[i].nWalk]);
+}
+
 void CExpressionGraph::RecomputeAll()
 {
     PrepareReferences();
@@ -625,6 +638,7 @@ void CExpressionGraph::EvaluateForRecompute(const CTraceFrame& frame, const CRef
     m_pHintNames = &variable->m_references;
     m_pHintRefs = m_refs.data() + row.nStart;
     m_nHintNext = 0;
+    AskForInputValues(m_pHintRefs, row.nCount);
     const std::string& text = variable->m_strExpression;
     const double* value = EvaluateExpression(text.data(), text.size());
     // A failed evaluation (its message shown) keeps the previous value.

@@ -135,6 +135,10 @@ private:
     void TraceFrom(std::uint32_t nRoot, bool bTolerant, std::size_t* pnFailed);
     bool EvaluateForAnalysis(std::uint32_t nWalk, CVariable* variable, bool bTolerant);
     void KeepOldReferences();
+    // Asks the processor for the values of the inputs an expression reads
+    // (where the reads are expected to lead) before it is parsed: in a large
+    // graph they lie anywhere in m_walkValues, and the parse hides the wait.
+    void AskForInputValues(const CRef* refs, std::size_t nCount) const;
     void RecomputeFrom(std::uint32_t nRoot);
     void EvaluateForRecompute(const CTraceFrame& frame, const CRefRow& row);
 
@@ -144,6 +148,10 @@ private:
     // before m_nFirstLeft have not left.
     std::vector<std::uint32_t> m_walk;
     std::vector<std::uint32_t> m_joined;
+    // The variable of each place of m_walk, as of the last PrepareWalk: a
+    // place whose variable left or changed is at or after m_nFirstLeft.
+    // The walks reach the variables through it, without the slots.
+    std::vector<CVariable*> m_walkVariables;
     bool m_bWalkStale = false;
     std::uint32_t m_nFirstLeft = NO_SLOT;
     std::vector<std::uint32_t> m_stray; // slots with bStrayReferences set

@@ -461,17 +461,28 @@ TEST_F(StoreChangeTest, RandomChangesKeepTheWalksInStepWithTheTable)
                 where += "destroy and remove " + name;
                 break;
             }
-            case 7: { // a plain variable replaced by another object
-                std::string name = AnyVariable(true);
+            case 7: { // a variable replaced by another object, plain or an expression
+                bool bExpression = Uniform(0, 1) == 0;
+                std::string name = AnyVariable(!bExpression);
                 if (name.empty()) continue;
+                CModelVariable candidate = AnyExpression(text);
+                if (bExpression && m_model.HasCycle(name, candidate)) continue;
                 CVariable* old = theVariables.Lookup(name);
                 auto* replacement = new CVariable(false);
                 double value = Uniform(-20, 20);
                 replacement->SetValue(value);
+                if (bExpression) replacement->SetExpression(text);
                 theVariables.SetAt(name, replacement);
                 delete old;
-                m_model.m_vars[name].dValue = value;
-                where += "replace " + name;
+                if (bExpression) {
+                    theVariables.BuildDependencies();
+                    candidate.dValue = value;
+                    m_model.m_vars[name] = candidate;
+                    where += "replace " + name + " by an object with " + text;
+                } else {
+                    m_model.m_vars[name].dValue = value;
+                    where += "replace " + name;
+                }
                 break;
             }
             case 8: { // an expression put in as loading does, then analysed
