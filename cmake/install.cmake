@@ -4,7 +4,7 @@
 # not installed.  The Debian package is made from this layout (package.cmake).
 include(GNUInstallDirs)
 if(WIN32)
-  include(${CMAKE_CURRENT_LIST_DIR}/install-windows.cmake OPTIONAL)
+  include(${CMAKE_CURRENT_LIST_DIR}/install-windows.cmake)
   return()
 endif()
 include(${PROJECT_SOURCE_DIR}/packaging/metainfo.cmake)
