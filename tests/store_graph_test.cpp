@@ -465,8 +465,11 @@ TEST_F(StoreChangeTest, RandomChangesKeepTheWalksInStepWithTheTable)
                 bool bExpression = Uniform(0, 1) == 0;
                 std::string name = AnyVariable(!bExpression);
                 if (name.empty()) continue;
-                CModelVariable candidate = AnyExpression(text);
-                if (bExpression && m_model.HasCycle(name, candidate)) continue;
+                CModelVariable candidate;
+                if (bExpression) {
+                    candidate = AnyExpression(text);
+                    if (m_model.HasCycle(name, candidate)) continue;
+                }
                 CVariable* old = theVariables.Lookup(name);
                 auto* replacement = new CVariable(false);
                 double value = Uniform(-20, 20);
