@@ -9,6 +9,9 @@ JOBS       ?= $(shell nproc)
 # Our own builds treat every warning as an error; a packager's build of the
 # plain CMake project does not (MARLU_WERROR is off by default).
 WERROR     ?= -DMARLU_WERROR=ON
+# Our own builds need the tests and fail without GoogleTest; a packager's
+# plain CMake build leaves them out where it is missing.
+TESTS      ?= -DMARLU_REQUIRE_TESTS=ON
 
 BUILD_WINDOWS ?= build-windows
 
@@ -20,7 +23,7 @@ deps:
 	@./scripts/install-deps
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(WERROR)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(WERROR) $(TESTS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The window where there is a display, else the terminal calculator.
@@ -43,7 +46,7 @@ test-desktop: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L desktop
 
 test-asan: deps
-	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DMARLU_SANITIZE=ON $(WERROR)
+	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DMARLU_SANITIZE=ON $(WERROR) $(TESTS)
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
@@ -61,7 +64,7 @@ test-asan: deps
 VG_FILTER ?= -HostileTest.*:*FlatChainTest.*:*.AChainOfAHundredThousand*:StoreGraphTest.*
 VG_SHARDS ?= $(JOBS)
 test-valgrind: deps
-	cmake -S . -B $(BUILD_VG) -DCMAKE_BUILD_TYPE=Debug -DMARLU_BUILD_GUI=OFF -DMARLU_BUILD_BENCH=OFF $(WERROR) \
+	cmake -S . -B $(BUILD_VG) -DCMAKE_BUILD_TYPE=Debug -DMARLU_BUILD_GUI=OFF -DMARLU_BUILD_BENCH=OFF $(WERROR) $(TESTS) \
 	  -DMARLU_MEMCHECK=ON "-DMARLU_MEMCHECK_FILTER=$(VG_FILTER)" -DMARLU_MEMCHECK_SHARDS=$(VG_SHARDS)
 	cmake --build $(BUILD_VG) -j $(JOBS) --target marlu_unit_tests
 	ctest --test-dir $(BUILD_VG) -L memcheck --output-on-failure -j $(JOBS)
@@ -75,7 +78,10 @@ fuzz: deps
 	./fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
 # Every benchmark, one table, also written to docs/performance.md; see bench/run.sh.
-bench: build
+# The benchmarks are off in a plain build; this turns them on in $(BUILD).
+bench: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DMARLU_BUILD_BENCH=ON $(WERROR) $(TESTS)
+	cmake --build $(BUILD) -j $(JOBS)
 	./bench/run.sh $(BUILD) docs/performance.md
 
 # Pictures of the window for the README, in English and Japanese.
@@ -87,16 +93,24 @@ package: build
 	cmake --build $(BUILD) --target package
 
 # The builds a packager makes, compiled but not run, with warnings as errors:
-# GCC Release (-O3), clang with the tests, and the terminal calculator alone
-# (no window, Release).
+# GCC Release (-O3) and clang, each with the tests and the benchmarks, the
+# terminal calculator alone (no window, Release), and the two programs where
+# neither GoogleTest nor Google Benchmark can be found (a plain configure,
+# which must leave the tests out and build both programs).
 BUILD_CHECK ?= build-check
 check-builds: deps
-	cmake -S . -B $(BUILD_CHECK)/gcc-release -DCMAKE_BUILD_TYPE=Release $(WERROR)
+	cmake -S . -B $(BUILD_CHECK)/gcc-release -DCMAKE_BUILD_TYPE=Release -DMARLU_BUILD_BENCH=ON $(WERROR) $(TESTS)
 	cmake --build $(BUILD_CHECK)/gcc-release -j $(JOBS)
-	CC=clang CXX=clang++ cmake -S . -B $(BUILD_CHECK)/clang -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR)
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_CHECK)/clang -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DMARLU_BUILD_BENCH=ON $(WERROR) $(TESTS)
 	cmake --build $(BUILD_CHECK)/clang -j $(JOBS)
-	cmake -S . -B $(BUILD_CHECK)/no-window -DCMAKE_BUILD_TYPE=Release -DMARLU_BUILD_GUI=OFF $(WERROR)
+	cmake -S . -B $(BUILD_CHECK)/no-window -DCMAKE_BUILD_TYPE=Release -DMARLU_BUILD_GUI=OFF $(WERROR) $(TESTS)
 	cmake --build $(BUILD_CHECK)/no-window -j $(JOBS)
+	rm -rf $(BUILD_CHECK)/no-test-libraries
+	cmake -S . -B $(BUILD_CHECK)/no-test-libraries -DCMAKE_BUILD_TYPE=Release $(WERROR) \
+	  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
+	cmake --build $(BUILD_CHECK)/no-test-libraries -j $(JOBS)
+	test -x $(BUILD_CHECK)/no-test-libraries/cli/marlu32-cli && test -x $(BUILD_CHECK)/no-test-libraries/ui/marlu32
 
 # The C and C++ lines changed since formatting began to be enforced follow
 # .clang-format; scripts/check-format --fix formats them.
@@ -117,7 +131,7 @@ windows: deps-windows
 	qt=$$(if [ "$(WINDOWS_GUI)" = OFF ]; then echo ""; else JOBS=$(JOBS) ./scripts/build-qt-windows; fi) && \
 	cmake -S . -B $(BUILD_WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DMARLU_QT_WINDOWS=$$qt -DMARLU_BUILD_GUI=$(WINDOWS_GUI) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DMARLU_BUILD_BENCH=OFF -DMARLU_HOST_CLI=$(abspath $(BUILD))/cli/marlu32-cli $(WERROR)
+	  -DMARLU_BUILD_BENCH=OFF -DMARLU_HOST_CLI=$(abspath $(BUILD))/cli/marlu32-cli $(WERROR) $(TESTS)
 	cmake --build $(BUILD_WINDOWS) -j $(JOBS)
 
 # The Windows build's suites under Wine, in the build's own Wine prefix
