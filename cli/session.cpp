@@ -1,5 +1,7 @@
 #include "cli/session.h"
 
+#include <algorithm>
+
 #include "cli/output.h"
 #include "engine/settings.h"
 #include "platform/msgbox.h"
@@ -11,12 +13,14 @@
 const char* const g_pszCliCommandHelp =
     "Commands (a line that starts with \":\"):\n"
     "  :def NAME EXPR       define NAME by the expression EXPR (the rest of the line)\n"
-    "  :del NAME            delete the variable NAME (the rest of the line)\n"
+    "  :del NAME            delete the variable NAME (the rest of the line, blanks\n"
+    "                       at its ends included)\n"
     "  :delall              delete every variable but _result, pi and e\n"
     "  :vars [dec|hex|bin|expr]\n"
     "                       list the variables: name, kind, value (or expression)\n"
     "                       kinds: 0 _result, 1 variable, 2 constant, 3 expression\n"
-    "                       \\, TAB, LF and CR in names and texts read \\\\ \\t \\n \\r\n"
+    "                       \\, TAB, LF and CR in names and texts read \\\\ \\t \\n \\r,\n"
+    "                       a space at either end \\s\n"
     "  :base in|out 2|10|16 set the input or output base\n"
     "  :help                show this text\n"
     "  :quit                end the run here (as the end of the input does)\n"
@@ -38,6 +42,14 @@ std::string_view TrimRight(std::string_view text)
     return text;
 }
 
+// text without the spaces at its end.
+std::string_view TrimSpaces(std::string_view text)
+{
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
 // Splits off the first blank-separated word; text keeps what follows the
 // blanks after it.
 std::string_view NextWord(std::string_view& text)
@@ -54,15 +66,24 @@ std::string_view NextWord(std::string_view& text)
 
 void AppendEscaped(std::string& text, std::string_view field)
 {
+    // Spaces at either end would be lost to the eye and to a reader that
+    // trims: they are written \s, those inside stay as they are.
+    std::size_t nLeading = std::min(field.find_first_not_of(' '), field.size());
+    std::size_t nTrailing = field.size() - nLeading - TrimSpaces(field.substr(nLeading)).size();
+    for (std::size_t i = 0; i < nLeading; ++i)
+        text += "\\s";
+    field = field.substr(nLeading, field.size() - nLeading - nTrailing);
     for (;;) {
         std::size_t special = field.find_first_of("\\\t\n\r");
         text.append(field.substr(0, special));
-        if (special == std::string_view::npos) return;
+        if (special == std::string_view::npos) break;
         char c = field[special];
         text += '\\';
         text += c == '\t' ? 't' : c == '\n' ? 'n' : c == '\r' ? 'r' : '\\';
         field.remove_prefix(special + 1);
     }
+    for (std::size_t i = 0; i < nTrailing; ++i)
+        text += "\\s";
 }
 
 std::string Escape(std::string_view field)
@@ -80,7 +101,12 @@ std::string Unescape(std::string_view text)
         char c = text[i];
         if (c == '\\' && i + 1 < text.size()) {
             char next = text[i + 1];
-            char meant = next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : next == '\\' ? '\\' : 0;
+            char meant = next == 't'    ? '\t'
+                         : next == 'n'  ? '\n'
+                         : next == 'r'  ? '\r'
+                         : next == 's'  ? ' '
+                         : next == '\\' ? '\\'
+                                        : 0;
             if (meant != 0) {
                 field += meant;
                 ++i;
@@ -119,7 +145,13 @@ bool CCliSession::RunCommand(std::string_view line)
     std::string_view arguments = line;
     std::string_view command = NextWord(arguments);
     if (command == "def") return Define(arguments);
-    if (command == "del") return Delete(arguments);
+    if (command == "del") {
+        // The name is all of the line after the one blank that ends the
+        // command: blanks that belong to it are kept.
+        std::string_view name = TrimLeft(line).substr(command.size());
+        if (!name.empty()) name.remove_prefix(1);
+        return Delete(name);
+    }
     if (command == "delall" && TrimRight(arguments).empty()) {
         theVariables.RemoveAllUserVariables();
         return true;
@@ -151,11 +183,12 @@ bool CCliSession::Define(std::string_view arguments)
     return theVariables.DefineExpression(name, expression);
 }
 
-// The name is the rest of the line, so that a name with blanks that a
-// profile brought in can be deleted too; it is written as :vars lists it.
-bool CCliSession::Delete(std::string_view arguments)
+// The name is the rest of the line, blanks at its ends included, so that any
+// name a profile brought in can be deleted too; it is written as :vars lists
+// it (or as it is).
+bool CCliSession::Delete(std::string_view text)
 {
-    std::string name = Unescape(TrimRight(TrimLeft(arguments)));
+    std::string name = Unescape(text);
     if (name.empty()) return Fail("usage: :del NAME");
     const CVariable* variable = theVariables.Lookup(name);
     if (variable == nullptr) return Fail("no variable named " + Escape(name));

@@ -37,8 +37,9 @@ extern const char* const g_pszCliCommandHelp;
 
 // The escapes of a field of the :vars list (a name, a value, an expression
 // text) and of a name in a message: a backslash, TAB, line feed and carriage
-// return are written as \\, \t, \n and \r, so that every line holds one
-// variable and its fields are split at TABs.  Unescape reads them back; a
+// return are written as \\, \t, \n and \r, and a space at the start or the
+// end as \s, so that every line holds one variable, its fields are split at
+// TABs and no blank of a name goes unseen.  Unescape reads them back; a
 // backslash before any other character stands for itself.
 void AppendEscaped(std::string& text, std::string_view field);
 std::string Escape(std::string_view field);

@@ -636,7 +636,7 @@ TEST_F(CliProfile, AnyStoredNameIsListedOnOneLineAndCanBeDeleted)
         "\"var-2\"=hex(1):31,20,2b,0a,09,32,5c,00\r\n"                  // "1 +\n\t2\\"
         "\"name-var-3\"=hex(1):6c,69,6e,65,0a,62,72,65,61,6b,0d,00\r\n" // "line\nbreak\r"
         "\"var-3\"=hex:00,00,00,00,00,00,08,40\r\n");
-    auto run = Run(":vars expr\n:vars\n:del my var\n:del  tab\\tname \n:del back\\\\slash\n"
+    auto run = Run(":vars expr\n:vars\n:del my var\n:del tab\\tname\n:del back\\\\slash\n"
                    ":del line\\nbreak\\r\n:del nothing here\n:vars\n");
     EXPECT_EQ(run.strOut, "_result\t0\t\nback\\\\slash\t3\t1 +\\n\\t2\\\\\ne\t2\t\nline\\nbreak\\r\t1\t\n"
                           "my var\t1\t\npi\t2\t\ntab\\tname\t1\t\n"
@@ -644,6 +644,61 @@ TEST_F(CliProfile, AnyStoredNameIsListedOnOneLineAndCanBeDeleted)
                           "my var\t1\t1\npi\t2\t3.14159265358979\ntab\\tname\t1\t2\n"
                           "_result\t0\t0\ne\t2\t2.71828182845905\npi\t2\t3.14159265358979\n");
     EXPECT_EQ(run.strErr.substr(run.strErr.find("stdin:")), "stdin:7: no variable named nothing here\n");
+}
+
+// A name is taken exactly as :vars writes it: blanks at its ends are part of
+// it, so :vars writes them as \s, and :del reads a name so written back (or
+// typed as it is).  Each row stores the names, lists them and deletes one.
+TEST_F(CliProfile, BlanksAtTheEndsOfANameAreEscapedAndKeptByDel)
+{
+    struct {
+        std::vector<std::string> names; // stored
+        const char* listed;             // as :vars lists them, without the reserved ones
+        const char* del;                // the :del line
+        const char* left;               // the names left, as :vars lists them
+    } const rows[] = {
+        {{" lead", "lead"}, "lead \\slead", ":del \\slead", "lead"},
+        {{"trail ", "trail"}, "trail trail\\s", ":del trail\\s", "trail"},
+        {{"trail ", "trail"}, "trail trail\\s", ":del trail ", "trail"},
+        {{"trail ", "trail"}, "trail trail\\s", ":del trail", "trail\\s"},
+        {{"  two  ", "two"}, "two \\s\\stwo\\s\\s", ":del \\s\\stwo\\s\\s", "two"},
+        {{"in side", " in side "}, "in side \\sin side\\s", ":del in side", "\\sin side\\s"},
+        {{"\\s", " "}, "\\s \\\\s", ":del \\\\s", "\\s"},
+        {{" "}, "\\s", ":del  ", ""},
+    };
+    for (const auto& row : rows) {
+        std::string hive = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\"
+                           "variables-deafult]\r\n\"00-summary\"=dword:0000000" +
+                           std::to_string(row.names.size()) + "\r\n";
+        for (std::size_t i = 0; i < row.names.size(); ++i) {
+            std::string stored;
+            for (char c : row.names[i])
+                stored += c == '\\' ? "\\\\" : std::string(1, c);
+            hive += "\"name-var-" + std::to_string(i) + "\"=\"" + stored + "\"\r\n\"var-" +
+                    std::to_string(i) + "\"=hex:00,00,00,00,00,00,f0,3f\r\n";
+        }
+        WriteFileBytes(m_strHive, hive);
+        auto names = [](const std::string& list) {
+            std::string found;
+            for (std::size_t at = 0; at < list.size();) {
+                std::size_t end = list.find('\n', at);
+                std::string name = list.substr(at, list.find('\t', at) - at);
+                if (name != "_result" && name != "e" && name != "pi")
+                    found += (found.empty() ? "" : " ") + name;
+                at = end + 1;
+            }
+            return found;
+        };
+        auto run = Run(std::string(":vars\n") + row.del + "\n:vars\n");
+        std::size_t half = run.strOut.find("_result", 1);
+        EXPECT_EQ(names(run.strOut.substr(0, half)), row.listed) << row.del;
+        EXPECT_EQ(names(run.strOut.substr(half)), row.left) << row.del;
+        EXPECT_EQ(run.strErr, "") << row.del;
+        EXPECT_EQ(run.nExitCode, 0) << row.del;
+    }
+    // A name that is not there is named as :vars would write it.
+    auto missing = Run(":del  nothing \n");
+    EXPECT_EQ(missing.strErr, "stdin:1: no variable named \\snothing\\s\n");
 }
 
 #ifndef _WIN32 // Windows keeps the variables in the registry unless --profile names a file
