@@ -37,6 +37,7 @@ bool CLineReader::Fill()
         }
         if (got < 0 && errno == EINTR) continue;
         m_bEnded = true;
+        m_bAtEnd = got == 0;
         return false;
     }
 }
@@ -59,7 +60,10 @@ bool CLineReader::Next(std::string_view& line)
             if (m_nEnd == m_nBegin) return false;
             line = std::string_view(m_buffer.data() + m_nBegin, m_nEnd - m_nBegin);
             m_nBegin = m_nEnd;
-            return true;
+            if (!m_bAtEnd) m_bDropped = true;
+            // A last line that the end of the input made whole is not run
+            // either once stopped, as no further line is.
+            return m_bAtEnd && *m_pnStop == 0;
         }
         scanned += m_nBegin;
     }

@@ -17,9 +17,15 @@ public:
     CLineReader(int fd, const std::atomic<int>* pnStop) : m_fd(fd), m_pnStop(pnStop) {}
 
     // The next line without its "\n"; false at the end of the input, on a read
-    // error, on a write error of stdout or when stopped.  A last line without "\n" is returned too.  The
-    // view stays valid until the next call.
+    // error, on a write error of stdout or when stopped.  A line is a line
+    // once its "\n" has come, or the end of the input after it: a last line
+    // without "\n" is returned at the end of the input, but dropped when
+    // the reading stops for any other reason (a signal, an error), since
+    // the rest of it may still have been on its way.  The view stays valid
+    // until the next call.
     bool Next(std::string_view& line);
+    // Whether such an unfinished line was dropped.
+    bool DroppedUnfinishedLine() const { return m_bDropped; }
 
 private:
     bool Fill(); // false when no more bytes can be had
@@ -28,5 +34,7 @@ private:
     const std::atomic<int>* m_pnStop;
     std::vector<char> m_buffer = std::vector<char>(1 << 16);
     std::size_t m_nBegin = 0, m_nEnd = 0;
-    bool m_bEnded = false;
+    bool m_bEnded = false; // no more bytes will be read
+    bool m_bAtEnd = false; // ... because the input ended
+    bool m_bDropped = false;
 };

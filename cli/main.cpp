@@ -27,6 +27,7 @@
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "platform/resload.h"
+#include "res/resource.h"
 #include "store/appprofile.h"
 #include "store/var.h"
 
@@ -152,6 +153,10 @@ bool RunPipedInput(CCliSession& session, CCliMessageLayer& messages)
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1); // a CRLF file
         bAllSucceeded &= session.RunLine(line);
         if (GetOutputError() != 0 || session.HasQuit()) break;
+    }
+    if (reader.DroppedUnfinishedLine()) { // not run: it may have gone on
+        ++messages.m_nLine;
+        MessageBoxText(LoadString(IDS_CLI_LINE_UNFINISHED), MB_OK | MB_ICONEXCLAMATION);
     }
     return bAllSucceeded;
 }

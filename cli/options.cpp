@@ -58,12 +58,16 @@ const char* const g_pszCliHelpDetails =
     "\n"
 #ifdef _WIN32
     "Ctrl+C, Ctrl+Break and closing the console window stop the calculator\n"
-    "before the next line; it saves the variables, then ends.  At the prompt,\n"
-    "Ctrl+C discards the line being typed, and Ctrl+Z then Enter ends the input.\n";
+    "before the next line; it saves the variables, then ends.  A line that has\n"
+    "not come whole (its line break, or the end of the input) is not calculated.\n"
+    "At the prompt, Ctrl+C discards the line being typed, and Ctrl+Z then Enter\n"
+    "ends the input.\n";
 #else
     "SIGINT, SIGTERM and SIGHUP stop the calculator before the next line; it\n"
-    "saves the variables, then ends by the same signal.  At the prompt of a\n"
-    "terminal, Ctrl+C discards the line being typed and Ctrl+D ends the input.\n";
+    "saves the variables, then ends by the same signal.  A line that has not\n"
+    "come whole (its line break, or the end of the input) is not calculated.\n"
+    "At the prompt of a terminal, Ctrl+C discards the line being typed and\n"
+    "Ctrl+D ends the input.\n";
 #endif
 
 namespace {

@@ -328,13 +328,14 @@ constexpr int CONSOLE_EVENT_EXIT_CODE = static_cast<int>(STATUS_CONTROL_C_EXIT);
 
 #else
 // The calculator on pipes, as another program drives it: its stdin and
-// stdout are the ends the test holds; stderr goes to /dev/null.
+// stdout are the ends the test holds; stderr goes to the file errPath, or
+// to /dev/null.
 struct CCliOnPipes {
     pid_t pid = -1;
     int nToCli = -1, nFromCli = -1;
 };
 
-CCliOnPipes StartCliOnPipes(const std::vector<std::string>& args)
+CCliOnPipes StartCliOnPipes(const std::vector<std::string>& args, const std::string& errPath = {})
 {
     int input[2], output[2];
     if (::pipe(input) != 0 || ::pipe(output) != 0) std::abort();
@@ -347,8 +348,9 @@ CCliOnPipes StartCliOnPipes(const std::vector<std::string>& args)
         ::dup2(output[1], 1);
         ::close(input[1]);
         ::close(output[0]);
-        int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 2);
+        int err = errPath.empty() ? ::open("/dev/null", O_WRONLY)
+                                  : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(err, 2);
         ::execv(MARLU_CLI, argv.data());
         ::_exit(127);
     }
@@ -1074,6 +1076,51 @@ TEST_F(CliProfile, ATerminatingSignalStillSavesTheVariables)
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
         auto check = Run("s" + std::to_string(signal) + "\n");
         EXPECT_EQ(check.strOut, std::to_string(signal) + "\n") << signal;
+    }
+}
+
+// A line is a line once its line break (or the end of the input) has come:
+// a signal while the writer is in the middle of one drops what came of it,
+// says so, and saves what the lines before it did.  Each fragment comes in
+// the same write as the line before it, so the calculator has read it when
+// it answers that line.
+TEST_F(CliProfile, ASignalDropsTheUnfinishedLastLine)
+{
+    const std::string errPath = m_strFolder + "/stderr";
+    struct {
+        int nSignal;
+        const char* pszFragment;
+    } const rows[] = {
+        {SIGTERM, "x = 12"},  {SIGINT, "x = 12"}, {SIGHUP, "x = 12"},
+        {SIGTERM, ":delall"}, {SIGHUP, ":del x"},
+    };
+    for (const auto& row : rows) {
+        std::filesystem::remove(m_strHive);
+        CCliOnPipes cli = StartCliOnPipes({"--profile", m_strHive}, errPath);
+        std::string input = std::string("y = 1\nx = 5\n") + row.pszFragment;
+        ASSERT_EQ(::write(cli.nToCli, input.data(), input.size()),
+                  static_cast<ssize_t>(input.size()));
+        std::string answers;
+        while (answers != "1\n5\n") {
+            char buffer[64];
+            ssize_t got = ::read(cli.nFromCli, buffer, sizeof buffer);
+            if (got <= 0) break;
+            answers.append(buffer, static_cast<std::size_t>(got));
+        }
+        ::kill(cli.pid, row.nSignal);
+        int status = 0;
+        ::waitpid(cli.pid, &status, 0);
+        char rest[64];
+        ssize_t more = ::read(cli.nFromCli, rest, sizeof rest);
+        ::close(cli.nToCli);
+        ::close(cli.nFromCli);
+        EXPECT_EQ(answers, "1\n5\n") << row.pszFragment;
+        EXPECT_EQ(more, 0) << row.pszFragment;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.nSignal) << row.pszFragment;
+        EXPECT_EQ(ReadFileBytes(errPath), "stdin:3: the unfinished last line was not calculated "
+                                          "(its line break had not come)\n")
+            << row.pszFragment;
+        EXPECT_EQ(Run("x\ny\n").strOut, "5\n1\n") << row.pszFragment;
     }
 }
 
