@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -303,6 +304,85 @@ bool ReadLink(const std::string& path, std::string& target)
     }
 }
 
+// Whether this process may follow a link owned by nLinkOwner that lies in
+// the folder whose status is folder.  In a folder that everyone may write and
+// whose sticky bit is set (/tmp), another user can put a link where the user
+// expects a file of their own, to a file of the user's or to a place of the
+// other's choosing: such a link is followed only when it belongs to the
+// user or to the folder's owner.  This is the kernel's rule for opening a
+// path (fs.protected_symlinks); the links are followed here, by reading
+// them, where the kernel would not apply it.
+bool MayFollowLink(const struct stat& folder, uid_t nLinkOwner)
+{
+    bool bShared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return !bShared || nLinkOwner == ::geteuid() || nLinkOwner == folder.st_uid;
+}
+
+std::string RefusedLinkText(const std::string& link, const std::string& folder)
+{
+    return link + " is a symbolic link of another user in " + folder +
+           ", a folder that everyone may write, so it is not followed";
+}
+
+// The path of folder without symbolic links, as realpath makes it, but
+// following a link only where MayFollowLink allows it.  0, or the errno of
+// the failure (ENOENT, ENOTDIR, ELOOP, EACCES, ...); EPERM, with the reason
+// in strRefused, for a link that is not followed.
+int RealFolder(const std::string& folder, std::string& real, std::string& strRefused)
+{
+    constexpr int MAX_LINKS = 40; // the kernel's limit for one path
+    std::string resolved;         // a path without links; empty for the root
+    if (folder.empty() || folder[0] != '/') {
+        char* cwd = ::getcwd(nullptr, 0); // a path without links
+        if (cwd == nullptr) return errno;
+        resolved = cwd;
+        std::free(cwd);
+        if (resolved == "/") resolved.clear();
+    }
+    std::vector<std::string> pending; // the names still to walk, the next last
+    auto push = [&pending](std::string_view path) {
+        std::vector<std::string> names;
+        for (std::size_t at = 0; at <= path.size();) {
+            std::size_t end = std::min(path.find('/', at), path.size());
+            if (end > at) names.emplace_back(path.substr(at, end - at));
+            at = end + 1;
+        }
+        pending.insert(pending.end(), names.rbegin(), names.rend());
+    };
+    push(folder);
+    for (int nLinks = 0; !pending.empty();) {
+        std::string name = std::move(pending.back());
+        pending.pop_back();
+        if (name == ".") continue;
+        if (name == "..") {
+            resolved.resize(std::min(resolved.rfind('/'), resolved.size()));
+            continue;
+        }
+        std::string next = resolved + "/" + name;
+        struct stat st {};
+        if (::lstat(next.c_str(), &st) != 0) return errno;
+        if (S_ISLNK(st.st_mode)) {
+            if (++nLinks > MAX_LINKS) return ELOOP;
+            std::string parent = resolved.empty() ? "/" : resolved;
+            struct stat parentSt {};
+            if (::stat(parent.c_str(), &parentSt) != 0) return errno;
+            if (!MayFollowLink(parentSt, st.st_uid)) {
+                strRefused = RefusedLinkText(next, parent);
+                return EPERM;
+            }
+            std::string target;
+            if (!ReadLink(next, target)) return errno;
+            if (!target.empty() && target[0] == '/') resolved.clear();
+            push(target);
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+        resolved = std::move(next);
+    }
+    real = resolved.empty() ? "/" : resolved;
+    return 0;
+}
+
 // For a folder that cannot be found: true, with the reason in strReason, when
 // a folder of its path is a symbolic link to nothing.
 bool FindDanglingLink(const std::string& folder, std::string& strReason)
@@ -373,9 +453,12 @@ Located LocateFile(const std::string& folder, const std::string& name, std::stri
     std::string link, target; // the last link of the file followed
     realName = name;
     for (int nLinks = 0;; ++nLinks) {
-        char* real = ::realpath(dir.c_str(), nullptr);
-        if (real == nullptr) {
-            int error = errno;
+        std::string refused;
+        if (int error = RealFolder(dir, realFolder, refused); error != 0) {
+            if (error == EPERM && !refused.empty()) {
+                strReason = refused;
+                return Located::Failed;
+            }
             if (error == ENOENT && FindDanglingLink(dir, strReason)) return Located::Failed;
             if (error == ENOENT && link.empty()) return Located::NoFolder;
             if (error == ENOENT) {
@@ -389,8 +472,6 @@ Located LocateFile(const std::string& folder, const std::string& name, std::stri
             }
             return Located::Failed;
         }
-        realFolder = real;
-        std::free(real);
         std::string path = JoinPath(realFolder, realName);
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) {
@@ -402,6 +483,15 @@ Located LocateFile(const std::string& folder, const std::string& name, std::stri
         if (nLinks == MAX_LINKS) {
             strReason = "it is a loop of symbolic links";
             return Located::NotAFile;
+        }
+        struct stat folderSt {};
+        if (::stat(realFolder.c_str(), &folderSt) != 0) {
+            strReason = ErrorText(errno);
+            return Located::Error;
+        }
+        if (!MayFollowLink(folderSt, st.st_uid)) {
+            strReason = RefusedLinkText(path, realFolder);
+            return Located::Failed;
         }
         link = path;
         if (!ReadLink(link, target)) {

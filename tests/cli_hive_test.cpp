@@ -149,6 +149,80 @@ TEST_F(CliHive, AHiveBehindSymbolicLinksIsReadAndSavedWhereTheyLead)
 }
 #endif
 
+#ifndef _WIN32
+// In a folder that everyone may write and whose sticky bit is set (/tmp), a
+// link is followed only when it belongs to the user or to the folder's
+// owner, as the kernel's rule for such folders has it: another user's link
+// to the user's file, or to a place of that user's choosing, is refused,
+// named, and nothing is written where it leads.  The links of another user
+// are made with lchown, which takes root; the folder's owner too.
+TEST_F(CliHive, AnotherUsersLinkInASharedStickyFolderIsNotFollowed)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "links of another user need root (lchown)";
+    constexpr uid_t OTHER = 65534, THIRD = 65533; // nobody, and one more
+    const fs::path shared = m_temp.Path() / "shared";
+    const fs::path notes = m_temp.Path() / "notes.txt";
+    const fs::path elsewhere = m_temp.Path() / "elsewhere";
+    struct {
+        const char* pszWhy;
+        mode_t nFolderMode;
+        uid_t nFolderOwner, nLinkOwner;
+        const char* pszLink;    // in the shared folder
+        const char* pszTarget;  // below the test's folder
+        const char* pszProfile; // below the shared folder
+        bool bFollowed;
+    } const rows[] = {
+        {"another's link to the user's file", 01777, 0, OTHER, "calc.reg", "notes.txt", "calc.reg",
+         false},
+        {"another's link to nothing", 01777, 0, OTHER, "calc.reg", "made.reg", "calc.reg", false},
+        {"another's link as the folder", 01777, 0, OTHER, "dir", "elsewhere", "dir/calc.reg",
+         false},
+        {"a third's link in another's folder", 01777, OTHER, THIRD, "calc.reg", "notes.txt",
+         "calc.reg", false},
+        {"the user's own link", 01777, OTHER, 0, "calc.reg", "notes.txt", "calc.reg", true},
+        {"the folder owner's link", 01777, OTHER, OTHER, "calc.reg", "notes.txt", "calc.reg", true},
+        {"a folder without the sticky bit", 0777, 0, OTHER, "calc.reg", "notes.txt", "calc.reg",
+         true},
+        {"a sticky folder only its owner writes", 01755, OTHER, THIRD, "calc.reg", "notes.txt",
+         "calc.reg", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.pszWhy);
+        fs::remove_all(shared);
+        fs::remove_all(elsewhere);
+        fs::remove(m_temp.Path() / "made.reg");
+        fs::create_directories(elsewhere);
+        WriteFileBytes(notes, "the user's notes\n");
+        fs::create_directory(shared);
+        ASSERT_EQ(::chmod(shared.c_str(), row.nFolderMode), 0);
+        ASSERT_EQ(::chown(shared.c_str(), row.nFolderOwner, row.nFolderOwner), 0);
+        const fs::path link = shared / row.pszLink;
+        fs::create_symlink(m_temp.Path() / row.pszTarget, link);
+        ASSERT_EQ(::lchown(link.c_str(), row.nLinkOwner, row.nLinkOwner), 0);
+
+        const std::string profile = (shared / row.pszProfile).string();
+        auto run = Cli({"--profile", profile, "a = 1"});
+        EXPECT_EQ(run.strOut, "1\n");
+        EXPECT_EQ(fs::symlink_status(link).type(), fs::file_type::symlink);
+        if (row.bFollowed) {
+            // notes.txt is no hive: it is kept as a damaged copy and replaced.
+            EXPECT_NE(ReadFileBytes(notes).find("\"name-var-0\"=\"a\""), std::string::npos)
+                << run.strErr;
+            continue;
+        }
+        EXPECT_EQ(run.nExitCode, 1);
+        EXPECT_NE(run.strErr.find(link.string() + " is a symbolic link of another user"),
+                  std::string::npos)
+            << run.strErr;
+        EXPECT_EQ(ReadFileBytes(notes), "the user's notes\n");
+        EXPECT_FALSE(fs::exists(m_temp.Path() / "made.reg"));
+        EXPECT_EQ(FolderNames(elsewhere), std::vector<std::string>{});
+        EXPECT_EQ(FolderNames(shared), std::vector<std::string>{row.pszLink});
+    }
+    fs::remove_all(shared);
+}
+#endif
+
 // What tells a file that was written again from one left alone: its
 // identity (a rename over it makes another) and its time.
 struct CFileStamp {
