@@ -93,7 +93,7 @@ bool IsTerminal(int fd)
 bool ReportOutputError()
 {
     if (GetOutputError() == 0) return true;
-    WriteMessage(std::string("marlu32-cli: write error: ") + std::strerror(GetOutputError()) +
+    WriteMessage(FormatText(LoadString(IDS_CLI_WRITE_ERROR), {std::strerror(GetOutputError())}) +
                  "\n");
     return false;
 }
@@ -197,9 +197,7 @@ std::string LoadVariables(const CCliOptions& options, CCliMessageLayer& messages
         path = options.strProfile.empty() ? DefaultProfilePath() : options.strProfile;
         if (!path.empty()) messages.m_strSource = path;
         if (path.empty()) {
-            MessageBoxText("neither XDG_CONFIG_HOME nor HOME names a folder for the variables; "
-                           "they will not be saved",
-                           MB_OK | MB_ICONEXCLAMATION);
+            MessageBoxText(LoadString(IDS_CLI_NO_PROFILE_FOLDER), MB_OK | MB_ICONEXCLAMATION);
         }
     }
     if (path.empty()) AfxGetProfile().SetBackend(nullptr); // in memory
@@ -219,7 +217,7 @@ bool SaveVariables(CCliMessageLayer& messages, const std::string& strPlace)
         MessageBoxText(reason, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    if (!bWritten) MessageBoxText("some variables could not be stored", MB_OK | MB_ICONEXCLAMATION);
+    if (!bWritten) MessageBoxText(LoadString(IDS_CLI_NOT_ALL_STORED), MB_OK | MB_ICONEXCLAMATION);
     bool bSaved = bWritten;
     return bSaved;
 }
@@ -249,10 +247,11 @@ int main(int argc, char** argv)
     std::string error;
     auto options = ParseCliOptions(argc, argv, error);
     if (!options) {
-        WriteMessage("marlu32-cli: " + error + "\n" + g_pszCliUsage);
+        WriteMessage("marlu32-cli: " + error + "\n" + LoadString(IDS_CLI_USAGE));
         return 2;
     }
-    if (options->bHelp) return PrintAndExit(std::string(g_pszCliUsage) + g_pszCliHelpDetails);
+    if (options->bHelp)
+        return PrintAndExit(LoadString(IDS_CLI_USAGE) + LoadString(IDS_CLI_HELP_DETAILS));
     if (options->bVersion) return PrintAndExit("marlu32-cli " MARLU_VERSION "\n");
 
 #ifdef _WIN32

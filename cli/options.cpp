@@ -2,73 +2,8 @@
 
 #include <cstring>
 
-const char* const g_pszCliUsage =
-    "usage: marlu32-cli [--base-in B] [--base-out B] [--echo]\n"
-    "                   [--profile FILE | --no-profile] [EXPRESSION ...]\n"
-    "\n"
-    "Evaluates each EXPRESSION, or each line of standard input when none is\n"
-    "given, and prints its result.  B is 2, 10 or 16 (default 10).\n"
-    "\n"
-    "  --base-in B    base of number literals without a prefix\n"
-    "  --base-out B   base in which results are printed\n"
-    "  --echo         print \"EXPRESSION → RESULT\" instead of the result alone\n"
-    "  --profile FILE keep the variables in the registry file FILE instead of\n"
-    "                 the default place (see --help)\n"
-    "  --no-profile   neither read nor write any stored variables\n"
-    "  --help         show this text\n"
-    "  --version      show the version\n"
-    "  --             end of options (for an expression such as -x)\n"
-    "\n"
-    "A line that starts with \":\" is a command; \":help\" lists them.\n";
-
-// The rest of --help: what the manual page says about the variables' place,
-// the language, the exit status and the ways to stop a run.
-const char* const g_pszCliHelpDetails =
-    "\n"
-    "Variables:\n"
-#ifdef _WIN32
-    "  Kept in the registry of the user, under\n"
-    "  HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult, shared\n"
-    "  with the Marlu32 window.  --profile FILE keeps them in a registry file\n"
-    "  (REGEDIT4) instead, one that regedit can import and export.\n"
-#else
-    "  Kept in $XDG_CONFIG_HOME/marlu32/registry.reg ($HOME/.config when\n"
-    "  XDG_CONFIG_HOME is unset, empty or not absolute), a REGEDIT4 registry\n"
-    "  file shared with the Marlu32 window; regedit on Windows can import it.\n"
-#endif
-    "  A save merges with what another Marlu32 program saved meanwhile; a run\n"
-    "  that changes no variable leaves them as they are.\n"
-    "\n"
-    "Language:\n"
-#ifdef _WIN32
-    "  The messages are in Japanese when the Windows display language is\n"
-    "  Japanese, in English otherwise.\n"
-#else
-    "  The first of LC_ALL, LC_MESSAGES and LANG that is set and not empty\n"
-    "  chooses the language of the messages: Japanese when it starts with \"ja\",\n"
-    "  English otherwise.\n"
-#endif
-    "  Numbers are read and printed the same way in every locale.\n"
-    "\n"
-    "Exit status:\n"
-    "  0  every line succeeded and the variables were saved\n"
-    "  1  a line failed, the variables could not be saved, or the results could\n"
-    "     not be written\n"
-    "  2  the options were wrong\n"
-    "\n"
-#ifdef _WIN32
-    "Ctrl+C, Ctrl+Break and closing the console window stop the calculator\n"
-    "before the next line; it saves the variables, then ends.  A line that has\n"
-    "not come whole (its line break, or the end of the input) is not calculated.\n"
-    "At the prompt, Ctrl+C discards the line being typed, and Ctrl+Z then Enter\n"
-    "ends the input.\n";
-#else
-    "SIGINT, SIGTERM and SIGHUP stop the calculator before the next line; it\n"
-    "saves the variables, then ends by the same signal.  A line that has not\n"
-    "come whole (its line break, or the end of the input) is not calculated.\n"
-    "At the prompt of a terminal, Ctrl+C discards the line being typed and\n"
-    "Ctrl+D ends the input.\n";
-#endif
+#include "platform/resload.h"
+#include "res/resource.h"
 
 namespace {
 
@@ -112,14 +47,14 @@ std::optional<CCliOptions> ParseCliOptions(int argc, const char* const* argv, st
         } else if (name == "--base-in" || name == "--base-out" || name == "--profile") {
             if (!bHasValue) {
                 if (i + 1 >= argc) {
-                    error = "option " + name + " needs a value";
+                    error = FormatText(LoadString(IDS_CLI_OPTION_NEEDS_VALUE), {name});
                     return std::nullopt;
                 }
                 value = argv[++i];
             }
             if (name == "--profile") {
                 if (value.empty()) {
-                    error = "option --profile needs a file name";
+                    error = LoadString(IDS_CLI_PROFILE_NEEDS_FILE);
                     return std::nullopt;
                 }
                 options.strProfile = value;
@@ -127,11 +62,11 @@ std::optional<CCliOptions> ParseCliOptions(int argc, const char* const* argv, st
             }
             int& base = name == "--base-in" ? options.nBaseIn : options.nBaseOut;
             if (!ParseBase(value, base)) {
-                error = "bad base '" + value + "' for " + name + " (use 2, 10 or 16)";
+                error = FormatText(LoadString(IDS_CLI_BAD_BASE), {value, name});
                 return std::nullopt;
             }
         } else if (bHasValue) {
-            error = "option " + name + " takes no value";
+            error = FormatText(LoadString(IDS_CLI_OPTION_TAKES_NO_VALUE), {name});
             return std::nullopt;
         } else if (name == "--no-profile") {
             options.bNoProfile = true;
@@ -145,12 +80,12 @@ std::optional<CCliOptions> ParseCliOptions(int argc, const char* const* argv, st
         } else if (name == "--version") {
             options.bVersion = true;
         } else {
-            error = "unknown option " + name;
+            error = FormatText(LoadString(IDS_CLI_UNKNOWN_OPTION), {name});
             return std::nullopt;
         }
     }
     if (options.bNoProfile && !options.strProfile.empty()) {
-        error = "--profile and --no-profile exclude each other";
+        error = LoadString(IDS_CLI_PROFILE_EXCLUSIVE);
         return std::nullopt;
     }
     return options;

@@ -5,26 +5,11 @@
 #include "cli/output.h"
 #include "engine/settings.h"
 #include "platform/msgbox.h"
+#include "platform/resload.h"
 #include "res/resource.h"
 #include "store/calculate.h"
 #include "store/checkdef.h"
 #include "store/var.h"
-
-const char* const g_pszCliCommandHelp =
-    "Commands (a line that starts with \":\"):\n"
-    "  :def NAME EXPR       define NAME by the expression EXPR (the rest of the line)\n"
-    "  :del NAME            delete the variable NAME (the rest of the line, blanks\n"
-    "                       at its ends included)\n"
-    "  :delall              delete every variable but _result, pi and e\n"
-    "  :vars [dec|hex|bin|expr]\n"
-    "                       list the variables: name, kind, value (or expression)\n"
-    "                       kinds: 0 _result, 1 variable, 2 constant, 3 expression\n"
-    "                       \\, TAB, LF and CR in names and texts read \\\\ \\t \\n \\r,\n"
-    "                       a space at either end \\s\n"
-    "  :base in|out 2|10|16 set the input or output base\n"
-    "  :help                show this text\n"
-    "  :quit                end the run here (as the end of the input does)\n"
-    "Any other line is a calculation; _result holds the last result.\n";
 
 namespace {
 
@@ -159,14 +144,14 @@ bool CCliSession::RunCommand(std::string_view line)
     if (command == "vars") return ListVariables(arguments);
     if (command == "base") return SetBase(arguments);
     if (command == "help" && TrimRight(arguments).empty()) {
-        Print(g_pszCliCommandHelp);
+        Print(LoadString(IDS_CLI_COMMAND_HELP));
         return true;
     }
     if (command == "quit" && TrimRight(arguments).empty()) {
         m_bQuit = true;
         return true;
     }
-    return Fail("unknown command :" + std::string(TrimRight(line)) + " (try :help)");
+    return Fail(FormatText(LoadString(IDS_CLI_UNKNOWN_COMMAND), {TrimRight(line)}));
 }
 
 // The checks of the definition dialog, in its order, and a name no
@@ -189,9 +174,10 @@ bool CCliSession::Define(std::string_view arguments)
 bool CCliSession::Delete(std::string_view text)
 {
     std::string name = Unescape(text);
-    if (name.empty()) return Fail("usage: :del NAME");
+    if (name.empty()) return Fail(LoadString(IDS_CLI_USAGE_DEL));
     const CVariable* variable = theVariables.Lookup(name);
-    if (variable == nullptr) return Fail("no variable named " + Escape(name));
+    if (variable == nullptr)
+        return Fail(FormatText(LoadString(IDS_CLI_NO_VARIABLE), {Escape(name)}));
     if (variable->IsReserved()) {
         AfxMessageBox(IDS_RESERVED_UNDELETABLE, MB_OK | MB_ICONINFORMATION);
         return false;
@@ -209,8 +195,9 @@ bool CCliSession::ListVariables(std::string_view arguments)
     else if (form == "hex") nFormat = DF_HEX;
     else if (form == "bin") nFormat = DF_BINARY;
     else if (form == "expr") nFormat = DF_EXPRESSION;
-    else return Fail("usage: :vars [dec|hex|bin|expr]");
-    if (!TrimRight(rest).empty()) return Fail("usage: :vars [dec|hex|bin|expr]");
+    else
+        return Fail(LoadString(IDS_CLI_USAGE_VARS));
+    if (!TrimRight(rest).empty()) return Fail(LoadString(IDS_CLI_USAGE_VARS));
 
     for (const auto& [name, variable] : theVariables.GetSortedEntries()) {
         m_strLine.clear();
@@ -232,7 +219,7 @@ bool CCliSession::SetBase(std::string_view arguments)
     std::string_view base = NextWord(rest);
     int nBase = base == "2" ? 2 : base == "10" ? 10 : base == "16" ? 16 : 0;
     if ((which != "in" && which != "out") || nBase == 0 || !TrimRight(rest).empty())
-        return Fail("usage: :base in|out 2|10|16");
+        return Fail(LoadString(IDS_CLI_USAGE_BASE));
     (which == "in" ? g_nBaseIn : g_nBaseOut) = nBase;
     return true;
 }

@@ -33,8 +33,6 @@ private:
     std::string m_strLine; // output buffer, reused
 };
 
-extern const char* const g_pszCliCommandHelp;
-
 // The escapes of a field of the :vars list (a name, a value, an expression
 // text) and of a name in a message: a backslash, TAB, line feed and carriage
 // return are written as \\, \t, \n and \r, and a space at the start or the

@@ -18,7 +18,24 @@
 #define IDS_STORED_VARIABLE         125 // %1 which stored variable, %2 what was wrong with it
 #define IDS_STORED_VARIABLES_MISSING 126 // %1 how many of %2 stored variables, %3 their numbers
 // The terminal calculator's own messages.
-#define IDS_CLI_LINE_UNFINISHED 200       // input stopped before the last line's line break
+#define IDS_CLI_LINE_UNFINISHED 200 // input stopped before the last line's line break
+#define IDS_CLI_UNKNOWN_COMMAND 201 // %1 the command line without its ":"
+#define IDS_CLI_NO_VARIABLE 202     // %1 the name, escaped as :vars writes it
+#define IDS_CLI_USAGE_DEL 203
+#define IDS_CLI_USAGE_VARS 204
+#define IDS_CLI_USAGE_BASE 205
+#define IDS_CLI_WRITE_ERROR 206 // %1 the system's reason
+#define IDS_CLI_NO_PROFILE_FOLDER 207
+#define IDS_CLI_NOT_ALL_STORED 208
+#define IDS_CLI_OPTION_NEEDS_VALUE 209 // %1 the option
+#define IDS_CLI_PROFILE_NEEDS_FILE 210
+#define IDS_CLI_BAD_BASE 211              // %1 the value, %2 the option
+#define IDS_CLI_OPTION_TAKES_NO_VALUE 212 // %1 the option
+#define IDS_CLI_UNKNOWN_OPTION 213        // %1 the option
+#define IDS_CLI_PROFILE_EXCLUSIVE 214
+#define IDS_CLI_USAGE 215                 // the usage, printed on a usage error and by --help
+#define IDS_CLI_HELP_DETAILS 216          // the rest of --help
+#define IDS_CLI_COMMAND_HELP 217          // :help
 #define AFX_IDS_APP_TITLE           57344 // caption of every message box
 
 // Dialog templates, menus, accelerators and pictures (res/dialogs.cpp,

@@ -29,6 +29,100 @@ constexpr StringEntry s_english[] = {
                                    "(%3); the others are loaded."},
     {IDS_CLI_LINE_UNFINISHED, "the unfinished last line was not calculated (its line break had "
                               "not come)"},
+    {IDS_CLI_UNKNOWN_COMMAND, "unknown command :%1 (try :help)"},
+    {IDS_CLI_NO_VARIABLE, "no variable named %1"},
+    {IDS_CLI_USAGE_DEL, "usage: :del NAME"},
+    {IDS_CLI_USAGE_VARS, "usage: :vars [dec|hex|bin|expr]"},
+    {IDS_CLI_USAGE_BASE, "usage: :base in|out 2|10|16"},
+    {IDS_CLI_WRITE_ERROR, "marlu32-cli: write error: %1"},
+    {IDS_CLI_NO_PROFILE_FOLDER, "neither XDG_CONFIG_HOME nor HOME names a folder for the "
+                                "variables; they will not be saved"},
+    {IDS_CLI_NOT_ALL_STORED, "some variables could not be stored"},
+    {IDS_CLI_OPTION_NEEDS_VALUE, "option %1 needs a value"},
+    {IDS_CLI_PROFILE_NEEDS_FILE, "option --profile needs a file name"},
+    {IDS_CLI_BAD_BASE, "bad base '%1' for %2 (use 2, 10 or 16)"},
+    {IDS_CLI_OPTION_TAKES_NO_VALUE, "option %1 takes no value"},
+    {IDS_CLI_UNKNOWN_OPTION, "unknown option %1"},
+    {IDS_CLI_PROFILE_EXCLUSIVE, "--profile and --no-profile exclude each other"},
+    {IDS_CLI_USAGE, "usage: marlu32-cli [--base-in B] [--base-out B] [--echo]\n"
+                    "                   [--profile FILE | --no-profile] [EXPRESSION ...]\n"
+                    "\n"
+                    "Evaluates each EXPRESSION, or each line of standard input when none is\n"
+                    "given, and prints its result.  B is 2, 10 or 16 (default 10).\n"
+                    "\n"
+                    "  --base-in B    base of number literals without a prefix\n"
+                    "  --base-out B   base in which results are printed\n"
+                    "  --echo         print \"EXPRESSION → RESULT\" instead of the result alone\n"
+                    "  --profile FILE keep the variables in the registry file FILE instead of\n"
+                    "                 the default place (see --help)\n"
+                    "  --no-profile   neither read nor write any stored variables\n"
+                    "  --help         show this text\n"
+                    "  --version      show the version\n"
+                    "  --             end of options (for an expression such as -x)\n"
+                    "\n"
+                    "A line that starts with \":\" is a command; \":help\" lists them.\n"},
+    {IDS_CLI_HELP_DETAILS,
+     "\n"
+     "Variables:\n"
+#ifdef _WIN32
+     "  Kept in the registry of the user, under\n"
+     "  HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult, shared\n"
+     "  with the Marlu32 window.  --profile FILE keeps them in a registry file\n"
+     "  (REGEDIT4) instead, one that regedit can import and export.\n"
+#else
+     "  Kept in $XDG_CONFIG_HOME/marlu32/registry.reg ($HOME/.config when\n"
+     "  XDG_CONFIG_HOME is unset, empty or not absolute), a REGEDIT4 registry\n"
+     "  file shared with the Marlu32 window; regedit on Windows can import it.\n"
+#endif
+     "  A save merges with what another Marlu32 program saved meanwhile; a run\n"
+     "  that changes no variable leaves them as they are.\n"
+     "\n"
+     "Language:\n"
+#ifdef _WIN32
+     "  The messages are in Japanese when the Windows display language is\n"
+     "  Japanese, in English otherwise.\n"
+#else
+     "  The first of LC_ALL, LC_MESSAGES and LANG that is set and not empty\n"
+     "  chooses the language of the messages: Japanese when it starts with \"ja\",\n"
+     "  English otherwise.\n"
+#endif
+     "  Numbers are read and printed the same way in every locale.\n"
+     "\n"
+     "Exit status:\n"
+     "  0  every line succeeded and the variables were saved\n"
+     "  1  a line failed, the variables could not be saved, or the results could\n"
+     "     not be written\n"
+     "  2  the options were wrong\n"
+     "\n"
+#ifdef _WIN32
+     "Ctrl+C, Ctrl+Break and closing the console window stop the calculator\n"
+     "before the next line; it saves the variables, then ends.  A line that has\n"
+     "not come whole (its line break, or the end of the input) is not calculated.\n"
+     "At the prompt, Ctrl+C discards the line being typed, and Ctrl+Z then Enter\n"
+     "ends the input.\n"
+#else
+     "SIGINT, SIGTERM and SIGHUP stop the calculator before the next line; it\n"
+     "saves the variables, then ends by the same signal.  A line that has not\n"
+     "come whole (its line break, or the end of the input) is not calculated.\n"
+     "At the prompt of a terminal, Ctrl+C discards the line being typed and\n"
+     "Ctrl+D ends the input.\n"
+#endif
+    },
+    {IDS_CLI_COMMAND_HELP,
+     "Commands (a line that starts with \":\"):\n"
+     "  :def NAME EXPR       define NAME by the expression EXPR (the rest of the line)\n"
+     "  :del NAME            delete the variable NAME (the rest of the line, blanks\n"
+     "                       at its ends included)\n"
+     "  :delall              delete every variable but _result, pi and e\n"
+     "  :vars [dec|hex|bin|expr]\n"
+     "                       list the variables: name, kind, value (or expression)\n"
+     "                       kinds: 0 _result, 1 variable, 2 constant, 3 expression\n"
+     "                       \\, TAB, LF and CR in names and texts read \\\\ \\t \\n \\r,\n"
+     "                       a space at either end \\s\n"
+     "  :base in|out 2|10|16 set the input or output base\n"
+     "  :help                show this text\n"
+     "  :quit                end the run here (as the end of the input does)\n"
+     "Any other line is a calculation; _result holds the last result.\n"},
     {AFX_IDS_APP_TITLE, "Marlu32"},
 };
 
@@ -54,6 +148,96 @@ constexpr StringEntry s_japanese[] = {
     {IDS_STORED_VARIABLES_MISSING, "保存された %2 個の変数のうち %1 個がファイルにありません "
                                    "(%3)。ほかの変数は読み込みました。"},
     {IDS_CLI_LINE_UNFINISHED, "最後の行は改行が届く前に入力が止まったため、計算していません"},
+    {IDS_CLI_UNKNOWN_COMMAND, "不明なコマンドです: :%1 (:help でコマンドの一覧を表示します)"},
+    {IDS_CLI_NO_VARIABLE, "変数 %1 はありません"},
+    {IDS_CLI_USAGE_DEL, "使い方: :del NAME"},
+    {IDS_CLI_USAGE_VARS, "使い方: :vars [dec|hex|bin|expr]"},
+    {IDS_CLI_USAGE_BASE, "使い方: :base in|out 2|10|16"},
+    {IDS_CLI_WRITE_ERROR, "marlu32-cli: 書き込みエラー: %1"},
+    {IDS_CLI_NO_PROFILE_FOLDER, "XDG_CONFIG_HOME も HOME も変数を保存するフォルダーを"
+                                "指していないため、変数は保存されません"},
+    {IDS_CLI_NOT_ALL_STORED, "一部の変数を保存できませんでした"},
+    {IDS_CLI_OPTION_NEEDS_VALUE, "オプション %1 には値が必要です"},
+    {IDS_CLI_PROFILE_NEEDS_FILE, "オプション --profile にはファイル名が必要です"},
+    {IDS_CLI_BAD_BASE, "%2 の基数 '%1' は使えません (2、10、16 のいずれかです)"},
+    {IDS_CLI_OPTION_TAKES_NO_VALUE, "オプション %1 は値をとりません"},
+    {IDS_CLI_UNKNOWN_OPTION, "不明なオプションです: %1"},
+    {IDS_CLI_PROFILE_EXCLUSIVE, "--profile と --no-profile は同時に指定できません"},
+    {IDS_CLI_USAGE, "使い方: marlu32-cli [--base-in B] [--base-out B] [--echo]\n"
+                    "                    [--profile FILE | --no-profile] [EXPRESSION ...]\n"
+                    "\n"
+                    "EXPRESSION をそれぞれ計算して結果を表示します。EXPRESSION がなければ\n"
+                    "標準入力の各行を計算します。B は 2、10、16 のいずれかです (既定は 10)。\n"
+                    "\n"
+                    "  --base-in B    接頭辞のない数値リテラルの基数\n"
+                    "  --base-out B   結果を表示する基数\n"
+                    "  --echo         結果だけでなく \"EXPRESSION → RESULT\" を表示する\n"
+                    "  --profile FILE 変数を既定の場所ではなくレジストリファイル FILE に\n"
+                    "                 保存する (--help を参照)\n"
+                    "  --no-profile   保存された変数を読み込まず、書き込みもしない\n"
+                    "  --help         この説明を表示する\n"
+                    "  --version      バージョンを表示する\n"
+                    "  --             オプションの終わり (-x のような式の前に)\n"
+                    "\n"
+                    "\":\" で始まる行はコマンドです。\":help\" でコマンドの一覧を表示します。\n"},
+    {IDS_CLI_HELP_DETAILS,
+     "\n"
+     "変数:\n"
+#ifdef _WIN32
+     "  ユーザーのレジストリの\n"
+     "  HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult に保存し、\n"
+     "  Marlu32 のウィンドウと共有します。--profile FILE を指定すると、代わりに\n"
+     "  regedit で取り込みと書き出しのできるレジストリファイル (REGEDIT4) に\n"
+     "  保存します。\n"
+#else
+     "  $XDG_CONFIG_HOME/marlu32/registry.reg に保存します (XDG_CONFIG_HOME が\n"
+     "  設定されていないか、空か、絶対パスでないときは $HOME/.config の下)。\n"
+     "  Marlu32 のウィンドウと共有する REGEDIT4 形式のレジストリファイルで、\n"
+     "  Windows の regedit で取り込めます。\n"
+#endif
+     "  保存のときは、その間に別の Marlu32 プログラムが保存した内容とマージします。\n"
+     "  変数を変更しなかった実行では、保存された変数はそのまま残ります。\n"
+     "\n"
+     "言語:\n"
+#ifdef _WIN32
+     "  Windows の表示言語が日本語ならメッセージは日本語、それ以外は英語です。\n"
+#else
+     "  LC_ALL、LC_MESSAGES、LANG のうち、設定されていて空でない最初のものが\n"
+     "  メッセージの言語を決めます。\"ja\" で始まれば日本語、それ以外は英語です。\n"
+#endif
+     "  数値はどのロケールでも同じ形で読み書きします。\n"
+     "\n"
+     "終了ステータス:\n"
+     "  0  すべての行が成功し、変数を保存した\n"
+     "  1  失敗した行があった、変数を保存できなかった、または結果を書き込めなかった\n"
+     "  2  オプションが誤っていた\n"
+     "\n"
+#ifdef _WIN32
+     "Ctrl+C、Ctrl+Break、コンソールウィンドウを閉じる操作で、次の行の前で止まり、\n"
+     "変数を保存してから終了します。改行 (または入力の終わり) まで届いていない行は\n"
+     "計算しません。プロンプトでは、Ctrl+C で入力中の行を破棄し、Ctrl+Z に続けて\n"
+     "Enter で入力を終えます。\n"
+#else
+     "SIGINT、SIGTERM、SIGHUP を受けると次の行の前で止まり、変数を保存してから\n"
+     "同じシグナルで終了します。改行 (または入力の終わり) まで届いていない行は\n"
+     "計算しません。端末のプロンプトでは、Ctrl+C で入力中の行を破棄し、Ctrl+D で\n"
+     "入力を終えます。\n"
+#endif
+    },
+    {IDS_CLI_COMMAND_HELP,
+     "コマンド (\":\" で始まる行):\n"
+     "  :def NAME EXPR       NAME を式 EXPR (行の残り) で定義する\n"
+     "  :del NAME            変数 NAME を削除する (行の残り、両端の空白も含む)\n"
+     "  :delall              _result、pi、e 以外のすべての変数を削除する\n"
+     "  :vars [dec|hex|bin|expr]\n"
+     "                       変数の一覧: 名前、種類、値 (または式)\n"
+     "                       種類: 0 _result、1 変数、2 定数、3 式\n"
+     "                       名前と式の \\、TAB、LF、CR は \\\\ \\t \\n \\r、\n"
+     "                       両端の空白は \\s と書く\n"
+     "  :base in|out 2|10|16 入力または出力の基数を設定する\n"
+     "  :help                この説明を表示する\n"
+     "  :quit                ここで実行を終える (入力の終わりと同じ)\n"
+     "ほかの行は計算です。_result は最後の結果を保持します。\n"},
     {AFX_IDS_APP_TITLE, "Marlu参拾弐号"},
 };
 

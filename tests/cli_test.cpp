@@ -142,6 +142,97 @@ TEST(Cli, TheLanguageOfTheMessagesFollowsTheLocale)
     }
 }
 
+#ifndef _WIN32 // Windows takes the language from the user's settings (above)
+// The terminal's own messages (its commands, its options, its output) are in
+// the chosen language too, each in full.  Each row: the arguments, the
+// input, and stderr in English and in Japanese.
+TEST(Cli, TheTerminalsOwnMessagesAreInTheChosenLanguage)
+{
+    struct {
+        std::vector<std::string> args;
+        const char* pszInput;
+        const char *pszEnglish, *pszJapanese;
+    } const rows[] = {
+        {{"--no-profile"},
+         ":frob\n",
+         "stdin:1: unknown command :frob (try :help)\n",
+         "stdin:1: 不明なコマンドです: :frob (:help でコマンドの一覧を表示します)\n"},
+        {{"--no-profile"},
+         ":del nothing\n:del\n",
+         "stdin:1: no variable named nothing\nstdin:2: usage: :del NAME\n",
+         "stdin:1: 変数 nothing はありません\nstdin:2: 使い方: :del NAME\n"},
+        {{"--no-profile"},
+         ":vars x\n:base in 8\n",
+         "stdin:1: usage: :vars [dec|hex|bin|expr]\nstdin:2: usage: :base in|out 2|10|16\n",
+         "stdin:1: 使い方: :vars [dec|hex|bin|expr]\nstdin:2: 使い方: :base in|out 2|10|16\n"},
+        {{"--bogus"},
+         "",
+         "marlu32-cli: unknown option --bogus\n",
+         "marlu32-cli: 不明なオプションです: --bogus\n"},
+        {{"--base-out"},
+         "",
+         "marlu32-cli: option --base-out needs a value\n",
+         "marlu32-cli: オプション --base-out には値が必要です\n"},
+        {{"--base-in=8"},
+         "",
+         "marlu32-cli: bad base '8' for --base-in (use 2, 10 or 16)\n",
+         "marlu32-cli: --base-in の基数 '8' は使えません (2、10、16 のいずれかです)\n"},
+        {{"--echo=1"},
+         "",
+         "marlu32-cli: option --echo takes no value\n",
+         "marlu32-cli: オプション --echo は値をとりません\n"},
+        {{"--profile="},
+         "",
+         "marlu32-cli: option --profile needs a file name\n",
+         "marlu32-cli: オプション --profile にはファイル名が必要です\n"},
+        {{"--profile", "a.reg", "--no-profile"},
+         "",
+         "marlu32-cli: --profile and --no-profile exclude each other\n",
+         "marlu32-cli: --profile と --no-profile は同時に指定できません\n"},
+    };
+    for (bool bJapanese : {false, true}) {
+        Env env = kEnglish;
+        if (bJapanese) env[0] = {"LC_ALL", "ja_JP.UTF-8"};
+        const std::string usage = bJapanese ? "使い方: marlu32-cli [" : "usage: marlu32-cli [";
+        for (const auto& row : rows) {
+            auto run = Cli(row.args, row.pszInput, env);
+            std::string expected = bJapanese ? row.pszJapanese : row.pszEnglish;
+            // A usage error is followed by the usage.
+            if (run.nExitCode == 2) {
+                EXPECT_EQ(run.strErr.find(usage), expected.size()) << run.strErr;
+                run.strErr.resize(std::min(run.strErr.size(), expected.size()));
+            }
+            EXPECT_EQ(run.strErr, expected) << row.args[0] << " " << row.pszInput;
+        }
+        // Where no folder can be had for the variables.
+        env[3] = {"XDG_CONFIG_HOME", ""};
+        env[4] = {"HOME", ""};
+        EXPECT_EQ(Cli({"1"}, {}, env).strErr,
+                  bJapanese ? "marlu32-cli:0: XDG_CONFIG_HOME も HOME も変数を保存するフォルダーを"
+                              "指していないため、変数は保存されません\n"
+                            : "marlu32-cli:0: neither XDG_CONFIG_HOME nor HOME names a folder for "
+                              "the variables; they will not be saved\n");
+        // Results that cannot be written (the reason is the system's).
+        env = kEnglish;
+        if (bJapanese) env[0] = {"LC_ALL", "ja_JP.UTF-8"};
+        auto gone = RunProgramIntoPipe(MARLU_CLI, {"--no-profile", "1"}, {}, env);
+        EXPECT_EQ(gone.strErr.rfind(bJapanese ? "marlu32-cli: 書き込みエラー: "
+                                              : "marlu32-cli: write error: ",
+                                    0),
+                  0u)
+            << gone.strErr;
+        // The commands and the options explained, in the same language.
+        auto help = Cli({"--no-profile", ":help"}, {}, env);
+        EXPECT_NE(help.strOut.find(bJapanese ? "コマンド" : "Commands"), std::string::npos)
+            << help.strOut;
+        auto options = Cli({"--help"}, {}, env);
+        EXPECT_EQ(options.strOut.rfind(usage, 0), 0u) << options.strOut;
+        EXPECT_NE(options.strOut.find(bJapanese ? "終了ステータス:" : "Exit status:"),
+                  std::string::npos);
+    }
+}
+#endif
+
 TEST(Cli, OutputBasesAndEcho)
 {
     struct {
