@@ -81,6 +81,7 @@ bool CVariableTable::DefineExpression(std::string_view name, std::string_view te
     // same bases: the expression is recomputed as it was tried.
     variable->m_nBaseIn = g_nBaseIn;
     variable->m_nBaseOut = g_nBaseOut;
+    m_graph.NoteDefinition();
     try {
         BuildDependencies();
     } catch (const CAnalysisAbort&) {

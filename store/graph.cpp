@@ -85,6 +85,7 @@ void CExpressionGraph::NoteStrayReferences(std::uint32_t nSlot)
 void CExpressionGraph::NoteExpressionChanged(std::uint32_t nSlot, bool bHasExpression)
 {
     const CEntry& entry = m_table.m_entries[nSlot];
+    m_bCycleMayBreak = true;
     if (bHasExpression) {
         if (entry.nWalk == NO_SLOT) m_joined.push_back(nSlot);
         m_bWalkStale = true;
@@ -107,6 +108,7 @@ void CExpressionGraph::NoteReferencesChanged(const CVariable* variable)
 
 void CExpressionGraph::NoteVariableLeft(const CEntry& entry)
 {
+    m_bCycleMayBreak = true;
     if (entry.nWalk != NO_SLOT) MarkRowStale(entry.nWalk); // whoever comes next has its own set
     NoteLeaving(entry);
     ForgetBindingsTo(entry);
@@ -136,6 +138,8 @@ void CExpressionGraph::Clear()
     m_bBindingsValid = false;
     m_bRowsMatch = false;
     ++m_nRefStamp;
+    m_bCyclesLeftOut = false;
+    m_bCycleMayBreak = false;
 }
 
 void CExpressionGraph::ClearAnalysisFailures()
@@ -379,6 +383,11 @@ void CExpressionGraph::RunAnalysis(bool bTolerant, std::size_t* pnFailed, Failur
     m_table.m_bDefining = true;
     m_trace.clear();
     PrepareWalk();
+    if (bTolerant) {
+        // Every expression not left out for its own text is looked at now.
+        m_bCyclesLeftOut = false;
+        m_bCycleMayBreak = false;
+    }
     // Plain variables have no references, but for those definition mode
     // noted for them, and no marks that a walk would look at.
     for (std::uint32_t nSlot : m_stray) {
@@ -547,6 +556,8 @@ void CExpressionGraph::TraceFrom(std::uint32_t nRoot, bool bTolerant, std::size_
             m_walkMarks[closing.nWalk] &= static_cast<std::uint8_t>(~MARK_VISITING);
             m_trace.pop_back();
             fail(closing.nWalk, closing.pVariable);
+            closing.pVariable->m_bFailedInCycle = true;
+            m_bCyclesLeftOut = true;
             return;
         }
         if ((nMarks & (MARK_PART | MARK_EVALUATED)) != MARK_PART)
@@ -582,8 +593,28 @@ void CExpressionGraph::AskForInputValues(const CRef* refs, std::size_t nCount) c
         if (refs[i].nWalk < m_walkValues.size()) PrefetchLine(&m_walkValues[refs[i].nWalk]);
 }
 
+void CExpressionGraph::RetryCycles()
+{
+    if (!m_bCyclesLeftOut || !m_bCycleMayBreak) return;
+    PrepareWalk();
+    for (CVariable* variable : m_walkVariables)
+        if (variable->m_bFailedInCycle) {
+            variable->m_bFailedInCycle = false;
+            variable->m_bAnalysisFailed = false;
+        }
+    // A cycle that is still there was reported when it was first left out.
+    struct CQuietScope {
+        CSilentMessageLayer silent;
+        CMessageLayer* pPrevious = SetMessageLayer(&silent);
+        ~CQuietScope() { SetMessageLayer(pPrevious); }
+    } quiet;
+    std::size_t nFailed = 0;
+    RunAnalysis(true, &nFailed, Failure::Clear);
+}
+
 void CExpressionGraph::RecomputeAll()
 {
+    RetryCycles();
     PrepareReferences();
     std::uint32_t nCount = static_cast<std::uint32_t>(m_walk.size());
     m_walkMarks.resize(nCount);

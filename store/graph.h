@@ -59,6 +59,8 @@ public:
     // Clears m_bAnalysisFailed on every expression variable, so that the
     // next analysis tries them all again.
     void ClearAnalysisFailures();
+    // A definition was committed: a cycle left out may be broken now.
+    void NoteDefinition() { m_bCycleMayBreak = true; }
     // A read of the engine while an expression is analysed (definition mode).
     double GetValueForAnalysis(std::string_view name);
     // A read of the engine while an expression is recomputed: true, with its
@@ -140,6 +142,9 @@ private:
     // graph they lie anywhere in m_walkValues, and the parse hides the wait.
     void AskForInputValues(const CRef* refs, std::size_t nCount) const;
     void RecomputeFrom(std::uint32_t nRoot);
+    // Analyses the expressions left out for a cycle again, quietly, when the
+    // table changed since in a way that may have broken the cycle.
+    void RetryCycles();
     void EvaluateForRecompute(const CTraceFrame& frame, const CRefRow& row);
 
     // The expression variables' slots in slot order, as of the last
@@ -155,6 +160,10 @@ private:
     bool m_bWalkStale = false;
     std::uint32_t m_nFirstLeft = NO_SLOT;
     std::vector<std::uint32_t> m_stray; // slots with bStrayReferences set
+    // An expression was left out for a cycle by the last tolerant analysis;
+    // an expression changed, left or was defined since.
+    bool m_bCyclesLeftOut = false;
+    bool m_bCycleMayBreak = false;
 
     // For each place of m_walk (or the first places, when expressions joined
     // at the end since), its references in the order of its set.  Two flags

@@ -42,6 +42,7 @@ void CVariable::SetValue(double value)
     m_nChanged = ++s_nChangeStamp;
     m_bHasExpression = false;
     m_bAnalysisFailed = false;
+    m_bFailedInCycle = false;
     m_strExpression.clear();
     m_references.clear();
     if (bHadExpression && m_pTable != nullptr) m_pTable->OnExpressionChanged(this);
@@ -52,6 +53,7 @@ void CVariable::SetExpression(std::string_view text)
     bool bHadExpression = m_bHasExpression;
     m_bHasExpression = true;
     m_bAnalysisFailed = false;
+    m_bFailedInCycle = false;
     m_strExpression.assign(text);
     m_nChanged = ++s_nChangeStamp;
     if (!bHadExpression && m_pTable != nullptr) m_pTable->OnExpressionChanged(this);

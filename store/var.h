@@ -76,6 +76,10 @@ public:
     // text, so that saving writes it back, but no analysis or recomputation
     // touches it until it is redefined or assigned.
     bool m_bAnalysisFailed = false;
+    // The failure was a cycle that its reference closed: a change elsewhere
+    // may break the cycle, and the next recomputation after such a change
+    // analyses it again (quietly: the cycle was reported once).
+    bool m_bFailedInCycle = false;
     CNameSet m_references; // names the expression read when last analysed
     // When SetValue or SetExpression last changed it (a stamp of
     // LastChangeStamp): what a save merges as this run's own change.

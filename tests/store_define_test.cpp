@@ -3,6 +3,7 @@
 #include "support/fixtures.h"
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 #include "res/resource.h"
@@ -466,6 +467,89 @@ TEST_F(DefineTest, TheTolerantAnalysisLeavesOutEachFailingExpressionOnce)
     EXPECT_TRUE(Define("self", "base + 1"));
     EXPECT_FALSE(theVariables.Lookup("self")->m_bAnalysisFailed);
     EXPECT_EQ(Value("self"), 2.0);
+}
+
+// A cycle that two programs saved into one file loads with the cycle reported
+// and the expression that closes it left out.  Once a change breaks the cycle
+// the expressions on it and over it follow their inputs again, quietly; a
+// change that leaves the cycle as it is reports nothing new.
+TEST_F(DefineTest, AStoredCycleRecoversOnceAChangeBreaksIt)
+{
+    struct {
+        const char* what;
+        std::function<void()> change;
+        double p, q, r;
+    } const rows[] = {
+        {":def p 5", [this] { ASSERT_TRUE(Define("p", "5")); }, 5, 6, 60},
+        {":def q 7", [this] { ASSERT_TRUE(Define("q", "7")); }, 8, 7, 70},
+        {"p = 3", [this] { Calculate("p = 3"); }, 3, 4, 40},
+        {":del p",
+         [this] {
+             theVariables.Remove("p");
+             Calculate("0");
+         },
+         0, 1, 10},
+        {"unrelated changes, then :def p x",
+         [this] {
+             ASSERT_TRUE(Define("other", "1"));
+             Calculate("x = 2");
+             ASSERT_TRUE(Define("p", "x"));
+         },
+         2, 3, 30},
+    };
+    for (const auto& row : rows) {
+        RemoveUserVariablesForTest();
+        m_messages.Clear();
+        for (auto [name, text] : {std::pair{"p", "q + 1"}, {"q", "p + 1"}, {"r", "q * 10"}}) {
+            auto* variable = new CVariable(false);
+            variable->SetExpression(text);
+            theVariables.SetAt(name, variable);
+        }
+        // What Load does once it has read them.
+        EXPECT_EQ(theVariables.BuildDependenciesTolerant(), 1u) << row.what;
+        theVariables.RecomputeAll();
+        EXPECT_EQ(m_messages.Texts(), kCyclic) << row.what;
+        // Changes that leave the cycle as it is.
+        m_messages.Clear();
+        Calculate("s = 4");
+        ASSERT_TRUE(Define("t", "s + r"));
+        EXPECT_TRUE(m_messages.Texts().empty()) << row.what;
+
+        row.change();
+        EXPECT_TRUE(m_messages.Texts().empty()) << row.what;
+        EXPECT_EQ(theVariables.GetValue("p"), row.p) << row.what;
+        EXPECT_EQ(Value("q"), row.q) << row.what;
+        EXPECT_EQ(Value("r"), row.r) << row.what;
+        EXPECT_EQ(Value("t"), 4 + row.r) << row.what;
+        for (const char* name : {"q", "r"})
+            EXPECT_FALSE(theVariables.Lookup(name)->m_bAnalysisFailed) << row.what << " " << name;
+        // Recovered for good: a later calculation recomputes them.
+        Calculate("s = 5");
+        EXPECT_EQ(Value("t"), 5 + row.r) << row.what;
+        EXPECT_TRUE(m_messages.Texts().empty()) << row.what;
+    }
+}
+
+// A stored expression that fails for its own text (an assignment, text that
+// does not parse) fails whatever else changes: it stays left out, silently.
+TEST_F(DefineTest, AStoredExpressionThatFailsForItsOwnTextStaysLeftOut)
+{
+    for (auto [name, text] : {std::pair{"set", "z = p"}, {"bad", "p +"}, {"p", "bad + set"}}) {
+        auto* variable = new CVariable(false);
+        variable->SetExpression(text);
+        theVariables.SetAt(name, variable);
+    }
+    EXPECT_EQ(theVariables.BuildDependenciesTolerant(), 2u);
+    theVariables.RecomputeAll();
+    m_messages.Clear();
+    ASSERT_TRUE(Define("p", "2"));
+    Calculate("p = 3");
+    theVariables.Remove("p");
+    Calculate("1");
+    EXPECT_TRUE(m_messages.Texts().empty());
+    EXPECT_TRUE(theVariables.Lookup("set")->m_bAnalysisFailed);
+    EXPECT_TRUE(theVariables.Lookup("bad")->m_bAnalysisFailed);
+    EXPECT_EQ(theVariables.Lookup("z"), nullptr);
 }
 
 } // namespace
