@@ -6,6 +6,26 @@
 #include "engine/settings.h"
 #include "store/var.h"
 
+namespace {
+
+// The variable a trial or a commit defines, told to the graph for the length
+// of its analysis.
+class CDefinedScope {
+public:
+    CDefinedScope(CExpressionGraph& graph, const CVariable* variable) : m_graph(graph)
+    {
+        m_graph.SetDefined(variable);
+    }
+    ~CDefinedScope() { m_graph.SetDefined(nullptr); }
+    CDefinedScope(const CDefinedScope&) = delete;
+    CDefinedScope& operator=(const CDefinedScope&) = delete;
+
+private:
+    CExpressionGraph& m_graph;
+};
+
+} // namespace
+
 std::string CVariableTable::DescribeVariable(const void* variable)
 {
     const auto* pVariable = static_cast<const CVariable*>(variable);
@@ -56,6 +76,7 @@ bool CVariableTable::TryDefineExpression(std::string_view name, std::string_view
     auto restoreStray = [&] { m_graph.RestoreStrayReferences(stray); };
     bool bSucceeded = true;
     try {
+        CDefinedScope defined(m_graph, trial.get());
         m_graph.RunAnalysis(false, nullptr, CExpressionGraph::Failure::Restore);
     } catch (const CAnalysisAbort&) {
         bSucceeded = false;
@@ -83,6 +104,7 @@ bool CVariableTable::DefineExpression(std::string_view name, std::string_view te
     variable->m_nBaseOut = g_nBaseOut;
     m_graph.NoteDefinition();
     try {
+        CDefinedScope defined(m_graph, variable);
         BuildDependencies();
     } catch (const CAnalysisAbort&) {
         return false;

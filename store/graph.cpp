@@ -544,10 +544,16 @@ void CExpressionGraph::TraceFrom(std::uint32_t nRoot, bool bTolerant, std::size_
     auto visit = [&](std::uint32_t nWalk, CVariable* variable) {
         std::uint8_t nMarks = m_walkMarks[nWalk];
         if (nMarks & MARK_VISITING) {
-            // Named after the expression whose reference closes the cycle.
+            // Named after the variable being defined when the cycle runs
+            // through it, else after the expression whose reference closes it.
+            const CVariable* named = m_trace.back().pVariable;
+            if (m_pDefined != nullptr &&
+                std::any_of(m_trace.begin(), m_trace.end(), [&](const CTraceFrame& frame) {
+                    return frame.pVariable == m_pDefined;
+                }))
+                named = m_pDefined;
             {
-                CMessageSubjectScope subject(&CVariableTable::DescribeVariable,
-                                             m_trace.back().pVariable);
+                CMessageSubjectScope subject(&CVariableTable::DescribeVariable, named);
                 AfxMessageBox(IDS_EXPRESSION_CYCLIC, MB_OK);
             }
             if (!bTolerant) throw CAnalysisAbort(CAnalysisAbort::Cause::Refused);

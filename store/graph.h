@@ -61,6 +61,10 @@ public:
     void ClearAnalysisFailures();
     // A definition was committed: a cycle left out may be broken now.
     void NoteDefinition() { m_bCycleMayBreak = true; }
+    // The variable a trial or a commit defines, for as long as it runs (null
+    // otherwise): a cycle through it is reported as its own, wherever the
+    // walk closed it.
+    void SetDefined(const CVariable* variable) { m_pDefined = variable; }
     // A read of the engine while an expression is analysed (definition mode).
     double GetValueForAnalysis(std::string_view name);
     // A read of the engine while an expression is recomputed: true, with its
@@ -164,6 +168,7 @@ private:
     // an expression changed, left or was defined since.
     bool m_bCyclesLeftOut = false;
     bool m_bCycleMayBreak = false;
+    const CVariable* m_pDefined = nullptr;
 
     // For each place of m_walk (or the first places, when expressions joined
     // at the end since), its references in the order of its set.  Two flags

@@ -60,10 +60,13 @@ TEST_F(DefineTest, CyclesAreRefusedOnceAndLeaveTheTableAsItWas)
         const char* setup[2][2];
         const char* name;
         const char* text;
+        int kind = VARKIND_VARIABLE; // what a is before and after
+        double value = 7.0;
     } const rows[] = {
         {{{nullptr, nullptr}, {nullptr, nullptr}}, "a", "a + 1"},
         {{{"b", "a * 2"}, {nullptr, nullptr}}, "a", "b"},
         {{{"b", "c + 1"}, {"c", "a - 1"}}, "a", "b / 2"},
+        {{{"a", "1"}, {"b", "a + 1"}}, "a", "b", VARKIND_EXPRESSION, 1.0},
     };
     for (const auto& row : rows) {
         RemoveUserVariablesForTest();
@@ -77,9 +80,11 @@ TEST_F(DefineTest, CyclesAreRefusedOnceAndLeaveTheTableAsItWas)
         EXPECT_FALSE(theVariables.TryDefineExpression(row.name, row.text)) << row.text;
         EXPECT_EQ(m_messages.Texts(), kCyclic) << row.text;
         EXPECT_EQ(m_messages.m_messages[0].nID, static_cast<unsigned>(IDS_EXPRESSION_CYCLIC));
+        // About the variable being defined, wherever the walk closed the cycle.
+        EXPECT_EQ(m_messages.m_messages[0].strSubject, "a") << row.text;
         EXPECT_EQ(theVariables.GetCount(), count);
-        EXPECT_EQ(Kind("a"), VARKIND_VARIABLE) << row.text;
-        EXPECT_EQ(Value("a"), 7.0) << row.text;
+        EXPECT_EQ(Kind("a"), row.kind) << row.text;
+        EXPECT_EQ(Value("a"), row.value) << row.text;
         EXPECT_EQ(theVariables.m_pCurrent, nullptr);
         EXPECT_FALSE(theVariables.m_bDefining);
     }
