@@ -37,6 +37,14 @@ std::string CVariableTable::DescribeVariable(const void* variable)
 
 void CVariableTable::RecomputeAll()
 {
+    if (m_bLimited)
+        m_graph.RecomputeChanged();
+    else
+        RecomputeEverything();
+}
+
+void CVariableTable::RecomputeEverything()
+{
     m_graph.RecomputeAll();
 }
 
@@ -55,6 +63,9 @@ std::size_t CVariableTable::BuildDependenciesTolerant()
 
 bool CVariableTable::TryDefineExpression(std::string_view name, std::string_view text)
 {
+    // What the graph cannot decide alone, or refuses, the full trial decides
+    // and reports.
+    if (m_bLimited && m_graph.TryDefinition(name, text)) return true;
     CVariable* previous = Lookup(name);
     auto trial = std::make_unique<CVariable>(false);
     trial->SetExpression(text);
@@ -103,6 +114,10 @@ bool CVariableTable::DefineExpression(std::string_view name, std::string_view te
     variable->m_nBaseIn = g_nBaseIn;
     variable->m_nBaseOut = g_nBaseOut;
     m_graph.NoteDefinition();
+    if (m_bLimited && m_graph.AnalyseDefinition(variable)) {
+        RecomputeAll();
+        return true;
+    }
     try {
         CDefinedScope defined(m_graph, variable);
         BuildDependencies();

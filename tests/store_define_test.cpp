@@ -275,7 +275,7 @@ TEST_F(DefineTest, RecomputationUsesTheVariablesOwnBasesAndRestoresTheGlobalOnes
     h->m_nBaseOut = 2;
     g_nBaseIn = 10;
     g_nBaseOut = 16;
-    theVariables.RecomputeAll();
+    theVariables.RecomputeEverything(); // the fields were set behind the table's back
     EXPECT_EQ(h->GetValue(), 17.0);
     EXPECT_EQ(g_nBaseIn, 10);
     EXPECT_EQ(g_nBaseOut, 16);
@@ -290,7 +290,7 @@ TEST_F(DefineTest, ARecomputationThatFailsKeepsThePreviousValue)
     h->m_nBaseIn = 10; // as a hand-edited profile could give it: "1f" no longer reads
     h->m_dValue = 5.0;
     m_messages.Clear();
-    theVariables.RecomputeAll();
+    theVariables.RecomputeEverything(); // the fields were set behind the table's back
     EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"文法が違います"});
     EXPECT_EQ(h->GetValue(), 5.0);
     EXPECT_EQ(h->GetKind(), VARKIND_EXPRESSION);
@@ -324,7 +324,7 @@ TEST_F(DefineTest, MessagesAboutAnExpressionNameItsVariable)
     g_nBaseIn = 10;
     theVariables.Lookup("h")->m_nBaseIn = 10; // "1f" no longer reads
     m_messages.Clear();
-    Calculate("1");
+    theVariables.RecomputeEverything(); // the field was set behind the table's back
     ASSERT_EQ(m_messages.m_messages.size(), 1u);
     EXPECT_EQ(m_messages.m_messages[0].strSubject, "h");
 
