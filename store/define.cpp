@@ -6,6 +6,26 @@
 #include "engine/settings.h"
 #include "store/var.h"
 
+namespace {
+
+// The variable a trial or a commit defines, told to the graph for the length
+// of its analysis.
+class CDefinedScope {
+public:
+    CDefinedScope(CExpressionGraph& graph, const CVariable* variable) : m_graph(graph)
+    {
+        m_graph.SetDefined(variable);
+    }
+    ~CDefinedScope() { m_graph.SetDefined(nullptr); }
+    CDefinedScope(const CDefinedScope&) = delete;
+    CDefinedScope& operator=(const CDefinedScope&) = delete;
+
+private:
+    CExpressionGraph& m_graph;
+};
+
+} // namespace
+
 std::string CVariableTable::DescribeVariable(const void* variable)
 {
     const auto* pVariable = static_cast<const CVariable*>(variable);
@@ -16,6 +36,14 @@ std::string CVariableTable::DescribeVariable(const void* variable)
 }
 
 void CVariableTable::RecomputeAll()
+{
+    if (m_bLimited)
+        m_graph.RecomputeChanged();
+    else
+        RecomputeEverything();
+}
+
+void CVariableTable::RecomputeEverything()
 {
     m_graph.RecomputeAll();
 }
@@ -35,6 +63,9 @@ std::size_t CVariableTable::BuildDependenciesTolerant()
 
 bool CVariableTable::TryDefineExpression(std::string_view name, std::string_view text)
 {
+    // What the graph cannot decide alone, or refuses, the full trial decides
+    // and reports.
+    if (m_bLimited && m_graph.TryDefinition(name, text)) return true;
     CVariable* previous = Lookup(name);
     auto trial = std::make_unique<CVariable>(false);
     trial->SetExpression(text);
@@ -56,6 +87,7 @@ bool CVariableTable::TryDefineExpression(std::string_view name, std::string_view
     auto restoreStray = [&] { m_graph.RestoreStrayReferences(stray); };
     bool bSucceeded = true;
     try {
+        CDefinedScope defined(m_graph, trial.get());
         m_graph.RunAnalysis(false, nullptr, CExpressionGraph::Failure::Restore);
     } catch (const CAnalysisAbort&) {
         bSucceeded = false;
@@ -81,7 +113,13 @@ bool CVariableTable::DefineExpression(std::string_view name, std::string_view te
     // same bases: the expression is recomputed as it was tried.
     variable->m_nBaseIn = g_nBaseIn;
     variable->m_nBaseOut = g_nBaseOut;
+    m_graph.NoteDefinition();
+    if (m_bLimited && m_graph.AnalyseDefinition(variable)) {
+        RecomputeAll();
+        return true;
+    }
     try {
+        CDefinedScope defined(m_graph, variable);
         BuildDependencies();
     } catch (const CAnalysisAbort&) {
         return false;

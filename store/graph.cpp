@@ -43,6 +43,19 @@ private:
     int m_nBaseIn, m_nBaseOut;
 };
 
+// Holds back the messages shown while it lives.
+class CQuietScope {
+public:
+    CQuietScope() : m_pPrevious(SetMessageLayer(&m_silent)) {}
+    ~CQuietScope() { SetMessageLayer(m_pPrevious); }
+    CQuietScope(const CQuietScope&) = delete;
+    CQuietScope& operator=(const CQuietScope&) = delete;
+
+private:
+    CSilentMessageLayer m_silent;
+    CMessageLayer* m_pPrevious;
+};
+
 bool TakesPartInWalks(const CVariable* variable)
 {
     return variable->HasExpression() && !variable->m_bAnalysisFailed;
@@ -85,7 +98,9 @@ void CExpressionGraph::NoteStrayReferences(std::uint32_t nSlot)
 void CExpressionGraph::NoteExpressionChanged(std::uint32_t nSlot, bool bHasExpression)
 {
     const CEntry& entry = m_table.m_entries[nSlot];
+    m_bCycleMayBreak = true;
     if (bHasExpression) {
+        NoteTextChanged(nSlot);
         if (entry.nWalk == NO_SLOT) m_joined.push_back(nSlot);
         m_bWalkStale = true;
     } else {
@@ -107,6 +122,7 @@ void CExpressionGraph::NoteReferencesChanged(const CVariable* variable)
 
 void CExpressionGraph::NoteVariableLeft(const CEntry& entry)
 {
+    m_bCycleMayBreak = true;
     if (entry.nWalk != NO_SLOT) MarkRowStale(entry.nWalk); // whoever comes next has its own set
     NoteLeaving(entry);
     ForgetBindingsTo(entry);
@@ -136,6 +152,14 @@ void CExpressionGraph::Clear()
     m_bBindingsValid = false;
     m_bRowsMatch = false;
     ++m_nRefStamp;
+    m_bCyclesLeftOut = false;
+    m_bCycleMayBreak = false;
+    m_bExact = false;
+    m_pending.clear();
+    m_readers.clear();
+    m_bReadersValid = false;
+    m_changed.clear();
+    m_bChangedAll = true;
 }
 
 void CExpressionGraph::ClearAnalysisFailures()
@@ -373,12 +397,23 @@ void CExpressionGraph::RunAnalysis(bool bTolerant, std::size_t* pnFailed, Failur
             graph.ClearVisitMarks();
             graph.m_table.m_bDefining = false;
             graph.m_table.m_pCurrent = nullptr;
+            graph.m_bReadersValid = false; // the sets are made anew, or put back
         }
     } scope{*this};
+    m_bExact = false;
 
     m_table.m_bDefining = true;
     m_trace.clear();
     PrepareWalk();
+    if (bTolerant) {
+        // Every expression not left out for its own text is looked at now;
+        // those that come back, or are left out now, are recomputed (or
+        // not) whatever changed.
+        m_bCyclesLeftOut = false;
+        m_bCycleMayBreak = false;
+        m_changed.clear();
+        m_bChangedAll = true;
+    }
     // Plain variables have no references, but for those definition mode
     // noted for them, and no marks that a walk would look at.
     for (std::uint32_t nSlot : m_stray) {
@@ -446,6 +481,9 @@ void CExpressionGraph::RunAnalysis(bool bTolerant, std::size_t* pnFailed, Failur
     }
     m_bBindingsValid = true;
     m_bRowsMatch = true;
+    // Every expression that takes part was analysed as it stands.
+    m_bExact = true;
+    m_pending.clear();
 }
 
 bool CExpressionGraph::EvaluateForAnalysis(std::uint32_t nWalk, CVariable* variable, bool bTolerant)
@@ -503,6 +541,7 @@ bool CExpressionGraph::EvaluateForAnalysis(std::uint32_t nWalk, CVariable* varia
     }
     if (m_bUnchanged && m_nMatched != variable->m_references.size())
         KeepOldReferences(); // it read fewer names than last time
+    variable->m_nAnalysed = variable->m_nChanged;
     return true;
 }
 
@@ -535,10 +574,16 @@ void CExpressionGraph::TraceFrom(std::uint32_t nRoot, bool bTolerant, std::size_
     auto visit = [&](std::uint32_t nWalk, CVariable* variable) {
         std::uint8_t nMarks = m_walkMarks[nWalk];
         if (nMarks & MARK_VISITING) {
-            // Named after the expression whose reference closes the cycle.
+            // Named after the variable being defined when the cycle runs
+            // through it, else after the expression whose reference closes it.
+            const CVariable* named = m_trace.back().pVariable;
+            if (m_pDefined != nullptr &&
+                std::any_of(m_trace.begin(), m_trace.end(), [&](const CTraceFrame& frame) {
+                    return frame.pVariable == m_pDefined;
+                }))
+                named = m_pDefined;
             {
-                CMessageSubjectScope subject(&CVariableTable::DescribeVariable,
-                                             m_trace.back().pVariable);
+                CMessageSubjectScope subject(&CVariableTable::DescribeVariable, named);
                 AfxMessageBox(IDS_EXPRESSION_CYCLIC, MB_OK);
             }
             if (!bTolerant) throw CAnalysisAbort(CAnalysisAbort::Cause::Refused);
@@ -547,6 +592,8 @@ void CExpressionGraph::TraceFrom(std::uint32_t nRoot, bool bTolerant, std::size_
             m_walkMarks[closing.nWalk] &= static_cast<std::uint8_t>(~MARK_VISITING);
             m_trace.pop_back();
             fail(closing.nWalk, closing.pVariable);
+            closing.pVariable->m_bFailedInCycle = true;
+            m_bCyclesLeftOut = true;
             return;
         }
         if ((nMarks & (MARK_PART | MARK_EVALUATED)) != MARK_PART)
@@ -582,8 +629,25 @@ void CExpressionGraph::AskForInputValues(const CRef* refs, std::size_t nCount) c
         if (refs[i].nWalk < m_walkValues.size()) PrefetchLine(&m_walkValues[refs[i].nWalk]);
 }
 
+bool CExpressionGraph::RetryCycles()
+{
+    if (!m_bCyclesLeftOut || !m_bCycleMayBreak) return false;
+    PrepareWalk();
+    for (CVariable* variable : m_walkVariables)
+        if (variable->m_bFailedInCycle) {
+            variable->m_bFailedInCycle = false;
+            variable->m_bAnalysisFailed = false;
+        }
+    // A cycle that is still there was reported when it was first left out.
+    CQuietScope quiet;
+    std::size_t nFailed = 0;
+    RunAnalysis(true, &nFailed, Failure::Clear);
+    return true;
+}
+
 void CExpressionGraph::RecomputeAll()
 {
+    RetryCycles();
     PrepareReferences();
     std::uint32_t nCount = static_cast<std::uint32_t>(m_walk.size());
     m_walkMarks.resize(nCount);
@@ -597,6 +661,8 @@ void CExpressionGraph::RecomputeAll()
     // analysis): the lists stay as they are until the walk ends.
     for (std::uint32_t nWalk = 0; nWalk < nCount; ++nWalk)
         if (m_walkMarks[nWalk] == MARK_PART) RecomputeFrom(nWalk);
+    m_changed.clear();
+    m_bChangedAll = false;
 }
 
 void CExpressionGraph::RecomputeFrom(std::uint32_t nRoot)
@@ -658,4 +724,219 @@ bool CExpressionGraph::ReadHinted(std::string_view name, double& value)
     else
         value = ref.pVariable != nullptr ? ref.pVariable->GetValue() : 0.0;
     return true;
+}
+
+// The limited work.
+
+void CExpressionGraph::NoteNameChanged(std::string_view name)
+{
+    if (m_bChangedAll) return;
+    // More names than a walk over everything would cost to follow.
+    if (m_changed.size() > 1024 + m_table.m_nCount / 4) {
+        m_changed.clear();
+        m_bChangedAll = true;
+        return;
+    }
+    m_changed.emplace_back(name);
+}
+
+void CExpressionGraph::NoteTextChanged(std::uint32_t nSlot)
+{
+    if (!m_bExact) return; // the next full analysis looks at every expression
+    if (m_pending.size() > 64) {
+        m_bExact = false;
+        m_pending.clear();
+        return;
+    }
+    m_pending.push_back(nSlot);
+}
+
+bool CExpressionGraph::IsExact(const CVariable* except)
+{
+    if (!m_bExact || (m_bCyclesLeftOut && m_bCycleMayBreak)) return false;
+    for (std::uint32_t nSlot : m_stray)
+        if (m_table.m_entries[nSlot].bStrayReferences) return false;
+    std::erase_if(m_pending, [&](std::uint32_t nSlot) {
+        if (nSlot >= m_table.m_entries.size()) return true;
+        const CEntry& entry = m_table.m_entries[nSlot];
+        if (!entry.bUsed || !entry.bAttached) return true;
+        const CVariable* variable = entry.pVariable;
+        return !TakesPartInWalks(variable) || variable->m_nAnalysed == variable->m_nChanged;
+    });
+    for (std::uint32_t nSlot : m_pending)
+        if (m_table.m_entries[nSlot].pVariable != except) return false;
+    return true;
+}
+
+void CExpressionGraph::PrepareReaders()
+{
+    if (m_bReadersValid) return;
+    m_readers.clear();
+    for (std::uint32_t nSlot = 0; nSlot < m_table.m_entries.size(); ++nSlot) {
+        const CEntry& entry = m_table.m_entries[nSlot];
+        if (!entry.bUsed || !entry.bAttached || !TakesPartInWalks(entry.pVariable)) continue;
+        for (const std::string& name : entry.pVariable->m_references)
+            m_readers[name].push_back(nSlot);
+    }
+    m_bReadersValid = true;
+}
+
+template <class Fn> void CExpressionGraph::ForEachReader(const std::string& name, Fn fn)
+{
+    auto found = m_readers.find(name);
+    if (found == m_readers.end()) return;
+    std::vector<std::uint32_t>& readers = found->second;
+    for (std::size_t i = 0; i < readers.size();) {
+        std::uint32_t nSlot = readers[i];
+        const CEntry* entry =
+            nSlot < m_table.m_entries.size() ? &m_table.m_entries[nSlot] : nullptr;
+        if (entry == nullptr || !entry->bUsed || !entry->bAttached ||
+            !TakesPartInWalks(entry->pVariable) || !entry->pVariable->m_references.Contains(name)) {
+            readers[i] = readers.back(); // it reads the name no longer
+            readers.pop_back();
+            continue;
+        }
+        fn(nSlot);
+        ++i;
+    }
+    if (readers.empty()) m_readers.erase(found);
+}
+
+bool CExpressionGraph::ReadersMeet(const std::string& name, std::uint32_t nSkip,
+                                   const CNameSet& names)
+{
+    if (names.Contains(name)) return true;
+    PrepareReaders();
+    m_slotReached.resize(m_table.m_entries.size());
+    std::uint64_t nStamp = ++m_nSlotStamp;
+    std::vector<std::uint32_t> reached;
+    bool bMet = false;
+    auto reach = [&](std::uint32_t nSlot) {
+        if (nSlot == nSkip || m_slotReached[nSlot] == nStamp) return;
+        m_slotReached[nSlot] = nStamp;
+        reached.push_back(nSlot);
+        if (names.Contains(m_table.m_entries[nSlot].strName)) bMet = true;
+    };
+    ForEachReader(name, reach);
+    for (std::size_t i = 0; i < reached.size() && !bMet; ++i) {
+        std::string reader = m_table.m_entries[reached[i]].strName;
+        ForEachReader(reader, reach);
+    }
+    return bMet;
+}
+
+bool CExpressionGraph::EvaluateQuietly(CVariable* variable)
+{
+    CQuietScope quiet;
+    struct CScope {
+        CExpressionGraph& graph;
+        ~CScope()
+        {
+            graph.m_table.m_bDefining = false;
+            graph.m_table.m_pCurrent = nullptr;
+        }
+    } scope{*this};
+    m_table.m_bDefining = true;
+    m_table.m_pCurrent = variable;
+    CBaseScope bases(variable->m_nBaseIn, variable->m_nBaseOut);
+    const std::string& text = variable->m_strExpression;
+    try {
+        return EvaluateExpression(text.data(), text.size()) != nullptr;
+    } catch (const CAnalysisAbort&) {
+        return false; // an assignment
+    }
+}
+
+bool CExpressionGraph::TryDefinition(std::string_view name, std::string_view text)
+{
+    if (!IsExact(nullptr)) return false;
+    CVariable trial(false);
+    trial.SetExpression(text);
+    trial.m_nBaseIn = g_nBaseIn;
+    trial.m_nBaseOut = g_nBaseOut;
+    if (!EvaluateQuietly(&trial)) return false;
+    return !ReadersMeet(std::string(name), m_table.FindSlot(name, HashVariableName(name)),
+                        trial.m_references);
+}
+
+bool CExpressionGraph::AnalyseDefinition(CVariable* variable)
+{
+    if (variable->m_pTable != &m_table || !IsExact(variable)) return false;
+    variable->ResetAnalysis();
+    if (!EvaluateQuietly(variable)) return false;
+    std::uint32_t nSlot = variable->m_nEntry;
+    if (ReadersMeet(m_table.m_entries[nSlot].strName, nSlot, variable->m_references)) return false;
+    variable->m_nAnalysed = variable->m_nChanged;
+    for (const std::string& name : variable->m_references) {
+        std::vector<std::uint32_t>& readers = m_readers[name];
+        if (readers.empty() || readers.back() != nSlot) readers.push_back(nSlot);
+    }
+    return true;
+}
+
+void CExpressionGraph::RecomputeChanged()
+{
+    if (RetryCycles() || m_bChangedAll || !IsExact(nullptr)) {
+        RecomputeAll();
+        return;
+    }
+    PrepareReaders();
+    const std::size_t nSlots = m_table.m_entries.size();
+    m_slotReached.resize(nSlots);
+    m_slotDone.resize(nSlots);
+    const std::uint64_t nStamp = ++m_nSlotStamp;
+    // What reads a changed name, directly or through others; the variable
+    // under a changed name too, when it was (re)defined.
+    std::vector<std::uint32_t> affected;
+    auto reach = [&](std::uint32_t nSlot) {
+        if (m_slotReached[nSlot] == nStamp) return;
+        m_slotReached[nSlot] = nStamp;
+        affected.push_back(nSlot);
+    };
+    std::vector<std::string> changed;
+    changed.swap(m_changed);
+    changed.emplace_back("_result");
+    for (const std::string& name : changed) {
+        std::uint32_t nSlot = m_table.FindSlot(name, HashVariableName(name));
+        if (nSlot != NO_SLOT && m_table.m_entries[nSlot].bAttached &&
+            TakesPartInWalks(m_table.m_entries[nSlot].pVariable))
+            reach(nSlot);
+        ForEachReader(name, reach);
+    }
+    for (std::size_t i = 0; i < affected.size(); ++i) {
+        std::string name = m_table.m_entries[affected[i]].strName;
+        ForEachReader(name, reach);
+    }
+    // The order of the full walk: from each in slot order, its inputs first.
+    std::sort(affected.begin(), affected.end());
+    struct CFrame {
+        std::uint32_t nSlot;
+        std::size_t nNext;
+    };
+    std::vector<CFrame> trace;
+    for (std::uint32_t nRoot : affected) {
+        if (m_slotDone[nRoot] == nStamp) continue;
+        m_slotDone[nRoot] = nStamp;
+        trace.push_back({nRoot, 0});
+        while (!trace.empty()) {
+            CFrame& top = trace.back();
+            CVariable* variable = m_table.m_entries[top.nSlot].pVariable;
+            if (top.nNext < variable->m_references.size()) {
+                const std::string& name = variable->m_references[top.nNext++];
+                std::uint32_t nSlot = m_table.FindSlot(name, HashVariableName(name));
+                if (nSlot == NO_SLOT || m_slotReached[nSlot] != nStamp ||
+                    m_slotDone[nSlot] == nStamp)
+                    continue;
+                m_slotDone[nSlot] = nStamp;
+                trace.push_back({nSlot, 0});
+                continue;
+            }
+            trace.pop_back();
+            CBaseScope bases(variable->m_nBaseIn, variable->m_nBaseOut);
+            CMessageSubjectScope subject(&CVariableTable::DescribeVariable, variable);
+            const std::string& text = variable->m_strExpression;
+            if (const double* value = EvaluateExpression(text.data(), text.size()))
+                variable->m_dValue = *value;
+        }
+    }
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -56,9 +57,39 @@ public:
     void RunAnalysis(bool bTolerant, std::size_t* pnFailed, Failure failure);
     // Re-evaluates every expression once, after the expressions it reads.
     void RecomputeAll();
+
+    // The work of a line, a trial and a commit, limited to what they touch.
+    // Each falls back to the full walks above when the graph cannot tell
+    // what changed (an expression not analysed since its text changed, a
+    // failed analysis, more changes than a walk over everything would cost)
+    // and whenever the full walks would show a message, so that outputs and
+    // messages are theirs.
+    //
+    // Recomputes the expressions that read, directly or through other
+    // expressions, a name that changed since the last recomputation, in the
+    // order RecomputeAll evaluates them.
+    void RecomputeChanged();
+    // The trial of name = text under the bases in force: true when it
+    // succeeds; false when it cannot be decided here (the caller runs the
+    // full trial, which shows why).  Nothing changes.
+    bool TryDefinition(std::string_view name, std::string_view text);
+    // Analyses variable, just given its definition, and checks it for a
+    // cycle: true when it is accepted, its references noted; false when
+    // the caller must run the full analysis.
+    bool AnalyseDefinition(CVariable* variable);
+    // A name was assigned, defined, deleted, or given another variable.
+    void NoteNameChanged(std::string_view name);
+    // The expression of the variable at nSlot was set: it needs an analysis.
+    void NoteTextChanged(std::uint32_t nSlot);
     // Clears m_bAnalysisFailed on every expression variable, so that the
     // next analysis tries them all again.
     void ClearAnalysisFailures();
+    // A definition was committed: a cycle left out may be broken now.
+    void NoteDefinition() { m_bCycleMayBreak = true; }
+    // The variable a trial or a commit defines, for as long as it runs (null
+    // otherwise): a cycle through it is reported as its own, wherever the
+    // walk closed it.
+    void SetDefined(const CVariable* variable) { m_pDefined = variable; }
     // A read of the engine while an expression is analysed (definition mode).
     double GetValueForAnalysis(std::string_view name);
     // A read of the engine while an expression is recomputed: true, with its
@@ -140,6 +171,22 @@ private:
     // graph they lie anywhere in m_walkValues, and the parse hides the wait.
     void AskForInputValues(const CRef* refs, std::size_t nCount) const;
     void RecomputeFrom(std::uint32_t nRoot);
+    // For the limited work: whether every expression that takes part was
+    // analysed as it stands, and the readers of each name.
+    bool IsExact(const CVariable* except);
+    void PrepareReaders();
+    // The expressions that read name, as the readers index has them, each
+    // checked; fn(slot) for each.
+    template <class Fn> void ForEachReader(const std::string& name, Fn fn);
+    // Whether the variables that read name, directly or through others (the
+    // variable at nSkip left out), include one whose name is in names.
+    bool ReadersMeet(const std::string& name, std::uint32_t nSkip, const CNameSet& names);
+    // Evaluates variable's text in definition mode with messages held back;
+    // false when it failed.
+    bool EvaluateQuietly(CVariable* variable);
+    // Analyses the expressions left out for a cycle again, quietly, when the
+    // table changed since in a way that may have broken the cycle.
+    bool RetryCycles();
     void EvaluateForRecompute(const CTraceFrame& frame, const CRefRow& row);
 
     // The expression variables' slots in slot order, as of the last
@@ -155,6 +202,28 @@ private:
     bool m_bWalkStale = false;
     std::uint32_t m_nFirstLeft = NO_SLOT;
     std::vector<std::uint32_t> m_stray; // slots with bStrayReferences set
+    // An expression was left out for a cycle by the last tolerant analysis;
+    // an expression changed, left or was defined since.
+    bool m_bCyclesLeftOut = false;
+    bool m_bCycleMayBreak = false;
+    const CVariable* m_pDefined = nullptr;
+
+    // The limited work.  m_bExact: the last analysis succeeded and no
+    // expression changed since but those in m_pending (checked on use).
+    // m_readers: for each name, the slots of the expressions that read it,
+    // a few perhaps no longer (checked on use); m_bReadersValid false when
+    // it must be made anew.  m_changed: the names changed since the last
+    // recomputation, m_bChangedAll when they are too many to list.
+    bool m_bExact = false;
+    std::vector<std::uint32_t> m_pending;
+    std::unordered_map<std::string, std::vector<std::uint32_t>> m_readers;
+    bool m_bReadersValid = false;
+    std::vector<std::string> m_changed;
+    bool m_bChangedAll = true;
+    // Stamps of one limited walk for each slot: reached, evaluated.
+    std::vector<std::uint64_t> m_slotReached;
+    std::vector<std::uint64_t> m_slotDone;
+    std::uint64_t m_nSlotStamp = 0;
 
     // For each place of m_walk (or the first places, when expressions joined
     // at the end since), its references in the order of its set.  Two flags

@@ -42,9 +42,12 @@ void CVariable::SetValue(double value)
     m_nChanged = ++s_nChangeStamp;
     m_bHasExpression = false;
     m_bAnalysisFailed = false;
+    m_bFailedInCycle = false;
     m_strExpression.clear();
     m_references.clear();
-    if (bHadExpression && m_pTable != nullptr) m_pTable->OnExpressionChanged(this);
+    if (m_pTable == nullptr) return;
+    if (bHadExpression) m_pTable->OnExpressionChanged(this);
+    m_pTable->OnValueSet(this);
 }
 
 void CVariable::SetExpression(std::string_view text)
@@ -52,9 +55,13 @@ void CVariable::SetExpression(std::string_view text)
     bool bHadExpression = m_bHasExpression;
     m_bHasExpression = true;
     m_bAnalysisFailed = false;
+    m_bFailedInCycle = false;
     m_strExpression.assign(text);
     m_nChanged = ++s_nChangeStamp;
-    if (!bHadExpression && m_pTable != nullptr) m_pTable->OnExpressionChanged(this);
+    if (m_pTable == nullptr) return;
+    if (!bHadExpression) m_pTable->OnExpressionChanged(this);
+    m_pTable->OnValueSet(this);
+    m_pTable->OnTextChanged(this);
 }
 
 const std::string& CVariable::GetExpression() const { return m_strExpression; }
@@ -173,6 +180,16 @@ void CVariableTable::OnExpressionChanged(CVariable* variable)
     m_graph.NoteExpressionChanged(variable->m_nEntry, variable->HasExpression());
 }
 
+void CVariableTable::OnValueSet(CVariable* variable)
+{
+    m_graph.NoteNameChanged(m_entries[variable->m_nEntry].strName);
+}
+
+void CVariableTable::OnTextChanged(CVariable* variable)
+{
+    m_graph.NoteTextChanged(variable->m_nEntry);
+}
+
 void CVariableTable::OnReferencesChanged(CVariable* variable)
 {
     m_graph.NoteReferencesChanged(variable);
@@ -185,6 +202,7 @@ void CVariableTable::OnDestroyed(CVariable* variable)
     CEntry& entry = m_entries[variable->m_nEntry];
     entry.bAttached = false;
     entry.bStrayReferences = false;
+    m_graph.NoteNameChanged(entry.strName);
     m_graph.NoteVariableLeft(entry);
 }
 
@@ -201,6 +219,7 @@ void CVariableTable::SetAt(std::string_view name, CVariable* variable)
     if (nSlot != NO_SLOT) {
         if (m_entries[nSlot].pVariable == variable && m_entries[nSlot].bAttached) return;
         ++m_nMembershipVersion;
+        m_graph.NoteNameChanged(name);
         Detach(nSlot);
         m_entries[nSlot].pVariable = variable;
         Attach(nSlot, variable);
@@ -216,6 +235,7 @@ void CVariableTable::SetAt(std::string_view name, CVariable* variable)
     IndexSlot(nSlot);
     ++m_nCount;
     m_graph.NoteNewName();
+    m_graph.NoteNameChanged(name);
     Attach(nSlot, variable);
 }
 
@@ -224,6 +244,7 @@ bool CVariableTable::RemoveKey(std::string_view name)
     std::uint32_t nSlot = FindSlot(name, HashVariableName(name));
     if (nSlot == NO_SLOT) return false;
     ++m_nMembershipVersion;
+    m_graph.NoteNameChanged(name);
     Detach(nSlot);
     UnindexSlot(nSlot);
     CEntry& entry = m_entries[nSlot];

@@ -76,6 +76,13 @@ public:
     // text, so that saving writes it back, but no analysis or recomputation
     // touches it until it is redefined or assigned.
     bool m_bAnalysisFailed = false;
+    // The failure was a cycle that its reference closed: a change elsewhere
+    // may break the cycle, and the next recomputation after such a change
+    // analyses it again (quietly: the cycle was reported once).
+    bool m_bFailedInCycle = false;
+    // m_nChanged when an analysis last accepted the expression: the
+    // references are those of the text as it stands while the two agree.
+    std::uint64_t m_nAnalysed = 0;
     CNameSet m_references; // names the expression read when last analysed
     // When SetValue or SetExpression last changed it (a stamp of
     // LastChangeStamp): what a save merges as this run's own change.
@@ -176,9 +183,19 @@ public:
     // reads, and refuses cycles (message 106) and assignments (109) by
     // throwing CAnalysisAbort after the message was shown.
     void BuildDependencies();
-    // Re-evaluates every expression once, after the expressions it reads,
-    // each under its own bases.  An evaluation that fails keeps the value.
+    // Brings the expressions up to date, each under its own bases: those
+    // that read, directly or through other expressions, a variable assigned,
+    // defined or deleted since the last recomputation, or _result, each once
+    // and after the expressions it reads, in the order RecomputeEverything
+    // evaluates them.  An evaluation that fails keeps the value.
     void RecomputeAll();
+    // Re-evaluates every expression once, after the expressions it reads:
+    // what RecomputeAll amounts to, whatever changed and however (a base or
+    // a value set directly in a variable's fields too).
+    void RecomputeEverything();
+    // False makes trials, commits and recomputations walk every expression
+    // (the tests compare the two).
+    bool m_bLimited = true;
     // Tries name = text as a definition under the bases in force and puts the
     // table back; false (after the reason was shown) when it would fail.  The
     // reference sets of a failed trial are those from before it.  The
@@ -232,6 +249,8 @@ private:
     void Attach(std::uint32_t nSlot, CVariable* variable);
     void Detach(std::uint32_t nSlot);
     void OnExpressionChanged(CVariable* variable);
+    void OnValueSet(CVariable* variable);
+    void OnTextChanged(CVariable* variable);
     void OnReferencesChanged(CVariable* variable);
     void OnDestroyed(CVariable* variable);
 

@@ -3,6 +3,7 @@
 #include "support/fixtures.h"
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 #include "res/resource.h"
@@ -59,10 +60,13 @@ TEST_F(DefineTest, CyclesAreRefusedOnceAndLeaveTheTableAsItWas)
         const char* setup[2][2];
         const char* name;
         const char* text;
+        int kind = VARKIND_VARIABLE; // what a is before and after
+        double value = 7.0;
     } const rows[] = {
         {{{nullptr, nullptr}, {nullptr, nullptr}}, "a", "a + 1"},
         {{{"b", "a * 2"}, {nullptr, nullptr}}, "a", "b"},
         {{{"b", "c + 1"}, {"c", "a - 1"}}, "a", "b / 2"},
+        {{{"a", "1"}, {"b", "a + 1"}}, "a", "b", VARKIND_EXPRESSION, 1.0},
     };
     for (const auto& row : rows) {
         RemoveUserVariablesForTest();
@@ -76,9 +80,11 @@ TEST_F(DefineTest, CyclesAreRefusedOnceAndLeaveTheTableAsItWas)
         EXPECT_FALSE(theVariables.TryDefineExpression(row.name, row.text)) << row.text;
         EXPECT_EQ(m_messages.Texts(), kCyclic) << row.text;
         EXPECT_EQ(m_messages.m_messages[0].nID, static_cast<unsigned>(IDS_EXPRESSION_CYCLIC));
+        // About the variable being defined, wherever the walk closed the cycle.
+        EXPECT_EQ(m_messages.m_messages[0].strSubject, "a") << row.text;
         EXPECT_EQ(theVariables.GetCount(), count);
-        EXPECT_EQ(Kind("a"), VARKIND_VARIABLE) << row.text;
-        EXPECT_EQ(Value("a"), 7.0) << row.text;
+        EXPECT_EQ(Kind("a"), row.kind) << row.text;
+        EXPECT_EQ(Value("a"), row.value) << row.text;
         EXPECT_EQ(theVariables.m_pCurrent, nullptr);
         EXPECT_FALSE(theVariables.m_bDefining);
     }
@@ -269,7 +275,7 @@ TEST_F(DefineTest, RecomputationUsesTheVariablesOwnBasesAndRestoresTheGlobalOnes
     h->m_nBaseOut = 2;
     g_nBaseIn = 10;
     g_nBaseOut = 16;
-    theVariables.RecomputeAll();
+    theVariables.RecomputeEverything(); // the fields were set behind the table's back
     EXPECT_EQ(h->GetValue(), 17.0);
     EXPECT_EQ(g_nBaseIn, 10);
     EXPECT_EQ(g_nBaseOut, 16);
@@ -284,7 +290,7 @@ TEST_F(DefineTest, ARecomputationThatFailsKeepsThePreviousValue)
     h->m_nBaseIn = 10; // as a hand-edited profile could give it: "1f" no longer reads
     h->m_dValue = 5.0;
     m_messages.Clear();
-    theVariables.RecomputeAll();
+    theVariables.RecomputeEverything(); // the fields were set behind the table's back
     EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"文法が違います"});
     EXPECT_EQ(h->GetValue(), 5.0);
     EXPECT_EQ(h->GetKind(), VARKIND_EXPRESSION);
@@ -318,7 +324,7 @@ TEST_F(DefineTest, MessagesAboutAnExpressionNameItsVariable)
     g_nBaseIn = 10;
     theVariables.Lookup("h")->m_nBaseIn = 10; // "1f" no longer reads
     m_messages.Clear();
-    Calculate("1");
+    theVariables.RecomputeEverything(); // the field was set behind the table's back
     ASSERT_EQ(m_messages.m_messages.size(), 1u);
     EXPECT_EQ(m_messages.m_messages[0].strSubject, "h");
 
@@ -466,6 +472,89 @@ TEST_F(DefineTest, TheTolerantAnalysisLeavesOutEachFailingExpressionOnce)
     EXPECT_TRUE(Define("self", "base + 1"));
     EXPECT_FALSE(theVariables.Lookup("self")->m_bAnalysisFailed);
     EXPECT_EQ(Value("self"), 2.0);
+}
+
+// A cycle that two programs saved into one file loads with the cycle reported
+// and the expression that closes it left out.  Once a change breaks the cycle
+// the expressions on it and over it follow their inputs again, quietly; a
+// change that leaves the cycle as it is reports nothing new.
+TEST_F(DefineTest, AStoredCycleRecoversOnceAChangeBreaksIt)
+{
+    struct {
+        const char* what;
+        std::function<void()> change;
+        double p, q, r;
+    } const rows[] = {
+        {":def p 5", [this] { ASSERT_TRUE(Define("p", "5")); }, 5, 6, 60},
+        {":def q 7", [this] { ASSERT_TRUE(Define("q", "7")); }, 8, 7, 70},
+        {"p = 3", [this] { Calculate("p = 3"); }, 3, 4, 40},
+        {":del p",
+         [this] {
+             theVariables.Remove("p");
+             Calculate("0");
+         },
+         0, 1, 10},
+        {"unrelated changes, then :def p x",
+         [this] {
+             ASSERT_TRUE(Define("other", "1"));
+             Calculate("x = 2");
+             ASSERT_TRUE(Define("p", "x"));
+         },
+         2, 3, 30},
+    };
+    for (const auto& row : rows) {
+        RemoveUserVariablesForTest();
+        m_messages.Clear();
+        for (auto [name, text] : {std::pair{"p", "q + 1"}, {"q", "p + 1"}, {"r", "q * 10"}}) {
+            auto* variable = new CVariable(false);
+            variable->SetExpression(text);
+            theVariables.SetAt(name, variable);
+        }
+        // What Load does once it has read them.
+        EXPECT_EQ(theVariables.BuildDependenciesTolerant(), 1u) << row.what;
+        theVariables.RecomputeAll();
+        EXPECT_EQ(m_messages.Texts(), kCyclic) << row.what;
+        // Changes that leave the cycle as it is.
+        m_messages.Clear();
+        Calculate("s = 4");
+        ASSERT_TRUE(Define("t", "s + r"));
+        EXPECT_TRUE(m_messages.Texts().empty()) << row.what;
+
+        row.change();
+        EXPECT_TRUE(m_messages.Texts().empty()) << row.what;
+        EXPECT_EQ(theVariables.GetValue("p"), row.p) << row.what;
+        EXPECT_EQ(Value("q"), row.q) << row.what;
+        EXPECT_EQ(Value("r"), row.r) << row.what;
+        EXPECT_EQ(Value("t"), 4 + row.r) << row.what;
+        for (const char* name : {"q", "r"})
+            EXPECT_FALSE(theVariables.Lookup(name)->m_bAnalysisFailed) << row.what << " " << name;
+        // Recovered for good: a later calculation recomputes them.
+        Calculate("s = 5");
+        EXPECT_EQ(Value("t"), 5 + row.r) << row.what;
+        EXPECT_TRUE(m_messages.Texts().empty()) << row.what;
+    }
+}
+
+// A stored expression that fails for its own text (an assignment, text that
+// does not parse) fails whatever else changes: it stays left out, silently.
+TEST_F(DefineTest, AStoredExpressionThatFailsForItsOwnTextStaysLeftOut)
+{
+    for (auto [name, text] : {std::pair{"set", "z = p"}, {"bad", "p +"}, {"p", "bad + set"}}) {
+        auto* variable = new CVariable(false);
+        variable->SetExpression(text);
+        theVariables.SetAt(name, variable);
+    }
+    EXPECT_EQ(theVariables.BuildDependenciesTolerant(), 2u);
+    theVariables.RecomputeAll();
+    m_messages.Clear();
+    ASSERT_TRUE(Define("p", "2"));
+    Calculate("p = 3");
+    theVariables.Remove("p");
+    Calculate("1");
+    EXPECT_TRUE(m_messages.Texts().empty());
+    EXPECT_TRUE(theVariables.Lookup("set")->m_bAnalysisFailed);
+    EXPECT_TRUE(theVariables.Lookup("bad")->m_bAnalysisFailed);
+    EXPECT_EQ(theVariables.Lookup("z"), nullptr);
 }
 
 } // namespace

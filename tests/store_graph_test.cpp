@@ -7,8 +7,12 @@
 // reference leads) follows every way a variable can come, go or change kind.
 #include "support/fixtures.h"
 
+#include "store/calculate.h"
+
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <random>
@@ -538,8 +542,6 @@ TEST_F(StoreChangeTest, RandomChangesKeepTheWalksInStepWithTheTable)
     }
 }
 
-} // namespace
-
 // Reads noted for a plain variable (definition mode read on its behalf) are
 // the graph's to empty at the next analysis; a trial that fails puts them
 // back as they were, one that passes leaves them emptied, and a removed or
@@ -597,3 +599,163 @@ TEST_F(StoreGraphTest, ReadsNotedForAPlainVariableFollowTheTrials)
     EXPECT_TRUE(theVariables.RemoveKey("p"));
     m_messages.Clear();
 }
+
+// Random sessions, each run twice: once as the program runs them, where a
+// line recomputes only what reads what it changed and a trial or a commit
+// analyses only the new definition and what reads it, and once with every
+// trial, commit and recomputation walking the whole table.  After every step
+// the two runs must agree on the outcome, every message and its subject, and
+// every variable (kind, value to the bit, text, left out or not).
+class LimitedWorkTest : public EngineTest {
+protected:
+    // The names a session uses: few, so that definitions meet each other.
+    static std::string Name(int n) { return "n" + std::to_string(n); }
+
+    static std::string Snapshot()
+    {
+        std::string text;
+        for (const auto& [name, variable] : theVariables.GetSortedEntries()) {
+            double value = variable->GetValue();
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, &value, sizeof bits);
+            text += name + " " + std::to_string(variable->GetKind()) + " " + std::to_string(bits) +
+                    " [" + variable->GetExpression() + "] " +
+                    (variable->m_bAnalysisFailed ? "out" : "in") + "\n";
+        }
+        return text;
+    }
+
+    std::string TakeMessages()
+    {
+        std::string text;
+        for (const CMessage& message : m_messages.m_messages)
+            text += message.strSubject + ": " + message.strText + "\n";
+        m_messages.Clear();
+        return text;
+    }
+
+    // A text that reads 1 to 12 names (itself, often, to make a cycle), now
+    // and then _result, an assignment, a literal that reads otherwise in
+    // another base, or text that does not parse.
+    static std::string Text(std::mt19937& random, int nNames)
+    {
+        auto uniform = [&](int lo, int hi) {
+            return std::uniform_int_distribution<int>(lo, hi)(random);
+        };
+        switch (uniform(0, 19)) {
+        case 0: return "z = 1";
+        case 1: return "1 +";
+        case 2: return "_result * 2";
+        case 3: return "10 + " + Name(uniform(0, nNames - 1));
+        default: break;
+        }
+        std::string text = std::to_string(uniform(-3, 3));
+        for (int i = uniform(1, 12); i > 0; --i)
+            text += (uniform(0, 1) ? " + " : " - ") + Name(uniform(0, nNames - 1));
+        return text;
+    }
+
+    // One session of nSteps steps from seed; its log.
+    std::string Session(unsigned seed, int nSteps, bool bLimited)
+    {
+        RemoveUserVariablesForTest();
+        g_nBaseIn = 10;
+        theVariables.m_bLimited = bLimited;
+        m_messages.Clear();
+        std::mt19937 random(seed);
+        auto uniform = [&](int lo, int hi) {
+            return std::uniform_int_distribution<int>(lo, hi)(random);
+        };
+        const int nNames = uniform(3, 30);
+        std::string log;
+        for (int step = 0; step < nSteps; ++step) {
+            std::string outcome;
+            switch (int op = uniform(0, 99); op < 30   ? 0
+                                             : op < 45 ? 1
+                                             : op < 75 ? 2
+                                             : op < 85 ? 3
+                                             : op < 90 ? 4
+                                             : op < 97 ? 5
+                                                       : 6) {
+            case 0: { // an assignment, or a chain of them
+                std::string line =
+                    Name(uniform(0, nNames - 1)) + " = " + std::to_string(uniform(-9, 9));
+                if (uniform(0, 3) == 0) line += ", " + Name(uniform(0, nNames - 1)) + " += 2";
+                outcome = CalculateLine(line) != nullptr ? "=" : "x";
+                break;
+            }
+            case 1: // a line that reads
+                outcome = CalculateLine(Name(uniform(0, nNames - 1)) + " * 2 + " +
+                                        std::to_string(uniform(0, 9))) != nullptr
+                              ? "="
+                              : "x";
+                break;
+            case 2: { // :def, through its trial
+                std::string name = Name(uniform(0, nNames - 1));
+                std::string text = Text(random, nNames);
+                bool bAccepted = theVariables.TryDefineExpression(name, text);
+                outcome = "def " + name + " " + text + (bAccepted ? " ok" : " refused");
+                if (bAccepted)
+                    outcome += theVariables.DefineExpression(name, text) ? " committed" : " failed";
+                break;
+            }
+            case 3: // :del
+                theVariables.Remove(Name(uniform(0, nNames - 1)));
+                outcome = "del";
+                break;
+            case 4: // the input base, or a chain of definitions, each over the one before
+                if (uniform(0, 1)) {
+                    g_nBaseIn = uniform(0, 1) ? 16 : 10;
+                    outcome = "base";
+                    break;
+                }
+                for (int i = uniform(0, nNames - 2), n = uniform(1, 6); n > 0 && i + 1 < nNames;
+                     --n, ++i) {
+                    std::string name = Name(i + 1), text = Name(i) + " + 1";
+                    if (theVariables.TryDefineExpression(name, text))
+                        outcome += theVariables.DefineExpression(name, text) ? "c" : "f";
+                    else
+                        outcome += "r";
+                }
+                break;
+            case 5: { // a load: stored expressions, cycles among them, analysed tolerantly
+                for (int i = uniform(1, 4); i > 0; --i) {
+                    std::string name = Name(uniform(0, nNames - 1));
+                    CVariable* replaced = theVariables.Lookup(name);
+                    if (replaced != nullptr && replaced->IsReserved()) continue;
+                    auto* variable = new CVariable(false);
+                    variable->SetExpression(Text(random, nNames));
+                    theVariables.SetAt(name, variable);
+                    delete replaced;
+                }
+                outcome = "load " + std::to_string(theVariables.BuildDependenciesTolerant());
+                theVariables.RecomputeAll();
+                break;
+            }
+            default:
+                if (uniform(0, 3) == 0) {
+                    theVariables.RemoveAllUserVariables();
+                    outcome = "delall";
+                } else {
+                    outcome = CalculateLine("_result + 1") != nullptr ? "=" : "x";
+                }
+                break;
+            }
+            log += std::to_string(step) + " " + outcome + "\n" + TakeMessages() + Snapshot();
+        }
+        theVariables.m_bLimited = true;
+        g_nBaseIn = 10;
+        return log;
+    }
+};
+
+TEST_F(LimitedWorkTest, SessionsEndAsTheFullWalksEndThem)
+{
+    for (unsigned seed = 1; seed <= 600; ++seed) {
+        std::string limited = Session(seed, 80, true);
+        std::string full = Session(seed, 80, false);
+        ASSERT_EQ(limited, full) << "seed " << seed;
+    }
+}
+
+} // namespace
