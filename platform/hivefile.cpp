@@ -442,7 +442,12 @@ bool CFileProfileBackend::Flush(std::string& strReason)
 {
     bool bMerge = std::any_of(m_merged.begin(), m_merged.end(),
                               [](const CMergedKey& merged) { return merged.bWritten; });
-    if (m_written.writes.empty() && !bMerge) return true;
+    // Writes that only repeat what this process read (settings saved as
+    // they were) change nothing: no lock is taken and the file is not read.
+    if (!m_bValuesChanged && !bMerge) {
+        ForgetWrites();
+        return true;
+    }
     if (IsNothingToWrite()) {
         // No folder, lock or file is made for it.
         ForgetWrites();

@@ -6,6 +6,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -246,6 +247,24 @@ TEST_F(CliHive, ARunThatChangesNothingWritesNothing)
     EXPECT_EQ(ReadFileBytes(hive), text);
     WritableFolder(folder);
 }
+
+#ifndef _WIN32
+// Another program holds the lock of the file (a long save, or flock(1) in a
+// script): a run that only reads the variables neither waits nor fails.
+TEST_F(CliHive, ARunThatChangesNothingIgnoresALockHeldByAnother)
+{
+    const std::string hive = (m_temp.Path() / "registry.reg").string();
+    ASSERT_EQ(Cli({"--profile", hive, "a = 5"}).nExitCode, 0);
+    int lock = ::open((hive + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    auto run = Cli({"--profile", hive, "a", "a * 2"});
+    EXPECT_EQ(run.strOut, "5\n10\n");
+    EXPECT_EQ(run.strErr, "");
+    EXPECT_EQ(run.nExitCode, 0);
+    ::close(lock);
+}
+#endif
 
 // Entries edited by hand into another type are named on stderr, a line
 // each with the file as the place, and the rest loads.
