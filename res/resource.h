@@ -17,6 +17,7 @@
 #define IDS_PROFILE_UNREADABLE      114 // %1 the settings file, %2 why
 #define IDS_STORED_VARIABLE         125 // %1 which stored variable, %2 what was wrong with it
 #define IDS_STORED_VARIABLES_MISSING 126 // %1 how many of %2 stored variables, %3 their numbers
+#define IDS_OUT_OF_MEMORY 140
 #define AFX_IDS_APP_TITLE           57344 // caption of every message box
 
 // Dialog templates, menus, accelerators and pictures (res/dialogs.cpp,

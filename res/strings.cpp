@@ -27,6 +27,8 @@ constexpr StringEntry s_english[] = {
     {IDS_STORED_VARIABLE, "Stored variable %1: %2."},
     {IDS_STORED_VARIABLES_MISSING, "%1 of the %2 stored variables are missing from the file "
                                    "(%3); the others are loaded."},
+    {IDS_OUT_OF_MEMORY, "There is not enough memory to go on. Nothing is saved: the settings "
+                        "file is left as it is."},
     {AFX_IDS_APP_TITLE, "Marlu32"},
 };
 
@@ -51,6 +53,8 @@ constexpr StringEntry s_japanese[] = {
     {IDS_STORED_VARIABLE, "保存された変数 %1: %2。"},
     {IDS_STORED_VARIABLES_MISSING, "保存された %2 個の変数のうち %1 個がファイルにありません "
                                    "(%3)。ほかの変数は読み込みました。"},
+    {IDS_OUT_OF_MEMORY, "メモリが足りないため、続けられません。何も保存しません。設定ファイルは"
+                        "そのままです。"},
     {AFX_IDS_APP_TITLE, "Marlu参拾弐号"},
 };
 
