@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -222,9 +223,7 @@ bool SaveVariables(CCliMessageLayer& messages, const std::string& strPlace)
     return bSaved;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int RunCli(int argc, char** argv)
 {
 #ifdef _WIN32
     // No locale: the console is read and written in Unicode, and nothing
@@ -298,4 +297,20 @@ int main(int argc, char** argv)
 #endif
     }
     return bAllSucceeded && bSaved && bWritten ? 0 : 1;
+}
+
+} // namespace
+
+// Out of memory anywhere (loading, a calculation, saving): the run stops
+// with a message and saves nothing, so the file stays as it was.
+int main(int argc, char** argv)
+{
+    try {
+        return RunCli(argc, argv);
+    } catch (const std::bad_alloc&) {
+        SetMessageLayer(nullptr); // the run's own went with it
+        FlushOutput();
+        WriteMessage("marlu32-cli: " + LoadString(IDS_OUT_OF_MEMORY) + "\n");
+        return 1;
+    }
 }

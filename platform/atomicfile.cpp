@@ -20,8 +20,7 @@ namespace {
 
 constexpr std::string_view TEMP_INFIX = ".tmp-";
 constexpr std::size_t TEMP_RANDOM_LENGTH = 6;
-constexpr off_t MAX_FILE_SIZE = 64L * 1024 * 1024; // far beyond any profile; refuses runaway files
-constexpr int LOCK_WAIT_STEPS = 1000;              // of 10 ms each
+constexpr int LOCK_WAIT_STEPS = 1000; // of 10 ms each
 
 HiveFaultHook s_faultHook = nullptr;
 
@@ -104,8 +103,8 @@ ReadResult ReadAt(int dirFd, const std::string& name, std::string& bytes, std::s
         return ReadResult::Failed;
     }
     if (pMode != nullptr) *pMode = st.st_mode & 07777;
-    if (st.st_size > MAX_FILE_SIZE) {
-        strReason = "it is larger than 64 MiB";
+    if (static_cast<unsigned long long>(st.st_size) > HiveFileLimit()) {
+        strReason = "it is larger than " + HiveFileLimitText();
         return ReadResult::Failed;
     }
     bytes.reserve(static_cast<std::size_t>(st.st_size)); // read into place, not grown
@@ -119,8 +118,8 @@ ReadResult ReadAt(int dirFd, const std::string& name, std::string& bytes, std::s
         }
         if (n == 0) return ReadResult::Whole;
         bytes.append(buffer, static_cast<std::size_t>(n));
-        if (bytes.size() > static_cast<std::size_t>(MAX_FILE_SIZE)) {
-            strReason = "it is larger than 64 MiB";
+        if (bytes.size() > HiveFileLimit()) {
+            strReason = "it is larger than " + HiveFileLimitText();
             return ReadResult::Failed;
         }
     }

@@ -10,6 +10,7 @@
 // nothing of POSIX, so that another system can give it one of its own.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,6 +33,15 @@ enum class HiveStep {
 // with that errno.  Returns the hook it replaces; null removes it.
 using HiveFaultHook = int (*)(HiveStep step);
 HiveFaultHook SetHiveFaultHook(HiveFaultHook hook);
+
+// The largest file Read takes, 1 GiB: a profile of a million variables is
+// about 171 MB, and a larger file is more likely a mistake than settings.  A
+// flush refuses to write a larger one, so that what is written can always be
+// read again.  A test may lower it (0: back to 1 GiB).
+std::size_t HiveFileLimit();
+void SetHiveFileLimitForTest(std::size_t nBytes);
+// The limit as a reason names it: "1 GiB", "64 KiB", or bytes.
+std::string HiveFileLimitText();
 
 // The path of name in folder ("/name" in the root folder).
 std::string JoinPath(const std::string& folder, const std::string& name);
@@ -77,7 +87,7 @@ public:
 
     // Reads the whole file name; its permission bits go to *pnMode when
     // given.  Failed, with the error's text, for anything but a regular file
-    // of at most 64 MiB read whole.
+    // of at most HiveFileLimit() bytes read whole.
     ReadResult Read(const std::string& name, std::string& bytes, std::string& strReason,
                     unsigned* pnMode = nullptr) const;
     // Takes an exclusive lock on "<name>.lock", waiting up to ten seconds

@@ -34,9 +34,8 @@ namespace {
 
 constexpr std::string_view TEMP_INFIX = ".tmp-";
 constexpr std::size_t TEMP_RANDOM_LENGTH = 6;
-constexpr ULONGLONG MAX_FILE_SIZE = 64ULL * 1024 * 1024; // far beyond any profile
-constexpr int LOCK_WAIT_STEPS = 1000;                    // of 10 ms each
-constexpr int RENAME_ATTEMPTS = 40;                      // 25 ms apart: a second at most
+constexpr int LOCK_WAIT_STEPS = 1000; // of 10 ms each
+constexpr int RENAME_ATTEMPTS = 40;   // 25 ms apart: a second at most
 constexpr DWORD RENAME_PAUSE_MS = 25;
 // Windows errors without an errno of their own are kept as this plus the
 // error's number.
@@ -529,8 +528,8 @@ ReadResult CFileFolder::CHandles::ReadAt(const std::string& name, std::string& b
     }
     if (pnMode != nullptr) *pnMode = 0600;
     ULONGLONG size = (static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    if (size > MAX_FILE_SIZE) {
-        strReason = "it is larger than 64 MiB";
+    if (size > HiveFileLimit()) {
+        strReason = "it is larger than " + HiveFileLimitText();
         return ReadResult::Failed;
     }
     bytes.reserve(static_cast<std::size_t>(size)); // read into place, not grown
@@ -545,8 +544,8 @@ ReadResult CFileFolder::CHandles::ReadAt(const std::string& name, std::string& b
         }
         if (n == 0) return ReadResult::Whole;
         bytes.append(buffer.data(), n);
-        if (bytes.size() > MAX_FILE_SIZE) {
-            strReason = "it is larger than 64 MiB";
+        if (bytes.size() > HiveFileLimit()) {
+            strReason = "it is larger than " + HiveFileLimitText();
             return ReadResult::Failed;
         }
     }

@@ -15,6 +15,9 @@
 
 namespace {
 
+constexpr std::size_t HIVE_FILE_MAX = std::size_t{1} << 30;
+std::size_t s_nHiveFileLimit = HIVE_FILE_MAX;
+
 constexpr std::size_t COMPACTION_MIN = 4096; // writes kept before CompactWrites is considered
 const std::vector<CRegistryValue> NO_VALUES;
 
@@ -35,6 +38,25 @@ std::size_t CountValues(const CRegistryHive& hive)
 }
 
 } // namespace
+
+std::size_t HiveFileLimit()
+{
+    return s_nHiveFileLimit;
+}
+
+void SetHiveFileLimitForTest(std::size_t nBytes)
+{
+    s_nHiveFileLimit = nBytes == 0 ? HIVE_FILE_MAX : nBytes;
+}
+
+std::string HiveFileLimitText()
+{
+    const std::size_t n = s_nHiveFileLimit;
+    if (n % (std::size_t{1} << 30) == 0) return std::to_string(n >> 30) + " GiB";
+    if (n % (std::size_t{1} << 20) == 0) return std::to_string(n >> 20) + " MiB";
+    if (n % (std::size_t{1} << 10) == 0) return std::to_string(n >> 10) + " KiB";
+    return std::to_string(n) + " bytes";
+}
 
 #ifdef _WIN32
 // On Windows the user's roaming application data: %APPDATA%\Sorvane\Marlu32.
@@ -442,7 +464,12 @@ bool CFileProfileBackend::Flush(std::string& strReason)
 {
     bool bMerge = std::any_of(m_merged.begin(), m_merged.end(),
                               [](const CMergedKey& merged) { return merged.bWritten; });
-    if (m_written.writes.empty() && !bMerge) return true;
+    // Writes that only repeat what this process read (settings saved as
+    // they were) change nothing: no lock is taken and the file is not read.
+    if (!m_bValuesChanged && !bMerge) {
+        ForgetWrites();
+        return true;
+    }
     if (IsNothingToWrite()) {
         // No folder, lock or file is made for it.
         ForgetWrites();
@@ -555,6 +582,13 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
     if (bNothing) {
         ForgetWrites();
         return true;
+    }
+    if (!bHeld && text.size() > HiveFileLimit()) {
+        // It could not be read again: the file keeps what it holds.
+        strDetail = "the settings would take " + std::to_string(text.size()) +
+                    " bytes, more than a settings file can hold (" + HiveFileLimitText() +
+                    "), so " + m_strPath + " is left as it is";
+        return false;
     }
     if (!bHeld && bReadOnly) {
         strDetail = lockDetail;

@@ -6,7 +6,10 @@
 // read in either of regedit's formats (platform/hive.h), so keys of other
 // programs in it are kept and written back.
 //
-// Writes change memory only; Flush makes them lasting.  A flush
+// Writes change memory only; Flush makes them lasting.  A flush after writes
+// that changed no value this process sees (each wrote what it read), and
+// none to a key with a merge hook, does nothing: no lock, no read.  Otherwise
+// it
 //   1. creates the missing folders (mode 0700), follows the symbolic links
 //      of the path (of its folders and of the file itself, as a dotfile
 //      manager sets them up) to where the file really lies, and opens that
@@ -96,8 +99,9 @@ public:
     // A merged key's values at once (the hive's SetValues); other keys' one
     // by one, as their writes are logged for the flush.
     bool WriteValues(const std::string& strKey, std::vector<CRegistryValue> values) override;
-    // Does nothing and succeeds when nothing was written since the last
-    // flush, or the writes change no value the file holds (step 6).
+    // Does nothing and succeeds when no write since the last flush changed a
+    // value (see above), or the writes change no value the file holds (step
+    // 6).
     bool Flush(std::string& strReason) override;
     bool SetMergeHook(const std::string& strKey, std::shared_ptr<CProfileMergeHook> hook) override;
     std::shared_ptr<CProfileMergeHook> GetMergeHook(const std::string& strKey) const override;

@@ -17,6 +17,7 @@
 #define IDS_PROFILE_UNREADABLE      114 // %1 the settings file, %2 why
 #define IDS_STORED_VARIABLE         125 // %1 which stored variable, %2 what was wrong with it
 #define IDS_STORED_VARIABLES_MISSING 126 // %1 how many of %2 stored variables, %3 their numbers
+#define IDS_OUT_OF_MEMORY 140
 // The terminal calculator's own messages.
 #define IDS_CLI_LINE_UNFINISHED 200 // input stopped before the last line's line break
 #define IDS_CLI_UNKNOWN_COMMAND 201 // %1 the command line without its ":"

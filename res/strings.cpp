@@ -27,6 +27,8 @@ constexpr StringEntry s_english[] = {
     {IDS_STORED_VARIABLE, "Stored variable %1: %2."},
     {IDS_STORED_VARIABLES_MISSING, "%1 of the %2 stored variables are missing from the file "
                                    "(%3); the others are loaded."},
+    {IDS_OUT_OF_MEMORY, "There is not enough memory to go on. Nothing is saved: the settings "
+                        "file is left as it is."},
     {IDS_CLI_LINE_UNFINISHED, "the unfinished last line was not calculated (its line break had "
                               "not come)"},
     {IDS_CLI_UNKNOWN_COMMAND, "unknown command :%1 (try :help)"},
@@ -147,6 +149,8 @@ constexpr StringEntry s_japanese[] = {
     {IDS_STORED_VARIABLE, "保存された変数 %1: %2。"},
     {IDS_STORED_VARIABLES_MISSING, "保存された %2 個の変数のうち %1 個がファイルにありません "
                                    "(%3)。ほかの変数は読み込みました。"},
+    {IDS_OUT_OF_MEMORY, "メモリが足りないため、続けられません。何も保存しません。設定ファイルは"
+                        "そのままです。"},
     {IDS_CLI_LINE_UNFINISHED, "最後の行は改行が届く前に入力が止まったため、計算していません"},
     {IDS_CLI_UNKNOWN_COMMAND, "不明なコマンドです: :%1 (:help でコマンドの一覧を表示します)"},
     {IDS_CLI_NO_VARIABLE, "変数 %1 はありません"},

@@ -406,16 +406,34 @@ std::shared_ptr<CVariableMerge> AttachMerge(CVariableTable& table)
 bool CVariableTable::Save()
 {
     CProfile& profile = AfxGetProfile();
-    // Written in the variable list's order, so that the same variables give
-    // the same file.
-    auto variables = GetSortedEntries();
-    std::erase_if(variables, [](const auto& entry) { return entry.second->IsReserved(); });
     // Attached before the writes, so that the flush merges them.
     std::shared_ptr<CVariableMerge> merge = AttachMerge(*this);
     CVariableMerge::CList saved;
     CVariableMerge::CChanges changes;
     const std::uint64_t nStamp = LastChangeStamp();
     const std::uint64_t nSince = merge != nullptr ? merge->GetSince() : nStamp;
+    // A run that assigned, defined and deleted nothing since the base leaves
+    // the section to the merge's file values, which are what it would write:
+    // nothing is written, so the flush needs no lock and no second read.
+    auto hasChanges = [this, nSince] {
+        for (const CDeletion& deletion : m_deleted)
+            if (deletion.nStamp > nSince) return true;
+        std::string name;
+        CVariable* variable = nullptr;
+        for (POSITION position = GetStartPosition(); position;) {
+            GetNextAssoc(position, name, variable);
+            if (!variable->IsReserved() && variable->m_nChanged > nSince) return true;
+        }
+        return false;
+    };
+    if (merge != nullptr && !hasChanges()) {
+        m_deleted.clear();
+        return true;
+    }
+    // Written in the variable list's order, so that the same variables give
+    // the same file.
+    auto variables = GetSortedEntries();
+    std::erase_if(variables, [](const auto& entry) { return entry.second->IsReserved(); });
     if (merge != nullptr) {
         saved.reserve(variables.size());
         changes.bChanged.reserve(variables.size());

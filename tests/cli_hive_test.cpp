@@ -6,6 +6,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -319,6 +320,67 @@ TEST_F(CliHive, ARunThatChangesNothingWritesNothing)
     EXPECT_EQ(changed.nExitCode, 1);
     EXPECT_EQ(ReadFileBytes(hive), text);
     WritableFolder(folder);
+}
+
+#ifndef _WIN32
+// Another program holds the lock of the file (a long save, or flock(1) in a
+// script): a run that only reads the variables neither waits nor fails.
+TEST_F(CliHive, ARunThatChangesNothingIgnoresALockHeldByAnother)
+{
+    const std::string hive = (m_temp.Path() / "registry.reg").string();
+    ASSERT_EQ(Cli({"--profile", hive, "a = 5"}).nExitCode, 0);
+    int lock = ::open((hive + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    auto run = Cli({"--profile", hive, "a", "a * 2"});
+    EXPECT_EQ(run.strOut, "5\n10\n");
+    EXPECT_EQ(run.strErr, "");
+    EXPECT_EQ(run.nExitCode, 0);
+    ::close(lock);
+}
+#endif
+
+// A profile that names a folder or a FIFO: the run says once that it cannot
+// be read and starts empty; with nothing to save it succeeds (and the FIFO
+// is not waited on), a change it cannot save fails it, and the folder or the
+// FIFO stays as it was.
+TEST_F(CliHive, AProfileThatIsNoFileIsReportedOnceAndFailsOnlyAChange)
+{
+    struct Case {
+        const char* pszWhat;
+        void (*make)(const fs::path& path);
+    } const cases[] = {
+        {"a folder", [](const fs::path& path) { fs::create_directory(path); }},
+#ifndef _WIN32
+        {"a FIFO", [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        const fs::path path = m_temp.Path() / "odd.reg";
+        fs::remove_all(path);
+        c.make(path);
+        const fs::file_type type = fs::symlink_status(path).type();
+        auto countUnreadable = [&](const std::string& err) {
+            std::size_t count = 0;
+            for (std::size_t at = 0; (at = err.find("cannot be read", at)) != err.npos; ++at)
+                ++count;
+            return count;
+        };
+        auto reading = Cli({"--profile", path.string(), "1 + 1", "x"});
+        EXPECT_EQ(reading.strOut, "2\n0\n");
+        EXPECT_EQ(countUnreadable(reading.strErr), 1u) << reading.strErr;
+        EXPECT_EQ(reading.strErr.find('\n'), reading.strErr.size() - 1) << reading.strErr;
+        EXPECT_EQ(reading.nExitCode, 0);
+
+        auto changing = Cli({"--profile", path.string(), "x = 1"});
+        EXPECT_EQ(changing.strOut, "1\n");
+        EXPECT_EQ(countUnreadable(changing.strErr), 1u) << changing.strErr;
+        EXPECT_NE(changing.strErr.find("could not be saved"), std::string::npos) << changing.strErr;
+        EXPECT_EQ(changing.nExitCode, 1);
+        EXPECT_EQ(fs::symlink_status(path).type(), type);
+        fs::remove_all(path);
+    }
 }
 
 // Entries edited by hand into another type are named on stderr, a line

@@ -863,7 +863,7 @@ TEST_F(CliProfile, StoredExpressionsThatFailAreReportedAtTheirFileByNameAndKept)
 
 TEST_F(CliProfile, AHiveThatCannotBeWrittenFailsTheRun)
 {
-    auto run = Cli({"--profile", "/dev/null/hive.reg", "1 + 1"});
+    auto run = Cli({"--profile", "/dev/null/hive.reg", "x = 1 + 1"});
     EXPECT_EQ(run.strOut, "2\n");
     EXPECT_NE(run.strErr.find("/dev/null/hive.reg:0: The settings could not be saved to /dev/null/hive.reg: "),
               std::string::npos)

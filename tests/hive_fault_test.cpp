@@ -522,4 +522,47 @@ TEST_F(HiveFaultTest, TheTerminalCalculatorOnAFullFileSystemSaysSoAndExitsOne)
 }
 #endif
 
+#if defined(MARLU_CLI) && !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+// The terminal calculator with too little memory (its address space limited,
+// as ulimit -v does), while it loads a file larger than that or reads a line
+// larger than that: it says so and exits 1, without saving, so the file
+// stays byte for byte and no temporary is left.  (A sanitizer's run-time
+// reserves far more address space than any limit here.)
+TEST_F(HiveFaultTest, TheTerminalCalculatorOutOfMemorySaysSoAndLeavesTheFile)
+{
+    constexpr std::size_t LIMIT = 24 << 20; // far more than the program needs to start
+    const std::string big(32 << 20, '7');
+    struct Case {
+        const char* pszWhat;
+        bool bBigFile;      // another program's value larger than the limit
+        std::string strIn;  // the standard input
+        const char* pszOut; // what the run printed before it ran out
+    } const cases[] = {
+        {"loading", true, "x = 2\n", ""},
+        {"reading a line", false, "x = 2\n" + big + "\n", "2\n"},
+    };
+    const std::vector<std::pair<std::string, std::string>> english = {
+        {"LC_ALL", "C.UTF-8"}, {"LC_MESSAGES", ""}, {"LANG", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        std::string old = WriteOldHive();
+        if (c.bBigFile) {
+            old += "[HKEY_CURRENT_USER\\Software\\Other]\r\n\"big\"=\"" + big + "\"\r\n\r\n";
+            WriteFileBytes(m_path, old);
+        }
+        CProcessResult run = RunProgram(
+            "/bin/sh",
+            {"-c", "ulimit -v " + std::to_string(LIMIT / 1024) + " && exec \"$0\" \"$@\"",
+             MARLU_CLI, "--profile", Path()},
+            c.strIn, english);
+        EXPECT_EQ(run.strOut, c.pszOut);
+        EXPECT_EQ(run.strErr, "marlu32-cli: There is not enough memory to go on. Nothing is saved: "
+                              "the settings file is left as it is.\n");
+        EXPECT_EQ(run.nExitCode, 1);
+        EXPECT_EQ(ReadFileBytes(m_path), old);
+        EXPECT_TRUE(FlushTemporaries(m_path).empty());
+    }
+}
+#endif
+
 } // namespace

@@ -652,6 +652,59 @@ TEST_F(FileProfileTest, AFileThatCannotBeReadIsReportedAndNeverReplaced)
     }
 }
 
+// Whatever a flush writes, a later Load reads: a value larger than any limit
+// an earlier reader had (64 MiB) comes back whole.  Past the file limit the
+// flush refuses to write, says why and leaves the old file, and the reader
+// refuses a larger file by the same limit.
+TEST_F(FileProfileTest, WhatAFlushWritesIsReadAgainAndALargerFileIsNeverWritten)
+{
+    const std::string big(70 * 1000 * 1000, '1');
+    {
+        auto profile = Open();
+        ASSERT_TRUE(profile->WriteProfileString("Settings", "big", big));
+        std::string reason;
+        ASSERT_TRUE(profile->Flush(reason)) << reason;
+    }
+    EXPECT_GT(fs::file_size(m_path), 64u * 1024 * 1024);
+    EXPECT_EQ(Open()->GetProfileString("Settings", "big"), big);
+    EXPECT_TRUE(m_messages.m_messages.empty());
+    fs::remove(m_path);
+
+    struct Restore {
+        ~Restore() { SetHiveFileLimitForTest(0); }
+    } restore;
+    SetHiveFileLimitForTest(64 * 1024);
+    {
+        auto profile = Open();
+        ASSERT_TRUE(profile->WriteProfileString("Settings", "small", "x"));
+        ASSERT_TRUE(profile->Flush());
+    }
+    const std::string old = ReadFileBytes(m_path);
+    auto profile = Open();
+    ASSERT_TRUE(profile->WriteProfileString("Settings", "big", std::string(64 * 1024, 'b')));
+    std::string reason;
+    EXPECT_FALSE(profile->Flush(reason));
+    EXPECT_EQ(reason.rfind(
+                  "The settings could not be saved to " + Path() + ": the settings would take ", 0),
+              0u)
+        << reason;
+    EXPECT_NE(reason.find(" bytes, more than a settings file can hold (64 KiB), so " + Path() +
+                          " is left as it is"),
+              std::string::npos)
+        << reason;
+    EXPECT_EQ(ReadFileBytes(m_path), old);
+    EXPECT_EQ(FolderNames(m_folder),
+              (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
+
+    WriteFileBytes(m_path, old + std::string(64 * 1024, ';'));
+    m_messages.Clear();
+    Open();
+    EXPECT_EQ(m_messages.Texts(),
+              (std::vector<std::string>{"The settings file " + Path() +
+                                        " cannot be read (it is larger than 64 KiB). The settings "
+                                        "start empty, and the file is not replaced."}));
+}
+
 // A hive set up by a dotfile manager: the file, its folder or a folder above
 // it is a symbolic link into another tree.  The links are followed to read
 // the file, and the flush writes the new file where they lead, with its lock

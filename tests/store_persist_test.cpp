@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/hivefile.h"
 #include "platform/profile.h"
@@ -1051,6 +1052,32 @@ TEST_F(MergeTest, AFileOfAnEarlierBuildLoadsTheSame)
     EXPECT_EQ(Stored(), "big=7.55578637259143e+22 in 10 out 16, h:=10 + x (=18.5) in 16 out 2, "
                         "x=2.5");
     EXPECT_TRUE(m_messages.m_messages.empty());
+}
+
+// A run that changes no variable and no setting makes no system call at its
+// save: it takes no lock, so it neither waits for nor fails on another
+// program's, and it reads the file once, when it loads it.
+TEST_F(MergeTest, ARunThatChangesNothingTouchesTheFileOnlyToLoadIt)
+{
+    WriteStart("a = 1; y := a * 2");
+    ASSERT_TRUE(AfxGetProfile().WriteProfileInt("Settings", "Base in", 16));
+    ASSERT_TRUE(SaveAndFlush());
+    static std::vector<HiveStep> s_calls;
+    SetHiveFaultHook([](HiveStep step) {
+        s_calls.push_back(step);
+        return 0;
+    });
+    s_calls.clear();
+    Open();
+    EXPECT_FALSE(s_calls.empty());
+    s_calls.clear();
+    EXPECT_TRUE(Run("2 + 3; a + y"));
+    // The window writes its settings at every close, mostly unchanged.
+    EXPECT_TRUE(AfxGetProfile().WriteProfileInt("Settings", "Base in", 16));
+    EXPECT_TRUE(SaveAndFlush());
+    EXPECT_EQ(s_calls.size(), 0u);
+    SetHiveFaultHook(nullptr);
+    EXPECT_EQ(Stored(), "a=1, y:=a * 2 (=2)");
 }
 
 // Saves of fewer variables leave the numbers beyond the count as they are,

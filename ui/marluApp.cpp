@@ -6,6 +6,9 @@
 #include <unistd.h>
 #endif
 
+#include <cstdlib>
+#include <new>
+
 #include <QApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -15,7 +18,9 @@
 #include "platform/hivefile.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
+#include "platform/resload.h"
 #include "res/images.h"
+#include "res/resource.h"
 #include "store/appprofile.h"
 #include "store/var.h"
 #include "ui/marluDlg.h"
@@ -56,11 +61,33 @@ void CatchTerminatingSignals(CMarluDlg& dlg)
 }
 #endif
 
+// Out of memory anywhere (loading, a calculation, saving): a box says so and
+// the program ends at once with status 1, saving nothing, so the file stays
+// as it was.  What throws inside the event loop reaches notify.
+[[noreturn]] void EndOutOfMemory()
+{
+    MessageBoxText(LoadString(IDS_OUT_OF_MEMORY), MB_OK | MB_ICONEXCLAMATION);
+    std::_Exit(1);
+}
+
+class CMarluApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::bad_alloc&) {
+            EndOutOfMemory();
+        }
+    }
+};
+
 } // namespace
 
 int CMarluApp::Run(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    CMarluApplication app(argc, argv);
 #ifndef _WIN32
     // Windows itself hands keys typed ahead of a dialog to the new focus.
     CTypeAheadFilter typeAhead;
@@ -69,7 +96,13 @@ int CMarluApp::Run(int argc, char** argv)
     QGuiApplication::setDesktopFileName("com.sorvane.marlu32");
     InstallResourceLanguage();
     InitImageResources();
-    return InitInstance() ? 0 : 1;
+    try {
+        return InitInstance() ? 0 : 1;
+    } catch (const std::bad_alloc&) {
+        CQtMessageLayer messages; // InitInstance's went with it
+        SetMessageLayer(&messages);
+        EndOutOfMemory();
+    }
 }
 
 bool CMarluApp::InitInstance()
