@@ -18,17 +18,21 @@ step() { "$bench/marlu_store_step" "$@"; }
 gen() { "$bench/marlu_gen_lines" "$@"; }
 calc() { awk "BEGIN { $1 }"; }
 
+# A number to three significant digits (no exponent), then UNIT.
+significant() {
+  calc "x = $1; if (x < 10) printf \"%.2f$2\", x; else if (x < 100) printf \"%.1f$2\", x;
+        else printf \"%.0f$2\", x"
+}
 # Times in ms as a reader takes them in: ns, µs, ms or s.
 duration() {
-  calc "t = $1; if (t < 0.001) printf \"%.0f ns\", t * 1e6; else if (t < 1) printf \"%.2f µs\", t * 1000; else if (t < 10) printf \"%.2f ms\", t;
-        else if (t < 100) printf \"%.1f ms\", t; else if (t < 1000) printf \"%.0f ms\", t;
-        else printf \"%.2f s\", t / 1000"
+  if calc "exit !($1 < 0.001)"; then significant "$(calc "print $1 * 1e6")" " ns"
+  elif calc "exit !($1 < 1)"; then significant "$(calc "print $1 * 1e3")" " µs"
+  elif calc "exit !($1 < 1000)"; then significant "$1" " ms"
+  else significant "$(calc "print $1 / 1000")" " s"; fi
 }
-# A ratio to two or three significant digits.
-ratio_of() {
-  calc "r = $1 / $2; if (r < 10) printf \"%.2f\", r; else if (r < 100) printf \"%.1f\", r; else printf \"%.0f\", r"
-}
-mib() { calc "printf \"%.1f MiB\", $1 / 1024"; }
+# A ratio to three significant digits.
+ratio_of() { significant "$(calc "print $1 / $2")" ""; }
+mib() { significant "$(calc "print $1 / 1024")" " MiB"; }
 # at_most VALUE LIMIT: "met" or "**missed**"
 at_most() { calc "print ($1 <= $2) ? \"met\" : \"**missed**\""; }
 both() { if [ "$1" = met ] && [ "$2" = met ]; then echo met; else echo "**missed**"; fi; }
@@ -116,7 +120,7 @@ for what in save load; do
       "$(both "$(at_most "$ms" 2000)" "$(at_most "$peak" $((800 * 1024)))")"
   else
     # the first message says why (the program's name before it left out)
-    reason=$(head -1 "$work/step-errors.txt" | sed "s|^[^:]*: ||; s|$work/million.reg|the file|g; s/|/\\\\|/g")
+    reason=$(head -1 "$work/step-errors.txt" | sed "s|^[^:]*: ||; s| *$work/million.reg||g; s/|/\\\\|/g")
     [ "$status" = timeout ] && reason="stopped after $value s"
     row "1,000,000 variables: $what" "refused: ${reason:-exit status $value}" "≤ 2 s, peak ≤ 800 MiB" "**missed**"
   fi
@@ -183,7 +187,7 @@ for entry in "${steps[@]}"; do
   if [ -n "$small" ] && [ -n "$large" ] && [ "$small" -gt 0 ]; then
     factor=$(calc "printf \"%.2f\", $large / $small")
     worst=$(calc "print ($factor > $worst) ? $factor : $worst")
-    counted="$(calc "printf \"%.3g\", $small") → $(calc "printf \"%.3g\", $large") | ×$factor"
+    counted="$(significant "$(calc "print $small / 1e6")" " M") → $(significant "$(calc "print $large / 1e6")" " M") | ×$factor"
   else
     counted="not counted | "
   fi
