@@ -73,24 +73,31 @@ while IFS=, read -r name value; do
 done < <("$bench/marlu_store_bench" --benchmark_format=csv --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true --benchmark_min_time=0.1 2>/dev/null |
   awk -F, '$1 ~ /_median"$/ { gsub(/"/, "", $1); sub(/_median$/, "", $1); print $1 "," $3 }')
-unread=${line[BM_Line/unread/defs:10000]}
-none=${line[BM_Line/defs:0]}
-ratio=$(ratio_of "$unread" "$none")
-row "a line none of 10,000 definitions reads" \
-  "$(duration "$(calc "print $unread / 1000")") ($ratio× the line with none: $(duration "$(calc "print $none / 1000")"))" \
-  "≤ 5 µs and ≤ 2×" "$(both "$(at_most "$unread" 5)" "$(at_most "$ratio" 2)")"
+# line_row TEXT ROW BASELINE GOAL-TEXT WHAT-BASELINE-IS [LIMIT-US]: the row's
+# median against the baseline's, at most 2 times it (and LIMIT-US).
+line_row() {
+  local measured=${line[$2]:-} baseline=${line[$3]:-} ratio verdict
+  if [ -z "$measured" ] || [ -z "$baseline" ] || calc "exit !($baseline <= 0)"; then
+    row "$1" "failed (marlu_store_bench gave no figure)" "$4" "**missed**"
+    return
+  fi
+  ratio=$(ratio_of "$measured" "$baseline")
+  verdict=$(at_most "$ratio" 2)
+  [ -n "${6:-}" ] && verdict=$(both "$verdict" "$(at_most "$measured" "$6")")
+  row "$1" "$(duration "$(calc "print $measured / 1000")") ($ratio× $5: $(duration "$(calc "print $baseline / 1000")"))" \
+    "$4" "$verdict"
+}
+line_row "a line none of 10,000 definitions reads" BM_Line/unread/defs:10000 BM_Line/defs:0 \
+  "≤ 5 µs and ≤ 2×" "the line with none" 5
 for k in 10 100 1000; do
-  read_by=${line[BM_Line/readers:$k/defs:10000]}
-  alone=${line[BM_Line/readers:$k/alone]}
-  ratio=$(ratio_of "$read_by" "$alone")
-  row "a line read by $k of 10,000 definitions" \
-    "$(duration "$(calc "print $read_by / 1000")") ($ratio× those $k alone: $(duration "$(calc "print $alone / 1000")"))" \
-    "≤ 2×" "$(at_most "$ratio" 2)"
+  line_row "a line read by $k of 10,000 definitions" "BM_Line/readers:$k/defs:10000" \
+    "BM_Line/readers:$k/alone" "≤ 2×" "those $k alone"
 done
 
 echo "bench/run.sh: 100,000 stored variables" >&2
 gen assign 100000 >"$work/assign.txt"
-"$cli" --profile "$work/vars.reg" <"$work/assign.txt" >/dev/null
+"$cli" --profile "$work/vars.reg" <"$work/assign.txt" >/dev/null ||
+  echo "bench/run.sh: marlu32-cli did not save the 100,000 variables" >&2
 whole_run 150 30 --runs 7 --budget 10 -- "$cli" --profile "$work/vars.reg" '1+2'
 row "\`marlu32-cli '1+2'\` with 100,000 variables stored" "$run_text" "≤ 150 ms" "$run_verdict"
 loaded_peak=$run_peak
@@ -101,9 +108,13 @@ if [ -x "$build/ui/marlu32" ] && command -v Xvfb >/dev/null && command -v xdotoo
   while read -r name ms kib; do
     start[$name]=$ms resident[$name]=$kib
   done < <("$here/startup.sh" "$build" "$work/vars.reg" 7)
-  window=yes
-  row "window start with 100,000 variables" "$(duration "${start[full]}")" "≤ 150 ms" \
-    "$(at_most "${start[full]}" 150)"
+  if [ -n "${start[floor]:-}" ] && [ -n "${start[empty]:-}" ] && [ -n "${start[full]:-}" ]; then
+    window=yes
+    row "window start with 100,000 variables" "$(duration "${start[full]}")" "≤ 150 ms" \
+      "$(at_most "${start[full]}" 150)"
+  else
+    row "window start with 100,000 variables" "failed (bench/startup.sh gave no figure)" "≤ 150 ms" "**missed**"
+  fi
 else
   row "window start with 100,000 variables" "not measured (no window, Xvfb or xdotool)" "≤ 150 ms" ""
 fi
@@ -130,13 +141,18 @@ rm -f "$work/million.reg"
 echo "bench/run.sh: pure arithmetic in the terminal" >&2
 gen arith 200000 >"$work/arith.txt"
 per_line() { calc "printf \"%.3f µs\", $1 * 1000 / 200000"; }
-read -r _ floor _ _ < <(timed --runs 7 --stdin "$work/arith.txt" -- "$bench/marlu_floor")
-read -r _ printf_floor _ _ < <(timed --runs 7 --stdin "$work/arith.txt" -- "$bench/marlu_floor" --printf)
-read -r _ arith _ _ < <(timed --runs 7 --stdin "$work/arith.txt" -- "$cli" --no-profile)
-ratio=$(calc "printf \"%.2f\", $arith / $printf_floor")
-row "pure arithmetic, terminal, against the printf floor (200,000 lines)" \
-  "$ratio× ($(per_line "$arith") a line; the printf floor $(per_line "$printf_floor"), the program's own formatter $(per_line "$floor"))" \
-  "≤ 1.5×" "$(at_most "$ratio" 1.5)"
+read -r floor_status floor _ _ < <(timed --runs 7 --stdin "$work/arith.txt" -- "$bench/marlu_floor")
+read -r printf_status printf_floor _ _ < <(timed --runs 7 --stdin "$work/arith.txt" -- "$bench/marlu_floor" --printf)
+read -r arith_status arith _ _ < <(timed --runs 7 --stdin "$work/arith.txt" -- "$cli" --no-profile)
+if [ "$floor_status $printf_status $arith_status" = "ok ok ok" ]; then
+  ratio=$(ratio_of "$arith" "$printf_floor")
+  row "pure arithmetic, terminal, against the printf floor (200,000 lines)" \
+    "$ratio× ($(per_line "$arith") a line; the printf floor $(per_line "$printf_floor"), the program's own formatter $(per_line "$floor"))" \
+    "≤ 1.5×" "$(at_most "$ratio" 1.5)"
+else
+  row "pure arithmetic, terminal, against the printf floor (200,000 lines)" \
+    "failed (marlu32-cli: $arith_status, the floors: $floor_status, $printf_status)" "≤ 1.5×" "**missed**"
+fi
 
 # Every step of the store at 10,000 and 100,000 variables: its instructions
 # (callgrind, the step alone) and its time (the fastest of a few).
