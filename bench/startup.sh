@@ -1,27 +1,37 @@
 #!/usr/bin/env bash
-# Start-up of the window under Xvfb: the time from exec to the first mapped
-# window (asked of xdotool until it is there), the median of RUNS runs, and the resident
-# memory 2 s after start; for the empty Qt dialog floor, and for marlu32 with
-# an empty hive and with 10,000 stored variables.
-#   bench/startup.sh BUILD-DIR [RUNS]
+# Start-up of the window under an Xvfb of its own (a free display, which
+# Xvfb picks and names with -displayfd): the time from exec to the first
+# mapped window (asked of xdotool until it is there), the median of RUNS
+# runs, and the resident memory 2 s after the first start.  For the floor
+# (an empty Qt dialog, bench/empty_dialog.cpp) and for marlu32 with an empty
+# hive and with the hive HIVE.  Prints "NAME MS RESIDENT-KIB" lines for
+# floor, empty and full.
+#   bench/startup.sh BUILD-DIR HIVE [RUNS]
 set -euo pipefail
 build=$1
-runs=${2:-7}
+hive=$2
+runs=${3:-7}
 work=$(mktemp -d)
-trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+xvfb=
+trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 
-Xvfb :97 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
-export DISPLAY=:97 XDG_RUNTIME_DIR=$work
-sleep 1
+for ((i = 0; i < 100; ++i)); do
+  grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null && break
+  kill -0 "$xvfb" 2>/dev/null || { echo "startup.sh: Xvfb did not start" >&2; exit 1; }
+  sleep 0.1
+done
+display=$(head -1 "$work/display")
+[ -n "$display" ] || { echo "startup.sh: Xvfb named no display" >&2; exit 1; }
+export DISPLAY=:$display XDG_RUNTIME_DIR=$work
 
-# A hive with 10,000 plain variables, written by the terminal calculator.
 mkdir -p "$work/full/marlu32" "$work/empty/marlu32"
-seq 0 9999 | sed 's/.*/v& = &/' | "$build/cli/marlu32-cli" --profile "$work/full/marlu32/registry.reg" >/dev/null
+cp "$hive" "$work/full/marlu32/registry.reg"
 
-# median_ms PROGRAM CONFIG-HOME: prints the median start-up in ms and the RSS.
+# measure NAME PROGRAM CONFIG-HOME
 measure() {
-  local program=$1 config=$2 times=() rss=0
+  local name=$1 program=$2 config=$3 times=() rss=0
   for ((i = 0; i < runs; i++)); do
     local start end pid
     start=$(date +%s%N)
@@ -42,17 +52,9 @@ measure() {
   done
   local median
   median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")
-  printf '%s %s\n' "$median" "$rss"
+  awk -v n="$name" -v t="$median" -v r="$rss" 'BEGIN { printf "%s %.1f %d\n", n, t / 1000, r }'
 }
 
-read -r floor_us floor_rss < <(measure "$build/bench/marlu_empty_dialog" "$work/empty")
-read -r empty_us empty_rss < <(measure "$build/ui/marlu32" "$work/empty")
-read -r full_us full_rss < <(measure "$build/ui/marlu32" "$work/full")
-
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-printf '%-44s %10s %6s %8s\n' figure value unit ratio
-printf '%-44s %10.1f %6s %8s\n' "empty Qt dialog, first mapped window" "$(awk -v t="$floor_us" 'BEGIN{print t/1000}')" ms floor
-printf '%-44s %10.1f %6s %8s\n' "marlu32, empty hive" "$(awk -v t="$empty_us" 'BEGIN{print t/1000}')" ms "$(ratio "$empty_us" "$floor_us")"
-printf '%-44s %10.1f %6s %8s\n' "marlu32, 10,000 variables" "$(awk -v t="$full_us" 'BEGIN{print t/1000}')" ms "$(ratio "$full_us" "$floor_us")"
-printf '%-44s %10.1f %6s %8s\n' "empty Qt dialog, resident after 2 s" "$(awk -v k="$floor_rss" 'BEGIN{print k/1024}')" MiB floor
-printf '%-44s %10.1f %6s %8s\n' "marlu32 (empty hive), resident after 2 s" "$(awk -v k="$empty_rss" 'BEGIN{print k/1024}')" MiB "+$(awk -v a="$empty_rss" -v b="$floor_rss" 'BEGIN{printf "%.1f", (a-b)/1024}')"
+measure floor "$build/bench/marlu_empty_dialog" "$work/empty"
+measure empty "$build/ui/marlu32" "$work/empty"
+measure full "$build/ui/marlu32" "$work/full"
