@@ -23,6 +23,7 @@
 
 #include "platform/gui/dlgunits.h"
 #include "platform/gui/fonts.h"
+#include "platform/gui/modal.h"
 #include "platform/gui/resimage.h"
 #include "platform/resload.h"
 #include "res/styles.h"
@@ -68,6 +69,7 @@ void ApplyWindowStyles(QWidget* pDialog, const DialogTemplate& tmpl, const QSize
         if (tmpl.dwStyle & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
     }
     pDialog->setWindowFlags(flags);
+    TieModalToOwner(pDialog);
     if (tmpl.dwStyle & WS_THICKFRAME)
         pDialog->resize(client);
     else

@@ -168,6 +168,53 @@ class ClosingModal(Closing):
                     del modal
 
 
+class ModalMinimize(DesktopCase):
+    """A modal window and the window it blocks are minimized and restored
+    together; restored, the modal window is on top and has the focus."""
+
+    OPENERS = {
+        "definition dialog": (lambda app: app.keys("alt+d"), DEFINITION, "Escape"),
+        "picker": (lambda app: app.keys("alt+f"), PICKER, "Escape"),
+        "message box": (lambda app: (app.type("1+"), app.keys("Return")), "Marlu32", "Return"),
+        "picker over the definition dialog": (lambda app: (app.keys("alt+d"), app.wait_dialog(DEFINITION),
+                                                           app.keys("alt+f")), PICKER, "Escape Escape"),
+    }
+
+    def test_minimized_and_restored_together(self):
+        for what, (open_it, title, close_key) in self.OPENERS.items():
+            for restore in ("main window", "modal window"):
+                with self.subTest(what=what, restore=restore):
+                    app = self.start()
+                    open_it(app)
+                    modal = app.wait_dialog(title)
+                    wait_for("the frame of %s" % what, lambda: app.frame_extents(modal) != (0, 0, 0, 0))
+                    shown = [w for w in app.client_windows() if app.normal(w)]
+                    self.assertEqual(len(shown), 3 if "over" in what else 2)
+                    app.wm_minimize(modal)
+                    wait_for("all windows minimized", lambda: all(app.iconic(w) for w in shown))
+                    app.wm_activate(app.window if restore == "main window" else modal)
+                    wait_for("all windows back", lambda: all(app.normal(w) for w in shown))
+                    wait_for("the %s to have the focus" % what, lambda: app.has_focus(modal))
+                    stack = app.stacking()
+                    self.assertGreater(stack.index(modal.id), stack.index(app.window.id))
+                    app.keys(*close_key.split())
+                    wait_for("the main window to have the focus again", app.has_focus)
+                    self.assertTrue(app.normal())
+                    app.close()
+
+    def test_the_main_window_minimized_takes_its_modal_window_along(self):
+        app = self.start()
+        app.keys("alt+d")
+        modal = app.wait_dialog(DEFINITION)
+        app.wm_minimize()
+        wait_for("both windows minimized", lambda: app.iconic(modal) and app.iconic())
+        app.wm_activate()
+        wait_for("both windows back", lambda: app.normal(modal) and app.normal())
+        wait_for("the dialog to have the focus", lambda: app.has_focus(modal))
+        app.type("q")
+        wait_for("the key in the dialog", lambda: "q" in app.texts(app.frame(DEFINITION)))
+
+
 class Picker(DesktopCase):
     """The function picker's template lands at the caret it leaves."""
 
