@@ -529,6 +529,19 @@ class Bases(DesktopCase):
             app.close()
         self.each_way(check)
 
+    def test_choosing_the_base_shown_adds_no_line(self):
+        self.listen()
+        app = self.start()
+        app.type("2+3")
+        app.keys("Return")
+        app.wait_text("5")
+        self.open_list(app, 1)
+        app.keys("Return")
+        wait_for("the list to close", lambda: not app.open_menu())
+        app.keys("F6")
+        wait_for("the decimal line", lambda: len(app.history()) > 1)
+        self.assertEqual(app.history(), ["2+3 → 5", "2+3 → 5"])  # the second from F6
+
     def test_the_input_base_chosen_applies_to_the_next_line(self):
         def check(how):
             app = self.start()
