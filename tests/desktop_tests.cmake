@@ -6,7 +6,7 @@
 if(WIN32) # the Windows window on a desktop: gui_windows_tests.cmake
   return()
 endif()
-set(MARLU_DESKTOP_GROUPS Closing ClosingModal Dialogs Keyboard Paste Picker Placement Shortcuts VariableList Windows)
+set(MARLU_DESKTOP_GROUPS Bases Closing ClosingModal Dialogs Keyboard ModalMinimize Paste Picker Placement Shortcuts VariableList Windows)
 foreach(group IN LISTS MARLU_DESKTOP_GROUPS)
   add_test(NAME desktop.${group}
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/desktop/run-desktop $<TARGET_FILE:marlu32> ${group})

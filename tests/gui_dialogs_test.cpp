@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,11 +16,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QWindow>
 
 #include "engine/functab.h"
 #include "engine/settings.h"
 #include "platform/gui/dlgbuild.h"
 #include "platform/gui/menubuild.h"
+#include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "platform/resload.h"
 #include "res/resource.h"
@@ -545,6 +548,58 @@ TEST_F(DialogTest, ARealCloseRequestEndsANestedModalDialogAndSaves)
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_TRUE(dlg.m_bCanClose);
     EXPECT_FALSE(AfxGetProfile().GetProfileString("Settings", "WindowPos").empty());
+}
+
+// A modal window and the window it blocks are minimized and restored as one;
+// the definition dialog, the picker and a message box are each tied to the
+// window they are shown over.
+TEST_F(DialogTest, AModalWindowAndItsOwnerAreMinimizedAndRestoredTogether)
+{
+    AfxGetProfile().SetRegistryKey("Sorvane");
+    AfxGetProfile().SetProfileName("Marlu\\2.0");
+    struct Case {
+        const char* what;
+        std::function<void(CMarluDlg&)> open;
+    };
+    CQtMessageLayer layer; // a real box, not the recorder
+    CMessageLayer* pRecorder = SetMessageLayer(&layer);
+    const Case cases[] = {
+        {"definition dialog", [](CMarluDlg& dlg) { dlg.OnDefineExpression(); }},
+        {"picker", [](CMarluDlg& dlg) { dlg.OnFunctions(); }},
+        {"message box", [](CMarluDlg&) { AfxMessageBox(IDS_CONFIRM_DELETE_ALL, MB_OKCANCEL); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMarluDlg dlg;
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        std::vector<std::pair<bool, bool>> states; // (modal, owner) minimized
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr);
+            ASSERT_NE(modal, &dlg);
+            auto note = [&] { states.emplace_back(modal->isMinimized(), dlg.isMinimized()); };
+            EXPECT_EQ(modal->windowHandle()->transientParent(), dlg.windowHandle());
+            modal->setWindowState(modal->windowState() | Qt::WindowMinimized);
+            note();
+            dlg.setWindowState(dlg.windowState() & ~Qt::WindowMinimized);
+            note();
+            dlg.setWindowState(dlg.windowState() | Qt::WindowMinimized);
+            note();
+            modal->setWindowState(modal->windowState() & ~Qt::WindowMinimized);
+            note();
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        QTimer::singleShot(5000, [&] { QApplication::exit(1); }); // a guard, never the check
+        c.open(dlg);
+        EXPECT_EQ(states, (std::vector<std::pair<bool, bool>>{
+                              {true, true}, {false, false}, {true, true}, {false, false}}));
+        // Closed, the modal window no longer takes its owner along.
+        dlg.setWindowState(dlg.windowState() | Qt::WindowMinimized);
+        dlg.setWindowState(dlg.windowState() & ~Qt::WindowMinimized);
+        EXPECT_FALSE(dlg.isMinimized());
+    }
+    SetMessageLayer(pRecorder);
 }
 
 // The window's own message boxes, as the user sees them.

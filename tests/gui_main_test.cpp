@@ -3,8 +3,10 @@
 // placement, the anchored layout and the variable list.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -268,6 +270,58 @@ TEST_F(MainWindowTest, ANewOutputBaseWithAnEmptyHistoryAddsNoLine)
     GetCommandRouter(m_pDlg.get())->SendNotify(IDC_BASE_OUT, CBN_SELCHANGE);
     EXPECT_EQ(g_nBaseOut, 16);
     EXPECT_TRUE(History().isEmpty());
+}
+
+// A base box notifies the window once per change of its item.  An assistive
+// technology's key relay delivers each key once more after the registry has
+// seen it: the Enter that closed the list reaches the list a second time.
+TEST_F(MainWindowTest, EachBaseBoxNotifiesOncePerChangeOfItsItem)
+{
+    struct Case {
+        const char* how;
+        std::function<void(QComboBox*)> choose;
+        int nLines; // history lines the choice adds
+    };
+    auto enterInList = [](QComboBox* box, bool bDown) {
+        box->showPopup();
+        QAbstractItemView* list = box->view();
+        if (bDown) QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        EXPECT_FALSE(list->isVisible());
+        QTest::keyClick(list, Qt::Key_Return); // the relayed copy
+    };
+    const Case cases[] = {
+        {"Down and Enter in the open list", [&](QComboBox* box) { enterInList(box, true); }, 1},
+        {"Enter on the item shown", [&](QComboBox* box) { enterInList(box, false); }, 0},
+        {"Down on the closed box",
+         [](QComboBox* box) {
+             box->setFocus();
+             QTest::keyClick(box, Qt::Key_Down);
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        Open();
+        Calculate("2+3");
+        QCoreApplication::processEvents(); // back in the event loop before the user acts
+        c.choose(m_pDlg->m_cbBaseOut);
+        EXPECT_EQ(g_nBaseOut, c.nLines == 0 ? 10 : 16);
+        QStringList expected{QString::fromUtf8("2+3 → 5")};
+        if (c.nLines == 1) expected.prepend(QString::fromUtf8("2+3 → 0x5"));
+        EXPECT_EQ(History(), expected);
+
+        int nNotes = 0;
+        QObject::connect(GetCommandRouter(m_pDlg.get()), &CCommandRouter::notify, m_pDlg.get(),
+                         [&nNotes](int nID, int nCode) {
+                             nNotes += nID == IDC_BASE_IN && nCode == CBN_SELCHANGE;
+                         });
+        QCoreApplication::processEvents();
+        c.choose(m_pDlg->m_cbBaseIn);
+        EXPECT_EQ(nNotes, c.nLines);
+        EXPECT_EQ(g_nBaseIn, c.nLines == 0 ? 10 : 16);
+        g_nBaseIn = g_nBaseOut = 10;
+    }
 }
 
 TEST_F(MainWindowTest, HistoryLinesCopyTheirExpressionOverTheSelection)

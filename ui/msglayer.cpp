@@ -6,6 +6,8 @@
 #include <QSpacerItem>
 #include <QStyle>
 
+#include "platform/gui/modal.h"
+
 // The width a window's caption needs in its title bar: the text, in a bold
 // title font a little larger than the box's own, and the room of the
 // window menu's icon and three frame buttons.
@@ -37,6 +39,7 @@ void FitCaption(QMessageBox& box)
 int CQtMessageLayer::Show(const CMessage& message)
 {
     QMessageBox box(QApplication::activeWindow());
+    TieModalToOwner(&box);
     box.setWindowTitle(QString::fromStdString(message.strCaption));
     box.setText(QString::fromStdString(message.strText));
     switch (message.nType & MB_ICONMASK) {

@@ -1,6 +1,7 @@
 #include "platform/gui/dlgbuild.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include <QComboBox>
@@ -15,12 +16,14 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTimer>
 #include <QTreeView>
 #include <QVariant>
 #include <QWidget>
 
 #include "platform/gui/dlgunits.h"
 #include "platform/gui/fonts.h"
+#include "platform/gui/modal.h"
 #include "platform/gui/resimage.h"
 #include "platform/resload.h"
 #include "res/styles.h"
@@ -66,6 +69,7 @@ void ApplyWindowStyles(QWidget* pDialog, const DialogTemplate& tmpl, const QSize
         if (tmpl.dwStyle & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
     }
     pDialog->setWindowFlags(flags);
+    TieModalToOwner(pDialog);
     if (tmpl.dwStyle & WS_THICKFRAME)
         pDialog->resize(client);
     else
@@ -199,9 +203,23 @@ QWidget* CreateCombo(QWidget* pDialog, const DialogControl& control, const QRect
     const int cyItem = std::max(1, QFontMetrics(pCombo->font()).height());
     pCombo->setMaxVisibleItems(std::max(1, (rc.height() - cyClosed) / cyItem));
     pCombo->setGeometry(rc.x(), rc.y(), rc.width(), cyClosed);
+    // The user's choice is a change only when it gives the box another item.
+    // QComboBox reports every choice, the item already shown included, and a
+    // key that an assistive technology's relay delivers again after the list
+    // has closed chooses once more.  A choice that changes the item changes
+    // it first, in the same call; a change made by the program, which raises
+    // no notification, is over when control returns to the event loop.
     const int nID = control.nID;
-    QObject::connect(pCombo, &QComboBox::activated, pRouter,
-                     [pRouter, nID] { pRouter->SendNotify(nID, CBN_SELCHANGE); });
+    auto pChanged = std::make_shared<bool>(false);
+    QObject::connect(pCombo, &QComboBox::currentIndexChanged, pCombo, [pCombo, pChanged] {
+        *pChanged = true;
+        QTimer::singleShot(0, pCombo, [pChanged] { *pChanged = false; });
+    });
+    QObject::connect(pCombo, &QComboBox::activated, pRouter, [pRouter, nID, pChanged] {
+        if (!*pChanged) return;
+        *pChanged = false;
+        pRouter->SendNotify(nID, CBN_SELCHANGE);
+    });
     if (QLineEdit* pEdit = pCombo->lineEdit())
         QObject::connect(pEdit, &QLineEdit::textEdited, pRouter,
                          [pRouter, nID] { pRouter->SendNotify(nID, CBN_EDITCHANGE); });

@@ -318,9 +318,19 @@ class App:
     def maximized(self):
         return {"_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT"} <= self.wm_state()
 
-    def iconic(self):
-        prop = self.window.get_full_property(self.desk.atom("WM_STATE"), self.desk.atom("WM_STATE"))
+    def iconic(self, win=None):
+        prop = (win or self.window).get_full_property(self.desk.atom("WM_STATE"), self.desk.atom("WM_STATE"))
         return bool(prop) and prop.value[0] == 3
+
+    def normal(self, win=None):
+        """Mapped in the normal state (WM_STATE NormalState)."""
+        prop = (win or self.window).get_full_property(self.desk.atom("WM_STATE"), self.desk.atom("WM_STATE"))
+        return bool(prop) and prop.value[0] == 1 and (win or self.window).get_attributes().map_state == X.IsViewable
+
+    def stacking(self):
+        """The client windows from the bottom up, as the window manager stacks them."""
+        prop = self.desk.root.get_full_property(self.desk.atom("_NET_CLIENT_LIST_STACKING"), Xatom.WINDOW)
+        return list(prop.value) if prop else []
 
     def send_wm_message(self, message, data, win=None):
         win = win or self.window
@@ -338,8 +348,8 @@ class App:
         self.send_wm_message("_NET_WM_STATE", [add, self.desk.atom("_NET_WM_STATE_MAXIMIZED_VERT"),
                                                self.desk.atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 2])
 
-    def wm_minimize(self):
-        self.send_wm_message("WM_CHANGE_STATE", [3])
+    def wm_minimize(self, win=None):
+        self.send_wm_message("WM_CHANGE_STATE", [3], win)
 
     def wm_activate(self, win=None):
         self.send_wm_message("_NET_ACTIVE_WINDOW", [2, X.CurrentTime, 0], win)

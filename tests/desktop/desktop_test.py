@@ -168,6 +168,53 @@ class ClosingModal(Closing):
                     del modal
 
 
+class ModalMinimize(DesktopCase):
+    """A modal window and the window it blocks are minimized and restored
+    together; restored, the modal window is on top and has the focus."""
+
+    OPENERS = {
+        "definition dialog": (lambda app: app.keys("alt+d"), DEFINITION, "Escape"),
+        "picker": (lambda app: app.keys("alt+f"), PICKER, "Escape"),
+        "message box": (lambda app: (app.type("1+"), app.keys("Return")), "Marlu32", "Return"),
+        "picker over the definition dialog": (lambda app: (app.keys("alt+d"), app.wait_dialog(DEFINITION),
+                                                           app.keys("alt+f")), PICKER, "Escape Escape"),
+    }
+
+    def test_minimized_and_restored_together(self):
+        for what, (open_it, title, close_key) in self.OPENERS.items():
+            for restore in ("main window", "modal window"):
+                with self.subTest(what=what, restore=restore):
+                    app = self.start()
+                    open_it(app)
+                    modal = app.wait_dialog(title)
+                    wait_for("the frame of %s" % what, lambda: app.frame_extents(modal) != (0, 0, 0, 0))
+                    shown = [w for w in app.client_windows() if app.normal(w)]
+                    self.assertEqual(len(shown), 3 if "over" in what else 2)
+                    app.wm_minimize(modal)
+                    wait_for("all windows minimized", lambda: all(app.iconic(w) for w in shown))
+                    app.wm_activate(app.window if restore == "main window" else modal)
+                    wait_for("all windows back", lambda: all(app.normal(w) for w in shown))
+                    wait_for("the %s to have the focus" % what, lambda: app.has_focus(modal))
+                    stack = app.stacking()
+                    self.assertGreater(stack.index(modal.id), stack.index(app.window.id))
+                    app.keys(*close_key.split())
+                    wait_for("the main window to have the focus again", app.has_focus)
+                    self.assertTrue(app.normal())
+                    app.close()
+
+    def test_the_main_window_minimized_takes_its_modal_window_along(self):
+        app = self.start()
+        app.keys("alt+d")
+        modal = app.wait_dialog(DEFINITION)
+        app.wm_minimize()
+        wait_for("both windows minimized", lambda: app.iconic(modal) and app.iconic())
+        app.wm_activate()
+        wait_for("both windows back", lambda: app.normal(modal) and app.normal())
+        wait_for("the dialog to have the focus", lambda: app.has_focus(modal))
+        app.type("q")
+        wait_for("the key in the dialog", lambda: "q" in app.texts(app.frame(DEFINITION)))
+
+
 class Picker(DesktopCase):
     """The function picker's template lands at the caret it leaves."""
 
@@ -420,6 +467,93 @@ class Keyboard(DesktopCase):
         app.wait_dialog("式の定義")
         app.keys("Escape")
         wait_for("the main window again", app.has_focus)
+
+
+class Bases(DesktopCase):
+    """A base chosen in either combo box counts once, however it was chosen."""
+
+    WAYS = ("open list, Down, Enter", "open list, click", "closed box, Down")
+
+    def combo(self, app, index):
+        return app.descendants(app.main_frame(), Atspi.Role.COMBO_BOX)[index]
+
+    def open_list(self, app, index):
+        app.click_widget(self.combo(app, index))
+        return wait_for("the open list", app.open_menu)
+
+    def choose(self, app, index, how, text):
+        """Moves the box number index from 10進 to the next item, text."""
+        if how == "open list, Down, Enter":
+            self.open_list(app, index)
+            app.keys("Down", "Return")
+        elif how == "open list, click":
+            popup = self.open_list(app, index)
+            # The list opens with the box's item under the pointer; the next
+            # item is one row further down.
+            x, y = app.desk.root.query_pointer().root_x, app.desk.root.query_pointer().root_y
+            rows = self.combo(app, index).get_child_at_index(0).get_child_count() or 3
+            row = popup.get_geometry().height // rows
+            app.click(x, y + row)
+        elif how == "closed box, Down":
+            app.keys("alt+o" if index == 1 else "alt+p", "Down")
+        wait_for("the list to close", lambda: not app.open_menu())
+        wait_for("the box to show %r" % text, lambda: app.combo_text(index) == text)
+
+    def listen(self):
+        """An assistive technology's event listener: with one on the bus, Qt
+        hands every key to the registry first and delivers it again when the
+        registry has answered."""
+        listener = Atspi.EventListener.new(lambda event: None)
+        listener.register("object:state-changed:focused")
+        self.addCleanup(lambda: listener.deregister("object:state-changed:focused"))
+
+    def each_way(self, check):
+        for listening in (False, True):
+            if listening:
+                self.listen()
+            for how in self.WAYS:
+                with self.subTest(how=how, listening=listening):
+                    check(how)
+
+    def test_one_history_line_per_change_of_the_output_base(self):
+        def check(how):
+            app = self.start()
+            app.type("2+3")
+            app.keys("Return")
+            app.wait_text("5")
+            self.choose(app, 1, how, "16進")
+            # F6 goes after anything the choice may still have queued.
+            app.keys("F6")
+            wait_for("the decimal line", lambda: app.history()[0] == "2+3 → 5" and len(app.history()) > 2)
+            self.assertEqual(app.history(), ["2+3 → 5", "2+3 → 0x5", "2+3 → 5"])
+            app.close()
+        self.each_way(check)
+
+    def test_choosing_the_base_shown_adds_no_line(self):
+        self.listen()
+        app = self.start()
+        app.type("2+3")
+        app.keys("Return")
+        app.wait_text("5")
+        self.open_list(app, 1)
+        app.keys("Return")
+        wait_for("the list to close", lambda: not app.open_menu())
+        app.keys("F6")
+        wait_for("the decimal line", lambda: len(app.history()) > 1)
+        self.assertEqual(app.history(), ["2+3 → 5", "2+3 → 5"])  # the second from F6
+
+    def test_the_input_base_chosen_applies_to_the_next_line(self):
+        def check(how):
+            app = self.start()
+            self.choose(app, 0, how, "16進")
+            self.assertEqual(app.history(), [])
+            app.keys("alt+i")
+            app.type("10")
+            app.keys("Return")
+            app.wait_text("0x10")
+            self.assertEqual(app.history(), ["10 → 16"])
+            app.close()
+        self.each_way(check)
 
 
 class Dialogs(DesktopCase):
