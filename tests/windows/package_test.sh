@@ -2,7 +2,8 @@
 # The Windows packages that CPack makes from the build (package.cmake): the
 # zip unpacked and both programs run from it; the installer, silently, in two
 # fresh Wine prefixes: for the user (its files, Start-menu entry, uninstall
-# entry; an upgrade into the folder /D= chose; the uninstaller leaves the
+# entry; the wizard cancelled on an X desktop (Xvfb, openbox) changes
+# nothing; an upgrade into the folder /D= chose; the uninstaller leaves the
 # user's variables and nothing else) and for all users (an upgrade stays for
 # all users; the uninstaller leaves nothing of the installer's).
 #   package_test.sh CPACK_CONFIG WORK_DIR VERSION
@@ -120,6 +121,25 @@ entry HKEY_LOCAL_MACHINE "$work/user-machine.reg"
 run_programs "$folder" "the installed folder"
 (cd "$folder" && unset DISPLAY && printf 'kept = 5\n' | "$WINE" ./marlu32-cli.exe >/dev/null 2>&1) || fail "marlu32-cli.exe could not save"
 wineserver -w
+
+note "the wizard cancelled on its first page leaves the installation as it was"
+start_desktop
+"$WINE" "$work/out/$name.exe" >/dev/null 2>&1 &
+wizard=$!
+wait_for "the installer's window" sh -c "[ -n \"\$(xdotool search --onlyvisible --name 'Marlu32 Setup' 2>/dev/null)\" ]"
+win=$(xdotool search --onlyvisible --name 'Marlu32 Setup' | head -n1)
+xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
+wait_for "the installer to have the keyboard" sh -c "[ \"\$(xdotool getactivewindow 2>/dev/null)\" = $win ]"
+xdotool key Escape
+# "Are you sure you want to quit?": Yes.
+wait_for "the question whether to quit" sh -c "[ \"\$(xdotool getactivewindow 2>/dev/null)\" != $win ]"
+xdotool key Return
+wait_for "the installer to end" sh -c "! kill -0 $wizard"
+wineserver -w
+check_tree "$folder" "the installed folder after a cancel"
+[ -f "$folder/Uninstall.exe" ] || fail "the uninstaller went with a cancel"
+entry HKEY_CURRENT_USER "$work/cancel.reg"
+check_entry "$work/cancel.reg" "$folder_win"
 
 note "an upgrade: /D= and then no folder"
 uninstall "$folder"
