@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -228,20 +229,26 @@ bool EnumValuesInParallel(HKEY hKey, const CKeyInfo& info, std::vector<CRegistry
     values.assign(info.nValues, CRegistryValue{});
     std::vector<long> codes(READ_THREADS, ERROR_SUCCESS);
     std::vector<std::thread> threads;
+    bool bStarted = true;
     try {
         for (unsigned t = 0; t < READ_THREADS; ++t) {
             DWORD nFirst = static_cast<DWORD>(std::uint64_t{info.nValues} * t / READ_THREADS);
             DWORD nEnd = static_cast<DWORD>(std::uint64_t{info.nValues} * (t + 1) / READ_THREADS);
             threads.emplace_back([&, t, nFirst, nEnd] {
-                codes[t] = EnumValueRange(hKey, nFirst, nEnd, info, values);
+                try {
+                    codes[t] = EnumValueRange(hKey, nFirst, nEnd, info, values);
+                } catch (const std::bad_alloc&) { // not out of the thread
+                    codes[t] = ERROR_NOT_ENOUGH_MEMORY;
+                }
             });
         }
     } catch (const std::system_error&) {
-        codes[0] = ERROR_NO_MORE_ITEMS; // no thread for it: read in turn
+        bStarted = false; // no thread for a run: the caller reads in turn
     }
     for (std::thread& thread : threads)
         thread.join();
     code = ERROR_SUCCESS;
+    if (!bStarted) return false;
     for (long threadCode : codes) {
         if (threadCode == ERROR_SUCCESS) continue;
         if (threadCode != ERROR_NO_MORE_ITEMS) code = threadCode;
