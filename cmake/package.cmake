@@ -18,31 +18,28 @@ set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
   # The zip unpacks to one folder, marlu32-VERSION-win64, that runs where it
-  # lies.  The installer puts the same folder under Program Files for every
-  # user of the machine (CMake's installer script asks for administrator
-  # rights; the variables are each user's own, in the registry), with a
-  # Start-menu entry and an uninstaller, listed under Apps and features.
+  # lies.  The installer puts the same folder under the user's own programs
+  # or, chosen by an administrator, under Program Files for every user of the
+  # machine, with a Start-menu entry and an uninstaller, listed under Apps;
+  # the variables are each user's own, in the registry.  Its script is our
+  # own, packaging/windows/NSIS.template.in, which says what it does.
   set(CPACK_GENERATOR ZIP NSIS)
   set(CPACK_PACKAGE_FILE_NAME marlu32-${PROJECT_VERSION}-win64)
   set(CPACK_PACKAGE_INSTALL_DIRECTORY Marlu32)
   set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Marlu32)
-  set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_BINARY_DIR}/packaging/copyright.txt)
-  set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
-  # A 64-bit installer: a 32-bit one would write to the 32-bit views of
-  # Program Files and the registry.
-  set(CPACK_NSIS_DEFINES "Unicode true\nTarget amd64-unicode")
+  # Our copyright and every third-party licence (install-windows.cmake).
+  set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_BINARY_DIR}/packaging/license-page.txt)
+  list(PREPEND CMAKE_MODULE_PATH ${PROJECT_SOURCE_DIR}/packaging/windows) # the script
   set(CPACK_NSIS_PACKAGE_NAME Marlu32)
   set(CPACK_NSIS_DISPLAY_NAME Marlu32)
-  set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
-  set(CPACK_PACKAGE_EXECUTABLES marlu32 Marlu32) # the Start-menu entry
   set(CPACK_NSIS_INSTALLED_ICON_NAME marlu32.exe)
   if(MARLU_WINDOWS_ICON)
     set(CPACK_NSIS_MUI_ICON ${MARLU_WINDOWS_ICON})
     set(CPACK_NSIS_MUI_UNIICON ${MARLU_WINDOWS_ICON})
+  else()
+    set(CPACK_NSIS_MUI_ICON "\${NSISDIR}/Contrib/Graphics/Icons/modern-install.ico")
+    set(CPACK_NSIS_MUI_UNIICON "\${NSISDIR}/Contrib/Graphics/Icons/modern-uninstall.ico")
   endif()
-  set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-  set(CPACK_NSIS_MUI_FINISHPAGE_RUN marlu32.exe)
-  set(CPACK_NSIS_CONTACT "maintainers@users.noreply.c-seed-cba62c51.example")
   include(CPack)
   return()
 endif()

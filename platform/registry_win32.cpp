@@ -3,8 +3,12 @@
 #include "platform/registry_win32.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -149,25 +153,149 @@ private:
     HKEY m_hKey = nullptr;
 };
 
-// Reads every value of an open key into values; a failure's code otherwise.
-long EnumValues(HKEY hKey, std::vector<CRegistryValue>& values)
-{
-    values.clear();
+// A key's value count and last write time, as RegQueryInfoKeyW gives them,
+// and the room its longest name and data need.
+struct CKeyInfo {
     DWORD nValues = 0;
     DWORD nMaxName = 0;
     DWORD nMaxData = 0;
-    long code = ::RegQueryInfoKeyW(hKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                   &nValues, &nMaxName, &nMaxData, nullptr, nullptr);
+    std::uint64_t nLastWrite = 0; // in 100 ns since 1601, as a FILETIME
+};
+
+long QueryKeyInfo(HKEY hKey, CKeyInfo& info)
+{
+    FILETIME lastWrite{};
+    long code =
+        ::RegQueryInfoKeyW(hKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                           &info.nValues, &info.nMaxName, &info.nMaxData, nullptr, &lastWrite);
+    info.nLastWrite = (std::uint64_t{lastWrite.dwHighDateTime} << 32) | lastWrite.dwLowDateTime;
+    return code;
+}
+
+std::uint64_t SystemTimeNow()
+{
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    return (std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+}
+
+// Windows stamps a key's last write with a clock that advances in ticks of
+// up to about 16 ms: two writes within one tick get the same stamp.  A stamp
+// this much older than the moment a read began tells every later write.
+constexpr std::uint64_t STAMP_SETTLED = 1000000; // 100 ms in 100 ns
+
+// Keys with at least this many values are read by several threads at once:
+// each registry call waits for its answer (under Wine a round trip to the
+// wineserver, some tens of microseconds), and the answers to calls from
+// several threads overlap.
+constexpr DWORD PARALLEL_VALUES = 2048;
+constexpr unsigned READ_THREADS = 4;
+
+// Reads the values numbered nFirst up to nEnd of an open key into their places
+// in values; the code of a failure otherwise (ERROR_NO_MORE_ITEMS when the key
+// holds fewer values than it did).
+long EnumValueRange(HKEY hKey, DWORD nFirst, DWORD nEnd, const CKeyInfo& info,
+                    std::vector<CRegistryValue>& values)
+{
+    std::wstring name(info.nMaxName + 1, L'\0');
+    std::vector<unsigned char> data(info.nMaxData);
+    for (DWORD i = nFirst; i < nEnd;) {
+        DWORD nNameChars = static_cast<DWORD>(name.size());
+        DWORD nBytes = static_cast<DWORD>(data.size());
+        DWORD nType = REG_NONE;
+        long code = ::RegEnumValueW(hKey, i, name.data(), &nNameChars, nullptr, &nType,
+                                    data.empty() ? nullptr : data.data(), &nBytes);
+        if (code == ERROR_MORE_DATA) {
+            // Another process made a value larger meanwhile: room, and again.
+            name.resize(std::max<std::size_t>(name.size() * 2, 16384));
+            data.resize(std::max<std::size_t>(data.size() * 2, nBytes));
+            continue;
+        }
+        if (code != ERROR_SUCCESS) return code;
+        values[i] = {Narrow(name.data(), nNameChars), static_cast<unsigned>(nType),
+                     FromRegistryData(nType, data.data(), nBytes)};
+        ++i;
+    }
+    return ERROR_SUCCESS;
+}
+
+// The values numbered below info.nValues, read by READ_THREADS threads, each
+// a run of them; false when that could not be done (the caller reads them in
+// turn then), with code set when a call failed otherwise than by the key
+// having shrunk.
+bool EnumValuesInParallel(HKEY hKey, const CKeyInfo& info, std::vector<CRegistryValue>& values,
+                          long& code)
+{
+    values.assign(info.nValues, CRegistryValue{});
+    std::vector<long> codes(READ_THREADS, ERROR_SUCCESS);
+    std::vector<std::thread> threads;
+    bool bStarted = true;
+    try {
+        for (unsigned t = 0; t < READ_THREADS; ++t) {
+            DWORD nFirst = static_cast<DWORD>(std::uint64_t{info.nValues} * t / READ_THREADS);
+            DWORD nEnd = static_cast<DWORD>(std::uint64_t{info.nValues} * (t + 1) / READ_THREADS);
+            threads.emplace_back([&, t, nFirst, nEnd] {
+                try {
+                    codes[t] = EnumValueRange(hKey, nFirst, nEnd, info, values);
+                } catch (const std::bad_alloc&) { // not out of the thread
+                    codes[t] = ERROR_NOT_ENOUGH_MEMORY;
+                }
+            });
+        }
+    } catch (const std::system_error&) {
+        bStarted = false; // no thread for a run: the caller reads in turn
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    code = ERROR_SUCCESS;
+    if (!bStarted) return false;
+    for (long threadCode : codes) {
+        if (threadCode == ERROR_SUCCESS) continue;
+        if (threadCode != ERROR_NO_MORE_ITEMS) code = threadCode;
+        return false;
+    }
+    return true;
+}
+
+// Reads every value of an open key into values, in RegEnumValueW order; a
+// failure's code otherwise.  nSettledStamp is the key's last write time when
+// that tells whether the key was written after the read (see STAMP_SETTLED),
+// else 0.
+long EnumValues(HKEY hKey, std::vector<CRegistryValue>& values, std::uint64_t& nSettledStamp)
+{
+    values.clear();
+    nSettledStamp = 0;
+    std::uint64_t nBegun = SystemTimeNow();
+    CKeyInfo info;
+    long code = QueryKeyInfo(hKey, info);
     if (code != ERROR_SUCCESS) return code;
-    std::wstring name(nMaxName + 1, L'\0');
-    std::vector<unsigned char> data(nMaxData);
+    if (info.nValues >= PARALLEL_VALUES) {
+        if (EnumValuesInParallel(hKey, info, values, code)) {
+            // Nothing written meanwhile: the runs make the whole key.
+            CKeyInfo after;
+            code = QueryKeyInfo(hKey, after);
+            if (code != ERROR_SUCCESS) return code;
+            if (after.nValues == info.nValues && after.nLastWrite == info.nLastWrite) {
+                if (info.nLastWrite + STAMP_SETTLED <= nBegun) nSettledStamp = info.nLastWrite;
+                return ERROR_SUCCESS;
+            }
+        } else if (code != ERROR_SUCCESS) {
+            return code;
+        }
+        values.clear(); // written meanwhile: once more, in turn
+        code = QueryKeyInfo(hKey, info);
+        if (code != ERROR_SUCCESS) return code;
+    }
+    values.reserve(info.nValues);
+    std::wstring name(info.nMaxName + 1, L'\0');
+    std::vector<unsigned char> data(info.nMaxData);
     for (DWORD i = 0;; ++i) {
         DWORD nNameChars = static_cast<DWORD>(name.size());
         DWORD nBytes = static_cast<DWORD>(data.size());
         DWORD nType = REG_NONE;
         code = ::RegEnumValueW(hKey, i, name.data(), &nNameChars, nullptr, &nType,
                                data.empty() ? nullptr : data.data(), &nBytes);
-        if (code == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
+        if (code == ERROR_NO_MORE_ITEMS) break;
         if (code == ERROR_MORE_DATA) {
             // Another process made a value larger meanwhile: room, and again.
             name.resize(std::max<std::size_t>(name.size() * 2, 16384));
@@ -179,6 +307,26 @@ long EnumValues(HKEY hKey, std::vector<CRegistryValue>& values)
         values.push_back({Narrow(name.data(), nNameChars), static_cast<unsigned>(nType),
                           FromRegistryData(nType, data.data(), nBytes)});
     }
+    CKeyInfo after;
+    if (QueryKeyInfo(hKey, after) == ERROR_SUCCESS && after.nLastWrite == info.nLastWrite &&
+        after.nValues == values.size() && info.nLastWrite + STAMP_SETTLED <= nBegun)
+        nSettledStamp = info.nLastWrite;
+    return ERROR_SUCCESS;
+}
+
+// Whether the key at strKey below hRoot holds nValues values and was last
+// written at nStamp, so that what a read with that settled stamp saw is what
+// it holds.
+bool IsKeyAsRead(HKEY hRoot, const std::string& strKey, std::size_t nValues, std::uint64_t nStamp)
+{
+    HKEY hKey = nullptr;
+    if (::RegOpenKeyExW(hRoot, Widen(strKey).c_str(), 0, KEY_QUERY_VALUE, &hKey) != ERROR_SUCCESS)
+        return false;
+    CKeyInfo info;
+    bool bSame = QueryKeyInfo(hKey, info) == ERROR_SUCCESS && info.nValues == nValues &&
+                 info.nLastWrite == nStamp;
+    ::RegCloseKey(hKey);
+    return bSame;
 }
 
 } // namespace
@@ -200,7 +348,17 @@ bool CRegistryProfileBackend::ReadKeyValues(const std::string& strKey,
                                             std::vector<CRegistryValue>& values,
                                             std::string& strReason) const
 {
+    std::uint64_t nSettledStamp = 0;
+    return ReadKeyValues(strKey, values, nSettledStamp, strReason);
+}
+
+bool CRegistryProfileBackend::ReadKeyValues(const std::string& strKey,
+                                            std::vector<CRegistryValue>& values,
+                                            std::uint64_t& nSettledStamp,
+                                            std::string& strReason) const
+{
     values.clear();
+    nSettledStamp = 0;
     CKeyHandle key;
     long code = ::RegOpenKeyExW(m_hRoot, Widen(strKey).c_str(), 0, KEY_QUERY_VALUE, &key);
     if (code == ERROR_FILE_NOT_FOUND) return true;
@@ -208,7 +366,7 @@ bool CRegistryProfileBackend::ReadKeyValues(const std::string& strKey,
         strReason = "cannot open " + Quoted(strKey) + ": " + ErrorText(code);
         return false;
     }
-    code = EnumValues(key.Get(), values);
+    code = EnumValues(key.Get(), values, nSettledStamp);
     if (code == ERROR_SUCCESS) return true;
     strReason = "cannot read the values of " + Quoted(strKey) + ": " + ErrorText(code);
     return false;
@@ -218,19 +376,43 @@ const CRegistryKey* CRegistryProfileBackend::ReadKey(const std::string& strKey) 
 {
     std::string path = FullKeyPath(strKey);
     std::string folded = FoldName(path);
-    if (std::find(m_read.begin(), m_read.end(), folded) == m_read.end()) {
+    if (std::find_if(m_read.begin(), m_read.end(), [&](const CReadKey& read) {
+            return read.strFolded == folded;
+        }) == m_read.end()) {
         std::vector<CRegistryValue> values;
         std::string reason;
+        std::uint64_t nSettledStamp = 0;
         {
             // Not between the writes of another process's flush.
             CMutexLock lock(m_strMutexName);
-            ReadKeyValues(strKey, values, reason); // a key that cannot be read holds nothing
+            // A key that cannot be read holds nothing.
+            if (!ReadKeyValues(strKey, values, nSettledStamp, reason)) nSettledStamp = 0;
         }
         // Values no regedit file could hold (a name that is not UTF-16) stay out.
-        m_snapshot.SetValues(path, std::move(values));
-        m_read.push_back(std::move(folded));
+        std::size_t nValues = values.size();
+        if (m_snapshot.SetValues(path, std::move(values)) != 0 && nValues != 0) nSettledStamp = 0;
+        m_read.push_back({std::move(folded), nSettledStamp});
     }
     return m_snapshot.FindKey(path);
+}
+
+bool CRegistryProfileBackend::ReadHeldValues(const std::string& strKey,
+                                             std::vector<CRegistryValue>& values,
+                                             std::string& strReason) const
+{
+    std::string path = FullKeyPath(strKey);
+    std::string folded = FoldName(path);
+    auto read = std::find_if(m_read.begin(), m_read.end(),
+                             [&](const CReadKey& key) { return key.strFolded == folded; });
+    if (read != m_read.end() && read->nSettledStamp != 0) {
+        const CRegistryKey* key = m_snapshot.FindKey(path);
+        if (key != nullptr &&
+            IsKeyAsRead(m_hRoot, strKey, key->GetValues().size(), read->nSettledStamp)) {
+            values = key->GetValues();
+            return true;
+        }
+    }
+    return ReadKeyValues(strKey, values, strReason);
 }
 
 bool CRegistryProfileBackend::ReadValue(const std::string& strKey, const std::string& strName,
@@ -330,7 +512,8 @@ bool CRegistryProfileBackend::WriteKey(const std::string& strKey,
     }
     std::vector<CRegistryValue> read;
     if (pHeld == nullptr) {
-        code = EnumValues(key.Get(), read);
+        std::uint64_t nSettledStamp = 0;
+        code = EnumValues(key.Get(), read, nSettledStamp);
         if (code != ERROR_SUCCESS) {
             strDetail = "cannot read the values of " + Quoted(strKey) + ": " + ErrorText(code);
             return false;
@@ -400,7 +583,7 @@ bool CRegistryProfileBackend::FlushLocked(std::string& strDetail, std::vector<st
             continue;
         }
         std::vector<CRegistryValue> held;
-        if (!ReadKeyValues(hooked->strKey, held, strDetail)) return false;
+        if (!ReadHeldValues(hooked->strKey, held, strDetail)) return false;
         std::vector<CRegistryValue> values;
         if (hooked->hook->MergeChanges(held, held, values) &&
             !WriteKey(hooked->strKey, values, true, &held, strDetail))

@@ -34,6 +34,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,7 +71,8 @@ public:
 
     // The values of a key as the registry holds them now, in RegEnumValueW
     // order, converted as reads convert them; false with a reason when the
-    // key cannot be read (a missing key is no values and succeeds).
+    // key cannot be read (a missing key is no values and succeeds).  A key
+    // of many values is read by a few threads at once.
     bool ReadKeyValues(const std::string& strKey, std::vector<CRegistryValue>& values,
                        std::string& strReason) const;
 
@@ -79,6 +81,13 @@ private:
         std::string strKey;    // as first given
         std::string strFolded; // FoldName(strKey)
         std::shared_ptr<CProfileMergeHook> hook;
+    };
+    struct CReadKey {
+        std::string strFolded; // FoldName of the full path
+        // The key's last write time when the read can tell a later write
+        // (registry_win32.cpp), else 0; the snapshot then holds every value
+        // the registry held, in its order.
+        std::uint64_t nSettledStamp;
     };
     struct CPendingKey {
         std::string strKey; // as first written
@@ -90,6 +99,12 @@ private:
     const CHookedKey* HookFor(const std::string& strFolded) const;
     // The key as first read (see above); null when it holds no values.
     const CRegistryKey* ReadKey(const std::string& strKey) const;
+    // What the key holds now, for the merge of a flush: the snapshot when no
+    // write reached the key since it was read, else read again.
+    bool ReadHeldValues(const std::string& strKey, std::vector<CRegistryValue>& values,
+                        std::string& strReason) const;
+    bool ReadKeyValues(const std::string& strKey, std::vector<CRegistryValue>& values,
+                       std::uint64_t& nSettledStamp, std::string& strReason) const;
     // The flush under the mutex; false with a reason.
     bool FlushLocked(std::string& strDetail, std::vector<std::string>& flushed);
     // Sets values in the key, made as needed, but those it holds as they are;
@@ -104,6 +119,6 @@ private:
     CRegistryHive m_pending; // the writes since the last flush, paths below HKEY_CURRENT_USER
     std::vector<CPendingKey> m_written; // the keys written since, in their order
     std::vector<CHookedKey> m_hooked;
-    mutable CRegistryHive m_snapshot;        // the keys read, paths below HKEY_CURRENT_USER
-    mutable std::vector<std::string> m_read; // their folded paths
+    mutable CRegistryHive m_snapshot;     // the keys read, paths below HKEY_CURRENT_USER
+    mutable std::vector<CReadKey> m_read; // them
 };
