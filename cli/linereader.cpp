@@ -21,6 +21,7 @@ bool CLineReader::Fill()
     if (m_nEnd == m_buffer.size()) m_buffer.resize(m_buffer.size() * 2); // a long line
     if (!FlushOutput()) {
         m_bEnded = true;
+        m_bOutputFailed = true;
         return false;
     }
     for (;;) {
@@ -60,7 +61,7 @@ bool CLineReader::Next(std::string_view& line)
             if (m_nEnd == m_nBegin) return false;
             line = std::string_view(m_buffer.data() + m_nBegin, m_nEnd - m_nBegin);
             m_nBegin = m_nEnd;
-            if (!m_bAtEnd) m_bDropped = true;
+            if (!m_bAtEnd && !m_bOutputFailed) m_bDropped = true;
             // A last line that the end of the input made whole is not run
             // either once stopped, as no further line is.
             return m_bAtEnd && *m_pnStop == 0;

@@ -24,7 +24,9 @@ public:
     // the rest of it may still have been on its way.  The view stays valid
     // until the next call.
     bool Next(std::string_view& line);
-    // Whether such an unfinished line was dropped.
+    // Whether such an unfinished line was dropped by a signal or a read
+    // error (once stdout cannot be written, the run ends there and the
+    // line is dropped without a word: the write error is what is reported).
     bool DroppedUnfinishedLine() const { return m_bDropped; }
 
 private:
@@ -34,7 +36,8 @@ private:
     const std::atomic<int>* m_pnStop;
     std::vector<char> m_buffer = std::vector<char>(1 << 16);
     std::size_t m_nBegin = 0, m_nEnd = 0;
-    bool m_bEnded = false; // no more bytes will be read
-    bool m_bAtEnd = false; // ... because the input ended
+    bool m_bEnded = false;        // no more bytes will be read
+    bool m_bAtEnd = false;        // ... because the input ended
+    bool m_bOutputFailed = false; // ... because stdout cannot be written
     bool m_bDropped = false;
 };

@@ -1079,6 +1079,42 @@ TEST_F(CliProfile, ATerminatingSignalAtThePromptSavesAndEnds)
         EXPECT_EQ(Run("z\n").strOut, "3\n") << signal;
     }
 }
+
+// A script that runs the calculator at its terminal, without job control,
+// shares its process group: a signal sent to the calculator alone ends the
+// calculator alone (the script goes on), and the line being typed, which
+// Enter did not end, is not calculated.
+TEST_F(CliProfile, ASignalAtThePromptEndsTheCalculatorAloneAndNotTheLineBeingTyped)
+{
+    for (int signal : {SIGTERM, SIGHUP}) {
+        std::filesystem::remove(m_strHive);
+        const std::string script =
+            "echo \"shell=$$\"; '" MARLU_CLI "' --profile '" + m_strHive + "'; echo \"after=$?\"";
+        CTerminalProgram shell({"/bin/sh", "-c", script}, [] {
+            for (const auto& [name, value] : kEnglish)
+                value.empty() ? ::unsetenv(name.c_str()) : ::setenv(name.c_str(), value.c_str(), 1);
+            ::setenv("TERM", "dumb", 1);
+        });
+        ASSERT_TRUE(shell.WaitFor("marlu> ", 10000, {})) << shell.Bytes();
+        std::size_t at = shell.Bytes().find("shell=");
+        ASSERT_NE(at, std::string::npos) << shell.Bytes();
+        const std::string shellPid = std::to_string(std::atoi(shell.Bytes().c_str() + at + 6));
+        std::istringstream children(
+            ReadFileBytes("/proc/" + shellPid + "/task/" + shellPid + "/children"));
+        pid_t cli = 0;
+        ASSERT_TRUE(children >> cli) << shellPid;
+        shell.Type("x = 5\r", 10000);
+        ASSERT_TRUE(shell.WaitFor("5\r\nmarlu> ", 10000, {})) << shell.Bytes();
+        shell.Type("x = 12", 10000);
+        ASSERT_TRUE(shell.WaitFor("x = 12", 10000, {})) << shell.Bytes();
+        ::kill(cli, signal);
+        EXPECT_TRUE(shell.WaitFor("after=" + std::to_string(128 + signal), 10000, {}))
+            << signal << " " << shell.Bytes();
+        int status = shell.Wait(10000);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << signal << " " << status;
+        EXPECT_EQ(Run("x\n").strOut, "5\n") << signal;
+    }
+}
 #endif
 
 // :quit ends a run of arguments or piped input there, as its end does.
