@@ -38,6 +38,13 @@ add_test(NAME windows.gui_window
 set_tests_properties(windows.gui_window PROPERTIES LABELS windows FIXTURES_REQUIRED marlu_windows_tree
   SKIP_RETURN_CODE 77 TIMEOUT 600)
 
+# --help and --version at a terminal, at a console and into a file.
+add_test(NAME windows.gui_console
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/gui_console_test.sh ${winTestDir}/tree ${winTestDir}/console
+    ${PROJECT_VERSION})
+set_tests_properties(windows.gui_console PROPERTIES LABELS windows FIXTURES_REQUIRED marlu_windows_tree
+  TIMEOUT 300)
+
 add_test(NAME windows.package
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/package_test.sh ${PROJECT_BINARY_DIR}/CPackConfig.cmake
     ${winTestDir}/package ${PROJECT_VERSION})
