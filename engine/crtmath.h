@@ -12,11 +12,10 @@
 //
 // A NaN result on Windows gets the sign that glibc gives it, so that it
 // prints alike on both: a NaN argument comes back with its own sign (the
-// first NaN argument of two), and a NaN made from numbers (an argument outside
-// the domain) is positive for log10, acos, asin and the Bessel functions of
-// the second kind and negative for every other function, as glibc makes them
-// on x86.  The C runtime makes every such NaN negative and drops the sign of
-// a NaN argument of pow and hypot.
+// first NaN argument of two; pow's exception below), and a NaN made from numbers (an argument
+// outside the domain) is positive for log10, acos, asin and the Bessel functions of the second kind
+// and negative for every other function, as glibc makes them on x86.  The C runtime makes every
+// such NaN negative and drops the sign of a NaN argument of pow and hypot.
 //
 // The Bessel functions are POSIX, not standard C++: glibc declares j0 ... yn
 // in <math.h>; the Windows C runtime spells them _j0 ... _yn, and mingw-w64
@@ -114,9 +113,14 @@ inline double log10(double x)
 {
     return detail::GlibcNan(::log10(x), true, x);
 }
+// glibc's pow squares a NaN x, and negates the square of a negative one for
+// an odd integer y: a NaN to an odd power is a positive NaN.
 inline double pow(double x, double y)
 {
-    return detail::GlibcNan(__imp_pow(x, y), false, x, y);
+    double result = detail::GlibcNan(__imp_pow(x, y), false, x, y);
+    if (std::isnan(x) && std::isfinite(y) && std::fabs(std::fmod(y, 2.0)) == 1.0)
+        result = std::fabs(result);
+    return result;
 }
 inline double fmod(double x, double y)
 {
