@@ -2,10 +2,12 @@
 // (arrows, its own history on F7 and the up arrow) and hands it over at
 // Enter; it is read as UTF-16 and passed on in UTF-8.  Ctrl+Z at the start of
 // a line, then Enter, is the end of the input, as in other console programs.
-// Ctrl+C discards the line being typed (the console ends the read itself),
-// and so does Ctrl+Break, whose handler ends the read with an Enter key
-// written into the console's input; every other console event ends the read
-// the same way, and the run with it.
+// Ctrl+C and Ctrl+Break discard the line being typed: their handler ends the
+// read with an Enter key written into the console's input, whatever is on
+// the line.  A console may end the read on Ctrl+C by itself (Windows' does,
+// Wine's does not); the Enter left over then is dropped with the rest of the
+// console's input before the next prompt.  Every other console event ends
+// the read the same way, and the run with it.
 #include "cli/terminal.h"
 
 #include <windows.h>
@@ -37,14 +39,23 @@ void PressEnter()
     WriteConsoleInputW(s_hInput, keys, 2, &written);
 }
 
-void OnConsoleEvent(unsigned long event, bool bEndsRun)
+// The flag first, so that the read the Enter ends is known as interrupted;
+// the event after the Enter, so that the reader can drop a leftover one.
+void OnConsoleEvent(unsigned long /*event*/, bool bEndsRun)
 {
-    if (!bEndsRun) {
-        s_bInterrupted = true;
-        SetEvent(s_hInterrupted);
-        if (event == CTRL_C_EVENT) return; // the console has ended the read
-    }
+    if (!bEndsRun) s_bInterrupted = true;
     PressEnter();
+    if (!bEndsRun) SetEvent(s_hInterrupted);
+}
+
+// After an interruption: once the handler has written its Enter, the
+// console's pending input goes, that Enter with it if the console had
+// ended the read by itself.
+CTerminalReader::Result Interrupted()
+{
+    WaitForSingleObject(s_hInterrupted, 500);
+    FlushConsoleInputBuffer(s_hInput);
+    return CTerminalReader::Result::Interrupted;
 }
 
 } // namespace
@@ -82,12 +93,13 @@ CTerminalReader::Result CTerminalReader::Next(const char* pszPrompt, std::string
         DWORD got = 0;
         BOOL bRead = ReadConsoleW(s_hInput, chunk, sizeof chunk / sizeof chunk[0], &got, nullptr);
         if (*s_pnStop != 0) return Result::Ended;
-        if (s_bInterrupted) return Result::Interrupted;
+        if (s_bInterrupted) return Interrupted();
         if (!bRead || got == 0) {
-            // Ctrl+C ends the read with nothing, and its event may still be
-            // on its way (the handler runs on a thread of its own).
+            // A console that ends the read on Ctrl+C ends it with nothing,
+            // and the event may still be on its way (the handler runs on a
+            // thread of its own).
             if (WaitForSingleObject(s_hInterrupted, 500) == WAIT_OBJECT_0 && *s_pnStop == 0)
-                return Result::Interrupted;
+                return Interrupted();
             return Result::Ended;
         }
         typed.append(chunk, got);

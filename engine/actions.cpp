@@ -137,7 +137,7 @@ DoubleDouble Arctangent(DoubleDouble q)
 {
     bool bInverse = q.hi > 1.0;
     if (bInverse) q = Divide({1.0, 0.0}, q);
-    double a = std::atan(q.hi);
+    double a = crt::atan(q.hi);
     DoubleDouble sine, cosine;
     SinCos(a, sine, cosine);
     DoubleDouble rest = Add(Multiply(q, cosine), Negate(sine));
@@ -229,8 +229,8 @@ double DebyeBelowTurningPoint(double m, double x, bool bSecondKind)
     double lo = bSecondKind ? exponent.lo : -exponent.lo;
     // Near the ends of the range the factor goes into the exponent, so that
     // the result is rounded once.
-    double value = std::fabs(e) < 700.0 ? std::exp(e) * (1.0 + lo) * factor
-                                        : std::exp(e + std::log(factor)) * (1.0 + lo);
+    double value = std::fabs(e) < 700.0 ? crt::exp(e) * (1.0 + lo) * factor
+                                        : crt::exp(e + crt::log(factor)) * (1.0 + lo);
     return bSecondKind ? -value : value;
 }
 
@@ -251,9 +251,9 @@ void DebyeAboveTurningPoint(double m, double x, double& first, double& second)
     rest = Add(rest, Negate(TwoProduct(turns, TWO_PI.hi)));
     rest = Add(rest, Negate(TwoProduct(turns, TWO_PI.lo)));
 
-    double cosR = std::cos(rest.hi) - std::sin(rest.hi) * rest.lo;
-    double sinR = std::sin(rest.hi) + std::cos(rest.hi) * rest.lo;
-    double cosX = std::cos(x), sinX = std::sin(x);
+    double cosR = crt::cos(rest.hi) - crt::sin(rest.hi) * rest.lo;
+    double sinR = crt::sin(rest.hi) + crt::cos(rest.hi) * rest.lo;
+    double cosX = crt::cos(x), sinX = crt::sin(x);
     double c = cosX * cosR - sinX * sinR; // cos(x + R)
     double s = sinX * cosR + cosX * sinR; // sin(x + R)
     double cosXi = (c + s) * (std::numbers::sqrt2 / 2.0);   // less π/4
@@ -290,7 +290,7 @@ double BesselJOfLargeOrder(long long m, double x)
 {
     auto order = static_cast<double>(m);
     // |J_m(x)| <= |x/2|^m / m!: below half the least subnormal it rounds to 0.
-    if (order * std::log2(x / 2.0) - std::lgamma(order + 1.0) / std::log(2.0) < -1076.0) return 0.0;
+    if (order * std::log2(x / 2.0) - std::lgamma(order + 1.0) / crt::log(2.0) < -1076.0) return 0.0;
     double distance = DebyeDistance(order);
     if (x <= order - distance) return DebyeBelowTurningPoint(order, x, false);
     if (x >= order + distance) return DebyeAbove(order, x, false);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "engine/crtmath.h"
 #include "engine/intconv.h"
 #include "engine/numlit.h"
 #include "engine/settings.h"
@@ -51,10 +52,10 @@ double ApplyOther(unsigned char op, double a, double b)
     case OP_BITOR: return BitOr(a, b);
     case OP_BITXOR: return BitXor(a, b);
     case OP_BITAND: return BitAnd(a, b);
-    case OP_MOD: return std::fmod(a, b);
+    case OP_MOD: return crt::fmod(a, b);
     case OP_SHL: return ShiftLeft(a, b);
     case OP_SHR: return ShiftRight(a, b);
-    default: return std::pow(a, b);
+    default: return crt::pow(a, b);
     }
 }
 

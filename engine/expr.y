@@ -65,25 +65,25 @@ expr
     : expr ',' expr             { $$ = $3; }
     | '-' expr %prec UNARY      { $$ = -$2; }
     | '+' expr %prec UNARY      { $$ = $2; }
-    | F_ACOS '(' expr ')'       { $$ = std::acos($3); }
-    | F_ASIN '(' expr ')'       { $$ = std::asin($3); }
-    | F_ATAN '(' expr ')'       { $$ = std::atan($3); }
-    | F_ATAN2 '(' expr ',' expr ')' { $$ = std::atan2($3, $5); }
-    | F_COS '(' expr ')'        { $$ = std::cos($3); }
-    | F_COSH '(' expr ')'       { $$ = std::cosh($3); }
-    | F_EXP '(' expr ')'        { $$ = std::exp($3); }
+    | F_ACOS '(' expr ')'       { $$ = crt::acos($3); }
+    | F_ASIN '(' expr ')'       { $$ = crt::asin($3); }
+    | F_ATAN '(' expr ')'       { $$ = crt::atan($3); }
+    | F_ATAN2 '(' expr ',' expr ')' { $$ = crt::atan2($3, $5); }
+    | F_COS '(' expr ')'        { $$ = crt::cos($3); }
+    | F_COSH '(' expr ')'       { $$ = crt::cosh($3); }
+    | F_EXP '(' expr ')'        { $$ = crt::exp($3); }
     | F_ABS '(' expr ')'        { $$ = std::fabs($3); }
-    | F_MOD '(' expr ',' expr ')' { $$ = std::fmod($3, $5); }
-    | F_LOG '(' expr ')'        { $$ = std::log($3); }
-    | F_LOG10 '(' expr ')'      { $$ = std::log10($3); }
-    | F_SIN '(' expr ')'        { $$ = std::sin($3); }
-    | F_SINH '(' expr ')'       { $$ = std::sinh($3); }
-    | F_TAN '(' expr ')'        { $$ = std::tan($3); }
-    | F_TANH '(' expr ')'       { $$ = std::tanh($3); }
+    | F_MOD '(' expr ',' expr ')' { $$ = crt::fmod($3, $5); }
+    | F_LOG '(' expr ')'        { $$ = crt::log($3); }
+    | F_LOG10 '(' expr ')'      { $$ = crt::log10($3); }
+    | F_SIN '(' expr ')'        { $$ = crt::sin($3); }
+    | F_SINH '(' expr ')'       { $$ = crt::sinh($3); }
+    | F_TAN '(' expr ')'        { $$ = crt::tan($3); }
+    | F_TANH '(' expr ')'       { $$ = crt::tanh($3); }
     | F_SQRT '(' expr ')'       { $$ = std::sqrt($3); }
     | F_CEIL '(' expr ')'       { $$ = std::ceil($3); }
     | F_FLOOR '(' expr ')'      { $$ = std::floor($3); }
-    | F_HYPOT '(' expr ',' expr ')' { $$ = std::hypot($3, $5); }
+    | F_HYPOT '(' expr ',' expr ')' { $$ = crt::hypot($3, $5); }
     | F_J0 '(' expr ')'         { $$ = crt::j0($3); }
     | F_J1 '(' expr ')'         { $$ = crt::j1($3); }
     | F_JN '(' expr ',' expr ')' { $$ = BesselJn(ToInt32($3), $5); }
@@ -94,7 +94,7 @@ expr
     | F_RAD '(' expr ')'        { $$ = $3 * 0.017453292519943295; }
     | F_DEG '(' expr ')'        { $$ = $3 * 57.29577951308232; }
     | F_SIGN '(' expr ')'       { $$ = Sign($3); }
-    | F_POW '(' expr ',' expr ')' { $$ = std::pow($3, $5); }
+    | F_POW '(' expr ',' expr ')' { $$ = crt::pow($3, $5); }
     | OP_INC IDENTIFIER         { $$ = PreIncrement($2); }
     | OP_DEC IDENTIFIER         { $$ = PreDecrement($2); }
     | IDENTIFIER OP_INC         { $$ = PostIncrement($1); }
@@ -105,13 +105,13 @@ expr
     | expr '-' expr             { $$ = $1 - $3; }
     | expr '*' expr             { $$ = $1 * $3; }
     | expr '/' expr             { $$ = $1 / $3; }
-    | expr '%' expr             { $$ = std::fmod($1, $3); }
+    | expr '%' expr             { $$ = crt::fmod($1, $3); }
     | expr '&' expr             { $$ = BitAnd($1, $3); }
     | expr '|' expr             { $$ = BitOr($1, $3); }
     | expr '^' expr             { $$ = BitXor($1, $3); }
     | expr OP_SHL expr          { $$ = ShiftLeft($1, $3); }
     | expr OP_SHR expr          { $$ = ShiftRight($1, $3); }
-    | expr OP_POW expr          { $$ = std::pow($1, $3); }
+    | expr OP_POW expr          { $$ = crt::pow($1, $3); }
     | expr OP_ANDAND expr       { $$ = ($1 != 0.0 && $3 != 0.0) ? 1.0 : 0.0; }
     | expr OP_OROR expr         { $$ = ($1 != 0.0 || $3 != 0.0) ? 1.0 : 0.0; }
     | expr OP_EQ expr           { $$ = $1 == $3 ? 1.0 : 0.0; }
@@ -126,7 +126,7 @@ expr
     | IDENTIFIER OP_SUBEQ expr  { $$ = AssignVariable($1, GetVariableValue($1) - $3); }
     | IDENTIFIER OP_MULEQ expr  { $$ = AssignVariable($1, GetVariableValue($1) * $3); }
     | IDENTIFIER OP_DIVEQ expr  { $$ = AssignVariable($1, GetVariableValue($1) / $3); }
-    | IDENTIFIER OP_MODEQ expr  { $$ = AssignVariable($1, std::fmod(GetVariableValue($1), $3)); }
+    | IDENTIFIER OP_MODEQ expr  { $$ = AssignVariable($1, crt::fmod(GetVariableValue($1), $3)); }
     | IDENTIFIER OP_ANDEQ expr  { $$ = AssignVariable($1, BitAnd(GetVariableValue($1), $3)); }
     | IDENTIFIER OP_XOREQ expr  { $$ = AssignVariable($1, BitXor(GetVariableValue($1), $3)); }
     | IDENTIFIER OP_OREQ expr   { $$ = AssignVariable($1, BitOr(GetVariableValue($1), $3)); }

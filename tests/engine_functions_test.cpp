@@ -19,7 +19,8 @@
 
 namespace {
 
-// The C library's Bessel functions, which the expected values come from.
+// The C library's functions as the engine calls them (engine/crtmath.h), which
+// the expected values come from; the Bessel functions by their short names.
 using crt::j0;
 using crt::j1;
 using crt::jn;
@@ -100,41 +101,41 @@ TEST_F(FunctionTest, TableRowsInOrder)
 TEST_F(FunctionTest, ValuesAgreeWithTheCLibrary)
 {
     ExpectValues({
-        {"acos(0.5)", std::acos(0.5)},
+        {"acos(0.5)", crt::acos(0.5)},
         {"acos(2)", NaN},
-        {"asin(0.5)", std::asin(0.5)},
-        {"asin(-1)", std::asin(-1.0)},
-        {"atan(1)", std::atan(1.0)},
-        {"atan(1 / 0)", std::atan(INF)},
-        {"atan2(1, 0)", std::atan2(1.0, 0.0)},
-        {"atan2(1, 2)", std::atan2(1.0, 2.0)},
-        {"atan2(0, -1)", std::atan2(0.0, -1.0)},
-        {"atan2(-0, -1)", std::atan2(-0.0, -1.0)},
-        {"cos(1)", std::cos(1.0)},
-        {"cos(90)", std::cos(90.0)},
-        {"cosh(1)", std::cosh(1.0)},
+        {"asin(0.5)", crt::asin(0.5)},
+        {"asin(-1)", crt::asin(-1.0)},
+        {"atan(1)", crt::atan(1.0)},
+        {"atan(1 / 0)", crt::atan(INF)},
+        {"atan2(1, 0)", crt::atan2(1.0, 0.0)},
+        {"atan2(1, 2)", crt::atan2(1.0, 2.0)},
+        {"atan2(0, -1)", crt::atan2(0.0, -1.0)},
+        {"atan2(-0, -1)", crt::atan2(-0.0, -1.0)},
+        {"cos(1)", crt::cos(1.0)},
+        {"cos(90)", crt::cos(90.0)},
+        {"cosh(1)", crt::cosh(1.0)},
         {"cosh(1000)", INF},
-        {"exp(1)", std::exp(1.0)},
+        {"exp(1)", crt::exp(1.0)},
         {"exp(1000)", INF},
         {"exp(-1000)", 0},
         {"abs(-3.5)", 3.5},
         {"abs(-4294967296.5)", 4294967296.5},
         {"abs(-1 / 0)", INF},
         {"mod(-7, 3)", -1},
-        {"mod(7.5, 2)", std::fmod(7.5, 2.0)},
+        {"mod(7.5, 2)", crt::fmod(7.5, 2.0)},
         {"mod(1, 0)", NaN},
-        {"log(10)", std::log(10.0)},
+        {"log(10)", crt::log(10.0)},
         {"log(0)", -INF},
         {"log(-1)", NaN},
         {"log10(100)", 2},
-        {"log10(2)", std::log10(2.0)},
+        {"log10(2)", crt::log10(2.0)},
         {"log10(0)", -INF},
-        {"sin(1)", std::sin(1.0)},
-        {"sin(90)", std::sin(90.0)},
-        {"sinh(1)", std::sinh(1.0)},
+        {"sin(1)", crt::sin(1.0)},
+        {"sin(90)", crt::sin(90.0)},
+        {"sinh(1)", crt::sinh(1.0)},
         {"sinh(-1000)", -INF},
-        {"tan(1)", std::tan(1.0)},
-        {"tanh(0.5)", std::tanh(0.5)},
+        {"tan(1)", crt::tan(1.0)},
+        {"tanh(0.5)", crt::tanh(0.5)},
         {"tanh(1000)", 1},
         {"sqrt(2)", std::sqrt(2.0)},
         {"sqrt(-1)", NaN},
@@ -144,7 +145,7 @@ TEST_F(FunctionTest, ValuesAgreeWithTheCLibrary)
         {"floor(1.8)", 1},
         {"floor(1e300)", 1e300},
         {"hypot(3, 4)", 5},
-        {"hypot(1e300, 1e300)", std::hypot(1e300, 1e300)},
+        {"hypot(1e300, 1e300)", crt::hypot(1e300, 1e300)},
         {"_j0(2)", j0(2.0)},
         {"_j1(2)", j1(2.0)},
         {"_jn(1, 2)", j1(2.0)},
@@ -161,7 +162,7 @@ TEST_F(FunctionTest, ValuesAgreeWithTheCLibrary)
         {"rad(180)", 3.141592653589793},
         {"deg(pi)", 180},
         {"pow(2, 10)", 1024},
-        {"pow(2, 0.5)", std::pow(2.0, 0.5)},
+        {"pow(2, 0.5)", crt::pow(2.0, 0.5)},
         {"pow(-8, 1 / 3)", NaN},
         {"pow(0, -1)", INF},
         {"pow(0, 0)", 1},
@@ -169,6 +170,53 @@ TEST_F(FunctionTest, ValuesAgreeWithTheCLibrary)
         {"pow(2, 10) == 2 ** 10", 1},
         {"mod(7, 2.5) == 7 % 2.5", 1},
     });
+}
+
+// A NaN result has glibc's sign on every system: a NaN made from numbers is
+// positive for log10, acos, asin and the Bessel functions of the second
+// kind and negative for the others; a NaN argument keeps its sign.
+TEST_F(FunctionTest, NaNsHaveGlibcsSign)
+{
+    const struct {
+        const char* pszText;
+        bool bNegative;
+    } cases[] = {
+        {"sqrt(-1)", true},
+        {"log(-1)", true},
+        {"log10(-1)", false},
+        {"acos(2)", false},
+        {"asin(-2)", false},
+        {"sin(1 / 0)", true},
+        {"cos(-1 / 0)", true},
+        {"tan(1 / 0)", true},
+        {"pow(-8, 1 / 3)", true},
+        {"(-8) ** 0.5", true},
+        {"mod(1, 0)", true},
+        {"1 % 0", true},
+        {"_y0(-1)", false},
+        {"_y1(-1)", false},
+        {"_yn(2, -1)", false},
+        {"_yn(3, -1 / 0)", false},
+        {"sin(-sqrt(-1))", false},
+        {"exp(sqrt(-1))", true},
+        {"hypot(-sqrt(-1), 1)", false},
+        {"hypot(sqrt(-1), 1)", true},
+        {"pow(sqrt(-1), 1)", false},
+        {"pow(-sqrt(-1), 1)", false},
+        {"atan2(sqrt(-1), 1)", true},
+        {"mod(1, sqrt(-1))", true},
+        {"_j0(sqrt(-1))", true},
+        {"_jn(2, -sqrt(-1))", false},
+        {"_y1(sqrt(-1))", true},
+        {"_yn(2, -sqrt(-1))", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszText);
+        std::optional<double> value = Eval(c.pszText);
+        ASSERT_TRUE(value.has_value());
+        ASSERT_TRUE(std::isnan(*value)) << *value;
+        EXPECT_EQ(std::signbit(*value), c.bNegative);
+    }
 }
 
 // ldexp's exponent and the order of _jn and _yn are the 32-bit conversion of
@@ -223,7 +271,7 @@ TEST_F(FunctionTest, RadiansAndDegrees)
     });
     // The stored angle unit changes nothing.
     g_nRadiusType = 1;
-    ExpectValues({{"sin(90)", std::sin(90.0)}, {"deg(1)", 57.29577951308232}});
+    ExpectValues({{"sin(90)", crt::sin(90.0)}, {"deg(1)", 57.29577951308232}});
     g_nRadiusType = 0;
 }
 
@@ -260,21 +308,36 @@ TEST_F(FunctionTest, EveryRowCallsItsFunction)
     AssignVariable("y", 2.5);
     const double x = 0.6, y = 2.5;
     ExpectValues({
-        {"ldexp(y, x + 2)", std::ldexp(y, 2)}, {"atan2(x, y)", std::atan2(x, y)},
-        {"log10(y)", std::log10(y)},           {"floor(y)", std::floor(y)},
-        {"hypot(x, y)", std::hypot(x, y)},     {"acos(x)", std::acos(x)},
-        {"asin(x)", std::asin(x)},             {"atan(x)", std::atan(x)},
-        {"cosh(x)", std::cosh(x)},             {"sinh(x)", std::sinh(x)},
-        {"tanh(x)", std::tanh(x)},             {"sqrt(y)", std::sqrt(y)},
-        {"ceil(y)", std::ceil(y)},             {"sign(-x)", -1},
-        {"_j0(y)", j0(y)},                     {"_j1(y)", j1(y)},
-        {"_jn(y, x)", jn(2, x)},               {"_y0(y)", y0(y)},
-        {"_y1(y)", y1(y)},                     {"_yn(y, x)", yn(2, x)},
-        {"cos(x)", std::cos(x)},               {"exp(x)", std::exp(x)},
-        {"abs(-y)", y},                        {"mod(y, x)", std::fmod(y, x)},
-        {"log(y)", std::log(y)},               {"sin(x)", std::sin(x)},
-        {"tan(x)", std::tan(x)},               {"rad(y)", y * 0.017453292519943295},
-        {"deg(x)", x * 57.29577951308232},     {"pow(y, x)", std::pow(y, x)},
+        {"ldexp(y, x + 2)", std::ldexp(y, 2)},
+        {"atan2(x, y)", crt::atan2(x, y)},
+        {"log10(y)", crt::log10(y)},
+        {"floor(y)", std::floor(y)},
+        {"hypot(x, y)", crt::hypot(x, y)},
+        {"acos(x)", crt::acos(x)},
+        {"asin(x)", crt::asin(x)},
+        {"atan(x)", crt::atan(x)},
+        {"cosh(x)", crt::cosh(x)},
+        {"sinh(x)", crt::sinh(x)},
+        {"tanh(x)", crt::tanh(x)},
+        {"sqrt(y)", std::sqrt(y)},
+        {"ceil(y)", std::ceil(y)},
+        {"sign(-x)", -1},
+        {"_j0(y)", j0(y)},
+        {"_j1(y)", j1(y)},
+        {"_jn(y, x)", jn(2, x)},
+        {"_y0(y)", y0(y)},
+        {"_y1(y)", y1(y)},
+        {"_yn(y, x)", yn(2, x)},
+        {"cos(x)", crt::cos(x)},
+        {"exp(x)", crt::exp(x)},
+        {"abs(-y)", y},
+        {"mod(y, x)", crt::fmod(y, x)},
+        {"log(y)", crt::log(y)},
+        {"sin(x)", crt::sin(x)},
+        {"tan(x)", crt::tan(x)},
+        {"rad(y)", y * 0.017453292519943295},
+        {"deg(x)", x * 57.29577951308232},
+        {"pow(y, x)", crt::pow(y, x)},
     });
 }
 
@@ -283,9 +346,9 @@ TEST_F(FunctionTest, EveryRowCallsItsFunction)
 TEST_F(FunctionTest, CommaOperatorInsideCalls)
 {
     ExpectValues({
-        {"sin(1, 2)", std::sin(2.0)},
-        {"sin(1, 2, 3)", std::sin(3.0)},
-        {"atan2(1, 2, 3)", std::atan2(2.0, 3.0)},
+        {"sin(1, 2)", crt::sin(2.0)},
+        {"sin(1, 2, 3)", crt::sin(3.0)},
+        {"atan2(1, 2, 3)", crt::atan2(2.0, 3.0)},
         {"pow(1, 2, 3, 4)", 81},
         {"pow((1, 2), 3)", 8},
         {"pow(2, (3, 4))", 16},
@@ -294,7 +357,7 @@ TEST_F(FunctionTest, CommaOperatorInsideCalls)
         {"pow(a = 3, 2)", 9},
         {"pow(2, a = 3)", 8},
         {"pow(a = 2, a + 1)", 8},
-        {"atan2(a = 1, 2, a)", std::atan2(2.0, 1.0)},
+        {"atan2(a = 1, 2, a)", crt::atan2(2.0, 1.0)},
         {"mod(a = 10, a = 4) + a", 6},
     });
     EXPECT_EQ(Value("a"), 4.0);

@@ -72,11 +72,23 @@ TEST(WindowProgram, HelpDescribesTheKeysWithoutOpeningAWindow)
             RunProgram(MARLU_GUI, {option}, {},
                        {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
         EXPECT_EQ(result.nExitCode, 0) << option << "\n" << result.strErr;
-        for (const char* word : {"Usage: marlu32", "--help", "Enter, Ctrl+M", "F8, F6, F5", "Esc",
-                                 "Alt+F4", "Alt+Space", "Shift+F10", "LC_ALL", "registry.reg"})
+        for (const char* word :
+             {"Usage: marlu32", "--help", "--version", "Enter, Ctrl+M", "F8, F6, F5", "Esc",
+              "Alt+F4", "Alt+Space", "Shift+F10", "LC_ALL", "registry.reg"})
             EXPECT_NE(result.strOut.find(word), std::string::npos) << option << ": " << word << "\n"
                                                                    << result.strOut;
     }
+}
+
+// --version prints the version as the terminal calculator's does, without
+// a window.
+TEST(WindowProgram, VersionIsPrintedWithoutOpeningAWindow)
+{
+    CProcessResult result =
+        RunProgram(MARLU_GUI, {"--version"}, {},
+                   {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    EXPECT_EQ(result.nExitCode, 0) << result.strErr;
+    EXPECT_EQ(result.strOut, "marlu32 " MARLU_VERSION "\n");
 }
 
 } // namespace

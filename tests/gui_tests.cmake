@@ -18,4 +18,4 @@ endif()
 # The window program itself, started and signalled as a user's session would.
 marlu_add_test_program(marlu_gui_app_tests LABEL gui SOURCES gui_app_test.cpp
   LIBS marlu_test_support
-  DEFINES MARLU_GUI="$<TARGET_FILE:marlu32>" DEPENDS marlu32)
+  DEFINES MARLU_GUI="$<TARGET_FILE:marlu32>" MARLU_VERSION="${PROJECT_VERSION}" DEPENDS marlu32)

@@ -32,11 +32,22 @@ add_executable(marlu_gui_endsession windows/gui_endsession.cpp)
 target_link_libraries(marlu_gui_endsession PRIVATE marlu_warnings)
 target_compile_definitions(marlu_gui_endsession PRIVATE UNICODE _UNICODE)
 target_link_options(marlu_gui_endsession PRIVATE -municode -static)
+# The family of the English dialogs' font, under Wine (beside the window's
+# DLLs in a copy of the installed folder).
+add_executable(marlu_gui_fonts_check windows/gui_fonts_check.cpp)
+target_link_libraries(marlu_gui_fonts_check PRIVATE marlu_platform_gui marlu_warnings)
 add_test(NAME windows.gui_window
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/gui_window_test.sh ${winTestDir}/tree ${winTestDir}/window
-    $<TARGET_FILE:marlu_gui_endsession>)
+    $<TARGET_FILE:marlu_gui_endsession> $<TARGET_FILE:marlu_gui_fonts_check>)
 set_tests_properties(windows.gui_window PROPERTIES LABELS windows FIXTURES_REQUIRED marlu_windows_tree
   SKIP_RETURN_CODE 77 TIMEOUT 600)
+
+# --help and --version at a terminal, at a console and into a file.
+add_test(NAME windows.gui_console
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/gui_console_test.sh ${winTestDir}/tree ${winTestDir}/console
+    ${PROJECT_VERSION})
+set_tests_properties(windows.gui_console PROPERTIES LABELS windows FIXTURES_REQUIRED marlu_windows_tree
+  TIMEOUT 300)
 
 add_test(NAME windows.package
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/package_test.sh ${PROJECT_BINARY_DIR}/CPackConfig.cmake

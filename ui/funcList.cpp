@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMetaObject>
+#include <QShowEvent>
 
 #include "engine/functab.h"
 #include "platform/gui/dlgbuild.h"
@@ -45,6 +47,16 @@ CFuncListDlg::CFuncListDlg(QWidget* pParent) : QDialog(pParent)
     if (s_nLastSel != -1) m_lbFuncs->setCurrentRow(s_nLastSel);
     // Translucent where the window system can show it; opaque elsewhere.
     setWindowOpacity(204.0 / 255.0);
+}
+
+// A tool window is shown without being activated on Windows (Qt shows it
+// as a palette would be); the picker is a modal dialog and takes the
+// keyboard once it is on the screen, as the window manager gives it on
+// Linux.
+void CFuncListDlg::showEvent(QShowEvent* pEvent)
+{
+    QDialog::showEvent(pEvent);
+    QMetaObject::invokeMethod(this, &QWidget::activateWindow, Qt::QueuedConnection);
 }
 
 void CFuncListDlg::accept()

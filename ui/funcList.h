@@ -23,6 +23,9 @@ public:
 public slots:
     void accept() override; // OK and a double click: take the selection
 
+protected:
+    void showEvent(QShowEvent* pEvent) override;
+
 private:
     QString m_strTemplate;
 };

@@ -9,7 +9,7 @@
 
 std::string WindowUsageText()
 {
-    std::string text = "Usage: marlu32 [--help] [Qt options]\n"
+    std::string text = "Usage: marlu32 [--help] [--version] [Qt options]\n"
                        "Opens the Marlu32 calculator window.  Type a line into the input box, or\n"
                        "build it with the keypad, and press Enter: the result replaces the line,\n"
                        "and the line with its result goes to the top of the history list.  The\n"
@@ -17,6 +17,7 @@ std::string WindowUsageText()
                        "\n"
                        "Options:\n"
                        "  --help         show this text\n"
+                       "  --version      show the version\n"
                        "  Qt's own options, among them -platform NAME and -style STYLE.\n"
                        "\n"
                        "Keys:\n"
@@ -46,27 +47,47 @@ std::string WindowUsageText()
 namespace {
 
 #ifdef _WIN32
+// Writes text to a console handle, or to another character device (NUL, or
+// under Wine a Unix terminal).
+bool WriteToCharacterDevice(HANDLE handle, const std::string& text)
+{
+    DWORD written = 0;
+    DWORD mode = 0;
+    if (::GetConsoleMode(handle, &mode)) {
+        const std::wstring wide(text.begin(), text.end()); // the text is ASCII
+        return ::WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written,
+                               nullptr) != 0;
+    }
+    return ::WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) !=
+           0;
+}
+
 // A window program has no console of its own: the text goes where its
-// output was sent, else to the console it was started from, else into a
-// message box.
+// output was sent (a file or a pipe), else to the console of the program
+// that started it, as a console program's would, else to the character
+// device its output is (under Wine, the Unix terminal it was started from),
+// else into a message box.
 void ShowUsage(const std::string& text)
 {
     HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    bool bHandle = out != nullptr && out != INVALID_HANDLE_VALUE;
+    DWORD type = bHandle ? ::GetFileType(out) : FILE_TYPE_UNKNOWN;
     DWORD written = 0;
-    if (out != nullptr && out != INVALID_HANDLE_VALUE && ::GetFileType(out) != FILE_TYPE_CHAR &&
+    if ((type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE) &&
         ::WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
         return;
-    const std::wstring wide(text.begin(), text.end()); // the text is ASCII
     if (::AttachConsole(ATTACH_PARENT_PROCESS)) {
-        HANDLE console = ::CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
-                                       OPEN_EXISTING, 0, nullptr);
+        HANDLE console =
+            ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
         if (console != INVALID_HANDLE_VALUE) {
-            bool bShown = ::WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()),
-                                          &written, nullptr);
+            bool bShown = WriteToCharacterDevice(console, text);
             ::CloseHandle(console);
             if (bShown) return;
         }
     }
+    if (type == FILE_TYPE_CHAR && WriteToCharacterDevice(out, text)) return;
+    const std::wstring wide(text.begin(), text.end());
     ::MessageBoxW(nullptr, wide.c_str(), L"Marlu32", MB_OK | MB_ICONINFORMATION);
 }
 #else
@@ -83,6 +104,10 @@ bool ShowUsageIfAsked(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             ShowUsage(WindowUsageText());
+            return true;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            ShowUsage("marlu32 " MARLU_VERSION "\n");
             return true;
         }
     }

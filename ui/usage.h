@@ -6,6 +6,7 @@
 
 std::string WindowUsageText();
 
-// With --help (or -h) among the arguments: shows the usage text and returns
-// true; the program then ends without opening the window.
+// With --help (or -h) or --version among the arguments, the first of them:
+// shows the usage text or the version and returns true; the program then
+// ends without opening the window.
 bool ShowUsageIfAsked(int argc, char** argv);

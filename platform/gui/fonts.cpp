@@ -33,6 +33,15 @@ QFont MapTemplateFont(std::string_view face, int nPointSize)
 {
     if (face == "MS Sans Serif") {
         QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+#ifdef _WIN32
+        // The system's message font (Segoe UI, or Tahoma under Wine) where it
+        // is there; Wine without its own fonts has no Tahoma, and Qt's
+        // fallback for a missing face is a serif one.
+        font.setFamilies({font.family(), QStringLiteral("Segoe UI"), QStringLiteral("Tahoma"),
+                          QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
+                          QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+        font.setStyleHint(QFont::SansSerif);
+#endif
         font.setPointSize(nPointSize);
         return font;
     }

@@ -7,7 +7,8 @@
 #include <QFont>
 
 // The font for a template face (UTF-8) at nPointSize points:
-// "MS Sans Serif"   -> the desktop's general font,
+// "MS Sans Serif"   -> the desktop's general font (on Windows, a sans-serif
+//                      face after it where it is missing),
 // "ＭＳ Ｐゴシック" -> IPAPGothic (proportional, metric-compatible), else Monapo,
 // "ＭＳ ゴシック"   -> IPAGothic (fixed-width),
 // "Courier New"     -> Liberation Mono.

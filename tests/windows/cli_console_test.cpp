@@ -9,9 +9,8 @@
 // Wine draws its console with terminal escapes of its own and ends each line
 // with "\r\r\n"; the screen is compared without them.  Closing the terminal
 // or SIGHUP ends Wine itself, without the console event (CTRL_CLOSE_EVENT)
-// that Windows sends, so that event is not tried here.  Nor is Ctrl+C: typed
-// into a terminal made here, Wine's console passes on no event, although it
-// does so in a terminal of a shell's.
+// that Windows sends, so that event is not tried here.  Ctrl+C typed into
+// the terminal reaches the program as Wine's console's CTRL_C_EVENT.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -104,6 +103,34 @@ TEST(CliWindowsConsole, LinesTypedAndQuit)
     auto linux = RunProgram(MARLU_CLI, {"--profile", hive, "x", "y"});
     EXPECT_EQ(linux.strOut, "1\n2\n");
     EXPECT_EQ(linux.strErr, "");
+}
+
+// Ctrl+C discards the line being typed and shows a new prompt, at an empty
+// prompt and in mid-line; the next line is calculated as typed.  Wine's
+// console, unlike Windows', does not end the pending read by itself.
+TEST(CliWindowsConsole, CtrlCDiscardsTheLine)
+{
+    const std::string hive = ScratchFolder() + "/console-ctrl-c/hive.reg";
+    std::filesystem::remove_all(ScratchFolder() + "/console-ctrl-c");
+    std::filesystem::create_directories(ScratchFolder() + "/console-ctrl-c");
+    CWindowsCliOnTerminal terminal({"--echo", "--profile", hive});
+    ASSERT_TRUE(terminal.WaitFor("marlu>")) << terminal.Screen();
+    terminal.Type("\x03");
+    ASSERT_TRUE(terminal.WaitFor("^C\nmarlu>")) << terminal.Screen();
+    terminal.Type("a = 1\r");
+    ASSERT_TRUE(terminal.WaitFor("a = 1 → 1\nmarlu>")) << terminal.Screen();
+    terminal.Type("b = 2");
+    ASSERT_TRUE(terminal.WaitFor("b = 2")) << terminal.Screen();
+    terminal.Type("\x03");
+    ASSERT_TRUE(terminal.WaitFor("^C\nmarlu>")) << terminal.Screen();
+    terminal.Type("c = 3\r");
+    ASSERT_TRUE(terminal.WaitFor("c = 3 → 3\nmarlu>")) << terminal.Screen();
+    terminal.Type(":quit\r");
+    EXPECT_EQ(terminal.Wait(), 0) << terminal.Screen();
+    auto linux = RunProgram(MARLU_CLI, {"--profile", hive, ":vars"});
+    EXPECT_NE(linux.strOut.find("\na\t1\t1\n"), std::string::npos) << linux.strOut;
+    EXPECT_NE(linux.strOut.find("\nc\t1\t3\n"), std::string::npos) << linux.strOut;
+    EXPECT_EQ(linux.strOut.find("\nb\t"), std::string::npos) << linux.strOut;
 }
 
 } // namespace

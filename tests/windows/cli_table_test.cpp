@@ -5,11 +5,12 @@
 // (their C runtime, the console, the file layer under the hive), and this
 // shows that none of it reaches the output.
 //
-// The Bessel functions (_j0 ... _yn) come from each system's C runtime
-// (under Wine, Wine's own math library); at the 15 digits printed the values
-// below agree, which a real Windows may not do in the last digit.  Outside
-// their domain they do not: _yn(3, -1) is a NaN whose sign is glibc's "nan"
-// and Wine's "-nan", so no row holds a Bessel function of a negative number.
+// The mathematical functions come from each system's C runtime (under Wine,
+// Wine's own math library); at the 15 digits printed the values below agree,
+// which a real Windows may not do in the last digit.  The hard arguments
+// (multiples of pi, huge and subnormal ones, the Bessel functions far out)
+// are also checked against their true values, and the NaNs of arguments
+// outside a function's domain print with glibc's sign on both.
 //
 // Left out, because the two systems must differ there: the reasons of file
 // errors (strerror and the Win32 texts), the default profile (XDG folders on
@@ -21,10 +22,15 @@
 // UTF-16 in the Unix locale's character set, and would lose "→" in any other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "support/files.h"
@@ -89,6 +95,85 @@ const char* const kStoredHive =
     "\"name-var-3\"=\"twice\"\r\n\"type-var-3\"=dword:00000001\r\n\"var-3\"=\"my var * 2\"\r\n"
     "\"name-var-4\"=\"円\"\r\n\"var-4\"=hex:00,00,00,00,00,00,08,40\r\n";
 
+// Hard arguments and their true values to 20 digits, from
+// tests/windows/hard_values.py (mpmath at 256 bits).
+struct CHardLine {
+    const char* pszExpression;
+    const char* pszValue;
+};
+const CHardLine kHardLines[] = {
+    {"sin(pi)", "1.2246467991473531772e-16"},
+    {"cos(pi)", "-1.0"},
+    {"tan(pi)", "-1.2246467991473531772e-16"},
+    {"sin(2 * pi)", "-2.4492935982947063545e-16"},
+    {"sin(100 * pi)", "1.9643867237284719452e-15"},
+    {"cos(pi / 2)", "6.1232339957367658861e-17"},
+    {"sin(1e6 * pi)", "-2.2319121813608712007e-10"},
+    {"sin(1e10)", "-4.8750602508751069153e-1"},
+    {"cos(1e10)", "8.7311962267685600118e-1"},
+    {"sin(1e15)", "8.5827279317023583552e-1"},
+    {"cos(1e15)", "-5.1319373778697025223e-1"},
+    {"sin(1e19)", "-9.2706316604865038523e-1"},
+    {"cos(1e19)", "-3.7490516955071783015e-1"},
+    {"sin(1e22)", "-8.5220084976718880177e-1"},
+    {"cos(1e22)", "5.232147853951389455e-1"},
+    {"tan(1e22)", "-1.6287782256068988785"},
+    {"sin(710)", "6.0288706691585265933e-5"},
+    {"cos(710)", "9.9999999818263592108e-1"},
+    {"tan(1e300)", "1.4214488238747244124"},
+    {"exp(709.78)", "1.7928227943945156209e+308"},
+    {"sinh(710)", "1.1169973830808555156e+308"},
+    {"cosh(-710)", "1.1169973830808555156e+308"},
+    {"log(1e300)", "6.9077552789821370526e+2"},
+    {"pow(10, 22)", "1.0e+22"},
+    {"atan2(1, 1e22)", "1.0e-22"},
+    {"exp(-745)", "2.8223507304719370764e-324"},
+    {"pow(2, -1074)", "4.9406564584124654418e-324"},
+    {"sin(4.9e-324)", "4.9406564584124654418e-324"},
+    {"cos(1e-310)", "1.0"},
+    {"tan(-1e-310)", "-9.9999999999999694493e-311"},
+    {"log(4.9e-324)", "-7.4444007192138126231e+2"},
+    {"log10(1e-310)", "-3.1000000000000000133e+2"},
+    {"atan2(1e-310, 1)", "9.9999999999999694493e-311"},
+    {"_j0(1e10)", "2.1755917502468917269e-6"},
+    {"_j1(1e22)", "-7.7599517440730639037e-12"},
+    {"_y0(1e15)", "2.4468665123771323387e-8"},
+    {"_y1(1e19)", "2.3228731060101173011e-10"},
+    {"_jn(3, 1e10)", "7.6765081748139204023e-6"},
+    {"_yn(3, 1e22)", "-1.8561051065108215034e-12"},
+    {"_j1(1e-310)", "4.9999999999999847247e-311"},
+    {"_y0(1e-310)", "-4.5449387560035388851e+2"},
+    {"_jn(5, 1e-60)", "2.6041666666666662817e-304"},
+    {"_jn(100, 1)", "8.4318287896267085492e-189"},
+    {"_yn(100, 1)", "-3.7752878101105284001e+185"},
+    {"_j0(2.5)", "-4.8383776468197996327e-2"},
+    {"_y1(2.5)", "1.4591813796678579888e-1"},
+};
+
+// The lines of a program's output, without their line ends.
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> HardArguments()
+{
+    std::vector<std::string> args = {"--no-profile"};
+    for (const CHardLine& line : kHardLines)
+        args.push_back(line.pszExpression);
+    return args;
+}
+
 std::vector<CRow> Rows()
 {
     std::string sum = "1";
@@ -137,6 +222,44 @@ std::vector<CRow> Rows()
         {"Bessel functions",
          {"--no-profile", "_j0(1)", "_j1(2.5)", "_jn(3, 2.5)", "_y0(1)", "_y1(2)", "_yn(2, 1.5)",
           "_j0(100)", "_y0(0)"},
+         {},
+         {}},
+        {"hard arguments", HardArguments(), {}, {}},
+        // A NaN made from numbers, and a NaN argument passed on with its sign.
+        {"NaN signs",
+         {"--no-profile",
+          "--",
+          "sqrt(-1)",
+          "log(-1)",
+          "log10(-1)",
+          "acos(2)",
+          "asin(-2)",
+          "sin(1 / 0)",
+          "cos(-1 / 0)",
+          "tan(1 / 0)",
+          "pow(-8, 1 / 3)",
+          "mod(1, 0)",
+          "1 % 0",
+          "(-8) ** 0.5",
+          "_y0(-1)",
+          "_y1(-1)",
+          "_yn(2, -1)",
+          "_yn(3, -1)",
+          "_yn(2, -1 / 0)",
+          "-sqrt(-1)",
+          "sin(-sqrt(-1))",
+          "hypot(-sqrt(-1), 1)",
+          "pow(-sqrt(-1), 1)",
+          "atan2(sqrt(-1), 1)",
+          "_j0(sqrt(-1))",
+          "_jn(2, -sqrt(-1))",
+          "exp(-sqrt(-1))",
+          "pow(sqrt(-1), 3)",
+          "pow(sqrt(-1), 2)",
+          "floor(sqrt(-1))",
+          "x = -sqrt(-1)",
+          "x **= 1",
+          "x %= 2"},
          {},
          {}},
         {"commands",
@@ -224,6 +347,30 @@ TEST(CliLinuxAndWindows, TheSameRunsGiveTheSameBytes)
         // A row that shows nothing would compare nothing.
         EXPECT_FALSE(linux.result.strOut.empty() && linux.result.strErr.empty() &&
                      linux.strHive == "(none)");
+    }
+}
+
+// Each line of the hard arguments, on each system, is its true value to the
+// 15 digits printed: off by at most one unit of the 15th digit (a value
+// near a half unit may round either way), or by one subnormal step.
+TEST(CliLinuxAndWindows, HardArgumentsGiveTheirTrueValues)
+{
+    CRow row = {"hard arguments", HardArguments(), {}, {}};
+    for (bool bWindows : {false, true}) {
+        SCOPED_TRACE(bWindows ? "Windows" : "Linux");
+        std::vector<std::string> lines = SplitLines(RunRow(row, bWindows).result.strOut);
+        ASSERT_EQ(lines.size(), std::size(kHardLines));
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            SCOPED_TRACE(kHardLines[i].pszExpression);
+            double printed = 0.0, value = 0.0;
+            std::string_view text = lines[i], expected = kHardLines[i].pszValue;
+            ASSERT_EQ(std::from_chars(text.data(), text.data() + text.size(), printed).ec,
+                      std::errc());
+            ASSERT_EQ(std::from_chars(expected.data(), expected.data() + expected.size(), value).ec,
+                      std::errc());
+            double unit = std::pow(10.0, std::floor(std::log10(std::fabs(value))) - 14.0);
+            EXPECT_LE(std::fabs(printed - value), std::max(unit, 0x1p-1074)) << lines[i];
+        }
     }
 }
 

@@ -2,14 +2,16 @@
 # The installed window program under Wine on an X desktop (Xvfb, openbox):
 # a line typed and calculated, the window closed with Alt+F4, the variable
 # and the settings read back from the registry; the next start finds the
-# variable; a Japanese Windows shows the Japanese window; the end of the
-# Windows session saves as a close does, before the process is ended right
-# after it has answered WM_ENDSESSION (gui_endsession.cpp).
-#   gui_window_test.sh INSTALLED_TREE WORK_DIR GUI_ENDSESSION_EXE
+# variable; the function picker (Alt+F) takes the keyboard and Esc closes
+# it; the English dialogs' font is a sans-serif face, as on Linux
+# (gui_fonts_check.cpp); a Japanese Windows shows the Japanese window; the end
+# of the Windows session saves as a close does, before the process is ended
+# right after it has answered WM_ENDSESSION (gui_endsession.cpp).
+#   gui_window_test.sh INSTALLED_TREE WORK_DIR GUI_ENDSESSION_EXE GUI_FONTS_CHECK_EXE
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/gui_wine.sh"
-tree=$1 work=$2 endsession=$3
+tree=$1 work=$2 endsession=$3 fontscheck=$4
 [ -f "$tree/marlu32.exe" ] || fail "no marlu32.exe in $tree"
 KEY='HKEY_CURRENT_USER\Software\Sorvane\Marlu\2.0'
 
@@ -75,6 +77,29 @@ wait_for "the window to close" ended "$PID"
 wineserver -w
 saved_state "$work/second.reg"
 grep -qE '^"var-[0-9]+"=hex:00,00,00,00,00,40,55,40$' "$work/second.reg" || fail "s = r * 2 is not 85: $(cat "$work/second.reg")"
+
+note "the function picker takes the keyboard; Esc closes it"
+run_window en_US.UTF-8 "Marlu No.32"
+xdotool key alt+f
+wait_for "the function picker" sh -c "[ -n \"\$(xdotool search --onlyvisible --name '^Dialog\$' 2>/dev/null)\" ]"
+# Wine keeps the X focus on the main window and hands the keys to the
+# window active in Windows' terms: only a key shows which one that is.
+sleep 1
+xdotool key Escape
+wait_for "Esc to close the function picker" sh -c "[ -z \"\$(xdotool search --onlyvisible --name '^Dialog\$' 2>/dev/null)\" ]"
+xdotool key alt+F4
+wait_for "the window to close" ended "$PID"
+wineserver -w
+
+note "the English dialogs' font is a sans-serif face"
+# Beside the window's DLLs and Qt's plugins, in a copy of the folder.
+rm -rf "$work/fonts" && cp -r "$tree" "$work/fonts" && cp "$fontscheck" "$work/fonts/"
+family=$("$WINE" "$work/fonts/$(basename "$fontscheck")" 2>/dev/null | tr -d '\r')
+case $family in
+  "Segoe UI" | Tahoma | "Microsoft Sans Serif" | Arial | "Liberation Sans" | "DejaVu Sans") note "MS Sans Serif: $family" ;;
+  *) fail "the face for \"MS Sans Serif\" is \"$family\", not a sans-serif one" ;;
+esac
+wineserver -w
 
 note "Japanese Windows: the Japanese window"
 run_window ja_JP.UTF-8 "Marlu参拾弐号"
