@@ -807,20 +807,44 @@ bool CExpressionGraph::ReadersMeet(const std::string& name, std::uint32_t nSkip,
 {
     if (names.Contains(name)) return true;
     PrepareReaders();
-    m_slotReached.resize(m_table.m_entries.size());
-    std::uint64_t nStamp = ++m_nSlotStamp;
-    std::vector<std::uint32_t> reached;
+    const std::size_t nSlots = m_table.m_entries.size();
+    m_slotReached.resize(nSlots);
+    m_slotDone.resize(nSlots);
+    const std::uint64_t nStamp = ++m_nSlotStamp;
+    // Two searches, each enough alone, a step of each in turn, so that the
+    // cost is that of the smaller: up from name through the expressions that
+    // read it, for one whose name is in names; down from names through what
+    // they read, for name.
+    std::vector<std::uint32_t> up, down;
     bool bMet = false;
-    auto reach = [&](std::uint32_t nSlot) {
+    auto reachUp = [&](std::uint32_t nSlot) {
         if (nSlot == nSkip || m_slotReached[nSlot] == nStamp) return;
         m_slotReached[nSlot] = nStamp;
-        reached.push_back(nSlot);
+        up.push_back(nSlot);
         if (names.Contains(m_table.m_entries[nSlot].strName)) bMet = true;
     };
-    ForEachReader(name, reach);
-    for (std::size_t i = 0; i < reached.size() && !bMet; ++i) {
-        std::string reader = m_table.m_entries[reached[i]].strName;
-        ForEachReader(reader, reach);
+    auto reachDown = [&](const std::string& read) {
+        if (read == name) {
+            bMet = true;
+            return;
+        }
+        std::uint32_t nSlot = m_table.FindSlot(read, HashVariableName(read));
+        if (nSlot == NO_SLOT || m_slotDone[nSlot] == nStamp) return;
+        const CEntry& entry = m_table.m_entries[nSlot];
+        if (!entry.bAttached || !TakesPartInWalks(entry.pVariable)) return;
+        m_slotDone[nSlot] = nStamp;
+        down.push_back(nSlot);
+    };
+    ForEachReader(name, reachUp);
+    for (const std::string& read : names)
+        reachDown(read);
+    for (std::size_t nUp = 0, nDown = 0; !bMet && nUp < up.size() && nDown < down.size();) {
+        std::string reader = m_table.m_entries[up[nUp++]].strName;
+        ForEachReader(reader, reachUp);
+        for (const std::string& read : m_table.m_entries[down[nDown++]].pVariable->m_references) {
+            reachDown(read);
+            if (bMet) break;
+        }
     }
     return bMet;
 }
@@ -903,7 +927,14 @@ void CExpressionGraph::RecomputeChanged()
             reach(nSlot);
         ForEachReader(name, reach);
     }
+    // Most of the table: the full walk costs less, and evaluates the same
+    // expressions in the same order, the others to the values they have.
+    const std::size_t nMost = m_table.m_nCount / 2 + 16;
     for (std::size_t i = 0; i < affected.size(); ++i) {
+        if (affected.size() > nMost) {
+            RecomputeAll();
+            return;
+        }
         std::string name = m_table.m_entries[affected[i]].strName;
         ForEachReader(name, reach);
     }
