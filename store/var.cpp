@@ -332,9 +332,6 @@ std::vector<std::pair<std::string, CVariable*>> CVariableTable::GetSortedEntries
 double CVariableTable::GetValue(std::string_view name)
 {
     if (m_bDefining) return m_graph.GetValueForAnalysis(name);
-    // While an expression is recomputed its text reads its references in
-    // the order they were noted: the next one is tried first.
-    if (double value; m_graph.ReadHinted(name, value)) return value;
     const CVariable* variable = Lookup(name);
     return variable != nullptr ? variable->GetValue() : 0.0;
 }
