@@ -193,7 +193,7 @@ void CExpressionGraph::RestoreStrayReferences(CStrayReferences& stray)
 double CExpressionGraph::GetValueForAnalysis(std::string_view name)
 {
     CVariable* current = m_table.m_pCurrent;
-    std::uint32_t nSlot = m_table.FindSlot(name, HashVariableName(name));
+    std::uint32_t nSlot = m_table.FindSlot(name);
     if (current != nullptr && current->m_references.Add(name)) {
         if (current->m_pTable != nullptr) current->m_pTable->OnReferencesChanged(current);
         if (m_bCollecting) m_addedRefs.push_back(MakeRef(nSlot));
@@ -278,7 +278,7 @@ CExpressionGraph::CRefRow CExpressionGraph::ResolveRow(const CVariable* variable
         m_refs.insert(m_refs.end(), m_addedRefs.begin(), m_addedRefs.end());
     } else {
         for (const std::string& name : variable->m_references)
-            m_refs.push_back(MakeRef(m_table.FindSlot(name, HashVariableName(name))));
+            m_refs.push_back(MakeRef(m_table.FindSlot(name)));
     }
     row.nCount = static_cast<std::uint32_t>(m_refs.size() - row.nStart);
     for (std::uint32_t i = row.nStart; i < m_refs.size(); ++i)
@@ -667,7 +667,7 @@ bool CExpressionGraph::ReadersMeet(const std::string& name, std::uint32_t nSkip,
             bMet = true;
             return;
         }
-        std::uint32_t nSlot = m_table.FindSlot(read, HashVariableName(read));
+        std::uint32_t nSlot = m_table.FindSlot(read);
         if (nSlot == NO_SLOT || m_slotDone[nSlot] == nStamp) return;
         const CEntry& entry = m_table.m_entries[nSlot];
         if (!entry.bAttached || !TakesPartInWalks(entry.pVariable)) return;
@@ -718,8 +718,7 @@ bool CExpressionGraph::TryDefinition(std::string_view name, std::string_view tex
     trial.m_nBaseIn = g_nBaseIn;
     trial.m_nBaseOut = g_nBaseOut;
     if (!EvaluateQuietly(&trial)) return false;
-    return !ReadersMeet(std::string(name), m_table.FindSlot(name, HashVariableName(name)),
-                        trial.m_references);
+    return !ReadersMeet(std::string(name), m_table.FindSlot(name), trial.m_references);
 }
 
 bool CExpressionGraph::AnalyseDefinition(CVariable* variable)
@@ -760,7 +759,7 @@ void CExpressionGraph::RecomputeChanged()
     changed.swap(m_changed);
     changed.emplace_back("_result");
     for (const std::string& name : changed) {
-        std::uint32_t nSlot = m_table.FindSlot(name, HashVariableName(name));
+        std::uint32_t nSlot = m_table.FindSlot(name);
         if (nSlot != NO_SLOT && m_table.m_entries[nSlot].bAttached &&
             TakesPartInWalks(m_table.m_entries[nSlot].pVariable))
             reach(nSlot);
@@ -793,7 +792,7 @@ void CExpressionGraph::RecomputeChanged()
             CVariable* variable = m_table.m_entries[top.nSlot].pVariable;
             if (top.nNext < variable->m_references.size()) {
                 const std::string& name = variable->m_references[top.nNext++];
-                std::uint32_t nSlot = m_table.FindSlot(name, HashVariableName(name));
+                std::uint32_t nSlot = m_table.FindSlot(name);
                 if (nSlot == NO_SLOT || m_slotReached[nSlot] != nStamp ||
                     m_slotDone[nSlot] == nStamp)
                     continue;

@@ -112,24 +112,20 @@ CVariableTable::~CVariableTable()
     }
 }
 
-std::uint32_t CVariableTable::FindSlot(std::string_view name, std::uint32_t nHash) const
+std::uint32_t CVariableTable::FindSlot(std::string_view name) const
 {
-    std::size_t cell =
-        m_index.Find(nHash, [&](std::size_t slot) { return m_entries[slot].strName == name; });
-    return cell == CNameIndex::NOT_FOUND ? NO_SLOT
-                                         : static_cast<std::uint32_t>(m_index.PositionAt(cell));
+    auto found = m_index.find(name);
+    return found == m_index.end() ? NO_SLOT : *found;
 }
 
 void CVariableTable::IndexSlot(std::uint32_t nSlot)
 {
-    m_index.Reserve(m_nCount + 1);
-    m_index.Add(m_entries[nSlot].nHash, nSlot);
+    m_index.insert(nSlot);
 }
 
 void CVariableTable::UnindexSlot(std::uint32_t nSlot)
 {
-    m_index.Erase(
-        m_index.Find(m_entries[nSlot].nHash, [&](std::size_t slot) { return slot == nSlot; }));
+    m_index.erase(nSlot);
 }
 
 std::uint32_t CVariableTable::NewSlot()
@@ -208,14 +204,13 @@ void CVariableTable::OnDestroyed(CVariable* variable)
 
 CVariable* CVariableTable::Lookup(std::string_view name) const
 {
-    std::uint32_t nSlot = FindSlot(name, HashVariableName(name));
+    std::uint32_t nSlot = FindSlot(name);
     return nSlot == NO_SLOT ? nullptr : m_entries[nSlot].pVariable;
 }
 
 void CVariableTable::SetAt(std::string_view name, CVariable* variable)
 {
-    std::uint32_t nHash = HashVariableName(name);
-    std::uint32_t nSlot = FindSlot(name, nHash);
+    std::uint32_t nSlot = FindSlot(name);
     if (nSlot != NO_SLOT) {
         if (m_entries[nSlot].pVariable == variable && m_entries[nSlot].bAttached) return;
         ++m_nMembershipVersion;
@@ -229,7 +224,7 @@ void CVariableTable::SetAt(std::string_view name, CVariable* variable)
     nSlot = NewSlot();
     CEntry& entry = m_entries[nSlot];
     entry.strName.assign(name);
-    entry.nHash = nHash;
+    entry.nHash = HashVariableName(name);
     entry.pVariable = variable;
     entry.bUsed = true;
     IndexSlot(nSlot);
@@ -241,7 +236,7 @@ void CVariableTable::SetAt(std::string_view name, CVariable* variable)
 
 bool CVariableTable::RemoveKey(std::string_view name)
 {
-    std::uint32_t nSlot = FindSlot(name, HashVariableName(name));
+    std::uint32_t nSlot = FindSlot(name);
     if (nSlot == NO_SLOT) return false;
     ++m_nMembershipVersion;
     m_graph.NoteNameChanged(name);
