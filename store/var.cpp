@@ -2,7 +2,6 @@
 #include "store/var.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <functional>
 
@@ -282,41 +281,21 @@ void CVariableTable::GetNextAssoc(POSITION& position, std::string& name, CVariab
 
 std::vector<std::pair<std::string, CVariable*>> CVariableTable::GetSortedEntries() const
 {
-    // A radix sort of the names' sort keys, a byte at a time from the last,
-    // then the names of one key in their full order.
+    // By the names' sort keys, which most comparisons settle without
+    // reaching the names, then by the names.
     struct CKeyed {
         std::uint64_t nKey;
         std::uint32_t nSlot;
     };
-    std::vector<CKeyed> keyed, spare;
+    std::vector<CKeyed> keyed;
     keyed.reserve(m_nCount);
-    for (std::size_t slot = 0; slot < m_entries.size(); ++slot)
-        if (m_entries[slot].bUsed)
-            keyed.push_back(
-                {VariableNameSortKey(m_entries[slot].strName), static_cast<std::uint32_t>(slot)});
-    spare.resize(keyed.size());
-    for (int shift = 0; shift < 64; shift += 8) {
-        std::array<std::size_t, 257> starts{};
-        for (const CKeyed& k : keyed)
-            ++starts[((k.nKey >> shift) & 0xFF) + 1];
-        if (std::any_of(starts.begin() + 1, starts.end(),
-                        [&](std::size_t n) { return n == keyed.size(); }))
-            continue; // every key has the same byte here
-        for (std::size_t i = 1; i < starts.size(); ++i)
-            starts[i] += starts[i - 1];
-        for (const CKeyed& k : keyed)
-            spare[starts[(k.nKey >> shift) & 0xFF]++] = k;
-        keyed.swap(spare);
-    }
-    auto byName = [this](const CKeyed& a, const CKeyed& b) {
+    for (std::uint32_t nSlot = 0; nSlot < m_entries.size(); ++nSlot)
+        if (m_entries[nSlot].bUsed)
+            keyed.push_back({VariableNameSortKey(m_entries[nSlot].strName), nSlot});
+    std::sort(keyed.begin(), keyed.end(), [this](const CKeyed& a, const CKeyed& b) {
+        if (a.nKey != b.nKey) return a.nKey < b.nKey;
         return CompareVariableNames(m_entries[a.nSlot].strName, m_entries[b.nSlot].strName) < 0;
-    };
-    for (auto run = keyed.begin(); run != keyed.end();) {
-        auto end =
-            std::find_if(run, keyed.end(), [&](const CKeyed& k) { return k.nKey != run->nKey; });
-        if (end - run > 1) std::sort(run, end, byName);
-        run = end;
-    }
+    });
     std::vector<std::pair<std::string, CVariable*>> entries;
     entries.reserve(keyed.size());
     for (const CKeyed& k : keyed)
