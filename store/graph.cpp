@@ -615,30 +615,40 @@ void CExpressionGraph::PrepareReaders()
         const CEntry& entry = m_table.m_entries[nSlot];
         if (!entry.bUsed || !entry.bAttached || !TakesPartInWalks(entry.pVariable)) continue;
         for (const std::string& name : entry.pVariable->m_references)
-            m_readers[name].push_back(nSlot);
+            m_readers.emplace(HashVariableName(name), nSlot);
     }
     m_bReadersValid = true;
 }
 
 template <class Fn> void CExpressionGraph::ForEachReader(const std::string& name, Fn fn)
 {
-    auto found = m_readers.find(name);
-    if (found == m_readers.end()) return;
-    std::vector<std::uint32_t>& readers = found->second;
-    for (std::size_t i = 0; i < readers.size();) {
-        std::uint32_t nSlot = readers[i];
-        const CEntry* entry =
-            nSlot < m_table.m_entries.size() ? &m_table.m_entries[nSlot] : nullptr;
-        if (entry == nullptr || !entry->bUsed || !entry->bAttached ||
-            !TakesPartInWalks(entry->pVariable) || !entry->pVariable->m_references.Contains(name)) {
-            readers[i] = readers.back(); // it reads the name no longer
-            readers.pop_back();
+    const std::uint32_t nHash = HashVariableName(name);
+    m_slotSeen.resize(m_table.m_entries.size());
+    const std::uint64_t nSeen = ++m_nSeenStamp;
+    auto [it, end] = m_readers.equal_range(nHash);
+    while (it != end) {
+        std::uint32_t nSlot = it->second;
+        const CEntry& entry = m_table.m_entries[nSlot];
+        bool bReads = entry.bUsed && entry.bAttached && TakesPartInWalks(entry.pVariable);
+        if (!bReads || m_slotSeen[nSlot] == nSeen) {
+            it = m_readers.erase(it); // gone, plain, left out, or listed twice
+            continue;
+        }
+        m_slotSeen[nSlot] = nSeen;
+        const CNameSet& references = entry.pVariable->m_references;
+        if (!references.Contains(name)) {
+            // Kept while it reads another name of the same hash.
+            if (std::none_of(references.begin(), references.end(), [&](const std::string& read) {
+                    return HashVariableName(read) == nHash;
+                }))
+                it = m_readers.erase(it);
+            else
+                ++it;
             continue;
         }
         fn(nSlot);
-        ++i;
+        ++it;
     }
-    if (readers.empty()) m_readers.erase(found);
 }
 
 bool CExpressionGraph::ReadersMeet(const std::string& name, std::uint32_t nSkip,
@@ -730,8 +740,7 @@ bool CExpressionGraph::AnalyseDefinition(CVariable* variable)
     if (ReadersMeet(m_table.m_entries[nSlot].strName, nSlot, variable->m_references)) return false;
     variable->m_nAnalysed = variable->m_nChanged;
     for (const std::string& name : variable->m_references) {
-        std::vector<std::uint32_t>& readers = m_readers[name];
-        if (readers.empty() || readers.back() != nSlot) readers.push_back(nSlot);
+        m_readers.emplace(HashVariableName(name), nSlot);
     }
     return true;
 }

@@ -208,7 +208,7 @@ private:
     // recomputation, m_bChangedAll when they are too many to list.
     bool m_bExact = false;
     std::vector<std::uint32_t> m_pending;
-    std::unordered_map<std::string, std::vector<std::uint32_t>> m_readers;
+    std::unordered_multimap<std::uint32_t, std::uint32_t> m_readers; // name hash -> slot
     bool m_bReadersValid = false;
     std::vector<std::string> m_changed;
     bool m_bChangedAll = true;
@@ -216,6 +216,9 @@ private:
     std::vector<std::uint64_t> m_slotReached;
     std::vector<std::uint64_t> m_slotDone;
     std::uint64_t m_nSlotStamp = 0;
+    // Stamps of one ForEachReader for each slot: listed.
+    std::vector<std::uint64_t> m_slotSeen;
+    std::uint64_t m_nSeenStamp = 0;
 
     // For each place of m_walk (or the first places, when expressions joined
     // at the end since), its references in the order of its set.  Two flags
