@@ -366,8 +366,9 @@ void CExpressionGraph::RunAnalysis(bool bTolerant, std::size_t* pnFailed, Failur
     ++m_nRefStamp;
     m_bBindingsValid = false;
     m_bRowsMatch = false;
+    // Only a trial puts the old sets back; the others empty each in place.
     m_oldReferences.clear();
-    m_oldReferences.resize(nCount);
+    if (failure == Failure::Restore) m_oldReferences.resize(nCount);
     m_walkMarks.resize(nCount);
     for (std::uint32_t nWalk = 0; nWalk < nCount; ++nWalk) {
         CVariable* variable = WalkVariable(nWalk);
@@ -407,9 +408,11 @@ bool CExpressionGraph::EvaluateForAnalysis(std::uint32_t nWalk, CVariable* varia
         CExpressionGraph& graph;
         ~CReadScope() { graph.m_bCollecting = false; }
     } reads{*this};
-    std::swap(variable->m_references, m_oldReferences[nWalk]);
+    if (nWalk < m_oldReferences.size()) {
+        std::swap(variable->m_references, m_oldReferences[nWalk]);
+        m_walkMarks[nWalk] |= MARK_SWAPPED;
+    }
     variable->m_references.clear();
-    m_walkMarks[nWalk] |= MARK_SWAPPED;
     m_table.m_pCurrent = variable;
     m_addedRefs.clear();
     m_bCollecting = true;
