@@ -156,7 +156,7 @@ void CVariableTable::RemoveAllUserVariables()
     m_entries.clear();
     m_freeSlots.clear();
     m_nCount = 0;
-    m_index = CNameIndex();
+    m_index.clear();
     m_graph.Clear();
     for (auto& [name, variable] : kept) SetAt(name, variable);
 }

@@ -16,7 +16,6 @@
 #include "engine/expr.h"
 #include "engine/settings.h"
 #include "platform/msgbox.h"
-#include "platform/prefetch.h"
 #include "res/resource.h"
 #include "store/names.h"
 #include "store/var.h"
@@ -145,8 +144,6 @@ void CExpressionGraph::Clear()
     m_refRows.clear();
     m_refs.clear();
     m_staleRows.clear();
-    m_prevRows.clear();
-    m_prevRefs.clear();
     m_oldReferences.clear();
     m_nMissingRefs = 0;
     m_bBindingsValid = false;
@@ -191,86 +188,19 @@ void CExpressionGraph::RestoreStrayReferences(CStrayReferences& stray)
 }
 
 // GetValue in definition mode: the name is noted as a reference of
-// m_table.m_pCurrent, then read.  During an analysis, where the name led is kept,
-// and the reference the expression read in the same place last time is
-// tried before the hash index.
+// m_table.m_pCurrent, then read.  During an analysis, where the name led is
+// kept for the expression's row.
 double CExpressionGraph::GetValueForAnalysis(std::string_view name)
 {
     CVariable* current = m_table.m_pCurrent;
-    if (m_bCollecting && m_bUnchanged) {
-        // The set is the old one: a read of its next name leaves it so, a
-        // read of a name it has read already changes nothing.
-        const CNameSet& references = current->m_references;
-        std::size_t nNext = m_nMatched;
-        CRef ref{nullptr, NO_SLOT, NO_SLOT};
-        if (nNext < references.size() && references[nNext] == name) {
-            if (m_bRowExact && nNext < m_nPredicted) {
-                ref = m_pPredicted[nNext];
-            } else {
-                std::uint32_t nSlot = NO_SLOT;
-                if (nNext < m_nPredicted) {
-                    std::uint32_t nPredicted = m_pPredicted[nNext].nSlot;
-                    if (nPredicted < m_table.m_entries.size() &&
-                        m_table.m_entries[nPredicted].bUsed &&
-                        m_table.m_entries[nPredicted].strName == name)
-                        nSlot = nPredicted;
-                }
-                if (nSlot == NO_SLOT) nSlot = m_table.FindSlot(name, HashVariableName(name));
-                ref = MakeRef(nSlot);
-            }
-            m_addedRefs.push_back(ref);
-            ++m_nMatched;
-        } else if (std::size_t nAt = references.Position(name); nAt < nNext) {
-            ref = m_addedRefs[nAt];
-        } else {
-            KeepOldReferences(); // it reads otherwise: a set of its own is made
-            return GetValueForAnalysis(name);
-        }
-        if (ref.nWalk != NO_SLOT) return m_walkValues[ref.nWalk];
-        return ref.pVariable != nullptr ? ref.pVariable->GetValue() : 0.0;
+    std::uint32_t nSlot = m_table.FindSlot(name);
+    if (current != nullptr && current->m_references.Add(name)) {
+        if (current->m_pTable != nullptr) current->m_pTable->OnReferencesChanged(current);
+        if (m_bCollecting) m_addedRefs.push_back(MakeRef(nSlot));
     }
-    std::size_t nNext = current != nullptr ? current->m_references.size() : 0;
-    // The name the expression read next last time, read again in its turn:
-    // new to the set, and, while nothing changed, where it led then.
-    bool bPredictedName = m_bCollecting && m_bPrefixMatched && nNext < m_pPredictedNames->size() &&
-                          (*m_pPredictedNames)[nNext] == name;
-    CRef ref{nullptr, NO_SLOT, NO_SLOT};
-    bool bFound = false;
-    if (m_bCollecting && nNext < m_nPredicted) {
-        const CRef& predicted = m_pPredicted[nNext];
-        if (m_bRowExact) {
-            bFound = bPredictedName;
-            if (bFound) ref = predicted;
-        } else if (predicted.nSlot < m_table.m_entries.size() &&
-                   m_table.m_entries[predicted.nSlot].bUsed &&
-                   m_table.m_entries[predicted.nSlot].strName == name) {
-            ref = MakeRef(predicted.nSlot);
-            bFound = true;
-        }
-    }
-    if (!bFound) {
-        std::uint32_t nSlot = m_table.FindSlot(name, HashVariableName(name));
-        if (m_bCollecting) {
-            ref = MakeRef(nSlot);
-        } else if (nSlot != NO_SLOT) {
-            ref.pVariable = m_table.m_entries[nSlot].pVariable;
-        }
-    }
-    if (current != nullptr) {
-        bool bAdded = true;
-        if (bPredictedName) {
-            current->m_references.AddNew(name);
-        } else {
-            bAdded = current->m_references.Add(name);
-            if (bAdded) m_bPrefixMatched = false;
-        }
-        if (bAdded) {
-            if (current->m_pTable != nullptr) current->m_pTable->OnReferencesChanged(current);
-            if (m_bCollecting) m_addedRefs.push_back(ref);
-        }
-    }
-    if (ref.nWalk != NO_SLOT) return m_walkValues[ref.nWalk];
-    return ref.pVariable != nullptr ? ref.pVariable->GetValue() : 0.0;
+    // A variable destroyed while in the table reads as a missing one.
+    if (nSlot == NO_SLOT || !m_table.m_entries[nSlot].bAttached) return 0.0;
+    return m_table.m_entries[nSlot].pVariable->GetValue();
 }
 
 void CExpressionGraph::PrepareWalk()
@@ -348,7 +278,7 @@ CExpressionGraph::CRefRow CExpressionGraph::ResolveRow(const CVariable* variable
         m_refs.insert(m_refs.end(), m_addedRefs.begin(), m_addedRefs.end());
     } else {
         for (const std::string& name : variable->m_references)
-            m_refs.push_back(MakeRef(m_table.FindSlot(name, HashVariableName(name))));
+            m_refs.push_back(MakeRef(m_table.FindSlot(name)));
     }
     row.nCount = static_cast<std::uint32_t>(m_refs.size() - row.nStart);
     for (std::uint32_t i = row.nStart; i < m_refs.size(); ++i)
@@ -398,6 +328,7 @@ void CExpressionGraph::RunAnalysis(bool bTolerant, std::size_t* pnFailed, Failur
             graph.m_table.m_bDefining = false;
             graph.m_table.m_pCurrent = nullptr;
             graph.m_bReadersValid = false; // the sets are made anew, or put back
+            graph.m_oldReferences.clear();
         }
     } scope{*this};
     m_bExact = false;
@@ -424,32 +355,26 @@ void CExpressionGraph::RunAnalysis(bool bTolerant, std::size_t* pnFailed, Failur
     }
     m_stray.clear();
 
-    // What the last analysis found is what each read tries first.  The sets
-    // are emptied as the walk reaches them (their old contents kept aside),
-    // which ends the same as emptying them all first.
+    // Each set is put aside when the walk reaches it (to be put back when a
+    // trial fails) and made anew by the reads, which ends the same as
+    // emptying them all first.
     std::uint32_t nCount = static_cast<std::uint32_t>(m_walk.size());
-    m_bPredictionExact = m_bBindingsValid && m_bRowsMatch;
-    std::size_t nMissingBefore = m_nMissingRefs;
-    std::vector<std::uint32_t> staleBefore;
-    staleBefore.swap(m_staleRows);
-    m_prevRows.swap(m_refRows);
-    m_prevRefs.swap(m_refs);
     m_refRows.assign(nCount, CRefRow{});
     m_refs.clear();
+    m_staleRows.clear();
     m_nMissingRefs = 0;
-    if (!m_bPredictionExact) ++m_nRefStamp;
+    ++m_nRefStamp;
     m_bBindingsValid = false;
     m_bRowsMatch = false;
-    m_oldReferences.resize(nCount);
-    m_failure = failure;
+    // Only a trial puts the old sets back; the others empty each in place.
+    m_oldReferences.clear();
+    if (failure == Failure::Restore) m_oldReferences.resize(nCount);
     m_walkMarks.resize(nCount);
-    m_walkValues.resize(nCount);
     for (std::uint32_t nWalk = 0; nWalk < nCount; ++nWalk) {
         CVariable* variable = WalkVariable(nWalk);
         bool bTakesPart = TakesPartInWalks(variable);
         if (!bTakesPart) variable->m_references.clear(); // never reached: emptied now
         m_walkMarks[nWalk] = bTakesPart ? MARK_PART : 0;
-        m_walkValues[nWalk] = variable->m_dValue;
     }
 
     try {
@@ -468,15 +393,6 @@ void CExpressionGraph::RunAnalysis(bool bTolerant, std::size_t* pnFailed, Failur
                 variable->m_references.clear();
             }
         }
-        // Every set as it was: so are the references found for them.
-        if (failure == Failure::Restore && m_bPredictionExact) {
-            m_refRows.swap(m_prevRows);
-            m_refs.swap(m_prevRefs);
-            m_staleRows.swap(staleBefore);
-            m_nMissingRefs = nMissingBefore;
-            m_bBindingsValid = true;
-            m_bRowsMatch = true;
-        }
         throw;
     }
     m_bBindingsValid = true;
@@ -490,31 +406,16 @@ bool CExpressionGraph::EvaluateForAnalysis(std::uint32_t nWalk, CVariable* varia
 {
     struct CReadScope {
         CExpressionGraph& graph;
-        ~CReadScope()
-        {
-            graph.m_bCollecting = false;
-            graph.m_pPredictedNames = nullptr;
-            graph.m_pPredicted = nullptr;
-            graph.m_nPredicted = 0;
-            graph.m_bRowExact = false;
-            graph.m_bUnchanged = false;
-        }
+        ~CReadScope() { graph.m_bCollecting = false; }
     } reads{*this};
+    if (nWalk < m_oldReferences.size()) {
+        std::swap(variable->m_references, m_oldReferences[nWalk]);
+        m_walkMarks[nWalk] |= MARK_SWAPPED;
+    }
+    variable->m_references.clear();
     m_table.m_pCurrent = variable;
     m_addedRefs.clear();
     m_bCollecting = true;
-    m_bPrefixMatched = true;
-    m_bUnchanged = true;
-    m_nMatched = 0;
-    m_nCurrentWalk = nWalk;
-    m_pPredictedNames = &variable->m_references;
-    if (nWalk < m_prevRows.size()) {
-        const CRefRow& row = m_prevRows[nWalk];
-        m_bRowExact = m_bPredictionExact && !row.bStale;
-        m_pPredicted = m_prevRefs.data() + row.nStart;
-        m_nPredicted = std::min<std::size_t>(row.nCount, variable->m_references.size());
-    }
-    AskForInputValues(m_pPredicted, m_nPredicted);
     const std::string& text =
         variable->m_strExpression; // assignments are refused: it cannot change
     // Under the bases it is recomputed in: a trial's own are those in force,
@@ -526,39 +427,17 @@ bool CExpressionGraph::EvaluateForAnalysis(std::uint32_t nWalk, CVariable* varia
     try {
         value = EvaluateExpression(text.data(), text.size());
     } catch (...) {
-        // The set as far as the reads went, or as it was for a trial.
-        if (m_bUnchanged && m_failure == Failure::Clear)
-            variable->m_references.Truncate(m_nMatched);
+        // The set holds the names read so far; a trial puts the old one back.
         if (!bTolerant) throw;
         value = nullptr; // an assignment: message 109 has been shown
     }
     if (value == nullptr) {
-        if (m_bUnchanged && m_failure == Failure::Clear)
-            variable->m_references.Truncate(m_nMatched);
         if (!bTolerant)
             throw CAnalysisAbort(CAnalysisAbort::Cause::Refused); // the engine has shown why
         return false;
     }
-    if (m_bUnchanged && m_nMatched != variable->m_references.size())
-        KeepOldReferences(); // it read fewer names than last time
     variable->m_nAnalysed = variable->m_nChanged;
     return true;
-}
-
-// The expression being analysed reads otherwise than last time: its old set
-// is put aside (for a failed trial to put back) and its new one begins with
-// the names read so far.
-void CExpressionGraph::KeepOldReferences()
-{
-    CNameSet& references = m_table.m_pCurrent->m_references;
-    CNameSet& old = m_oldReferences[m_nCurrentWalk];
-    std::swap(references, old);
-    references.clear();
-    for (std::size_t i = 0; i < m_nMatched; ++i)
-        references.AddNew(old[i]);
-    m_walkMarks[m_nCurrentWalk] |= MARK_SWAPPED;
-    m_pPredictedNames = &old;
-    m_bUnchanged = false;
 }
 
 void CExpressionGraph::TraceFrom(std::uint32_t nRoot, bool bTolerant, std::size_t* pnFailed)
@@ -623,12 +502,6 @@ void CExpressionGraph::TraceFrom(std::uint32_t nRoot, bool bTolerant, std::size_
     }
 }
 
-void CExpressionGraph::AskForInputValues(const CRef* refs, std::size_t nCount) const
-{
-    for (std::size_t i = 0; i < nCount; ++i)
-        if (refs[i].nWalk < m_walkValues.size()) PrefetchLine(&m_walkValues[refs[i].nWalk]);
-}
-
 bool CExpressionGraph::RetryCycles()
 {
     if (!m_bCyclesLeftOut || !m_bCycleMayBreak) return false;
@@ -651,12 +524,8 @@ void CExpressionGraph::RecomputeAll()
     PrepareReferences();
     std::uint32_t nCount = static_cast<std::uint32_t>(m_walk.size());
     m_walkMarks.resize(nCount);
-    m_walkValues.resize(nCount);
-    for (std::uint32_t nWalk = 0; nWalk < nCount; ++nWalk) {
-        CVariable* variable = WalkVariable(nWalk);
-        m_walkMarks[nWalk] = TakesPartInWalks(variable) ? MARK_PART : 0;
-        m_walkValues[nWalk] = variable->m_dValue;
-    }
+    for (std::uint32_t nWalk = 0; nWalk < nCount; ++nWalk)
+        m_walkMarks[nWalk] = TakesPartInWalks(WalkVariable(nWalk)) ? MARK_PART : 0;
     // An evaluation may assign (an expression that never went through the
     // analysis): the lists stay as they are until the walk ends.
     for (std::uint32_t nWalk = 0; nWalk < nCount; ++nWalk)
@@ -684,46 +553,19 @@ void CExpressionGraph::RecomputeFrom(std::uint32_t nRoot)
         }
         CTraceFrame done = top;
         m_trace.pop_back();
-        EvaluateForRecompute(done, row);
+        EvaluateForRecompute(done);
     }
 }
 
-void CExpressionGraph::EvaluateForRecompute(const CTraceFrame& frame, const CRefRow& row)
+void CExpressionGraph::EvaluateForRecompute(const CTraceFrame& frame)
 {
     CVariable* variable = frame.pVariable;
     CBaseScope bases(variable->m_nBaseIn, variable->m_nBaseOut);
     CMessageSubjectScope subject(&CVariableTable::DescribeVariable, variable);
-    struct CHintScope {
-        CExpressionGraph& graph;
-        ~CHintScope()
-        {
-            graph.m_pHintNames = nullptr;
-            graph.m_pHintRefs = nullptr;
-        }
-    } hint{*this};
-    m_pHintNames = &variable->m_references;
-    m_pHintRefs = m_refs.data() + row.nStart;
-    m_nHintNext = 0;
-    AskForInputValues(m_pHintRefs, row.nCount);
     const std::string& text = variable->m_strExpression;
     const double* value = EvaluateExpression(text.data(), text.size());
     // A failed evaluation (its message shown) keeps the previous value.
-    if (value == nullptr) return;
-    variable->m_dValue = *value;
-    m_walkValues[frame.nWalk] = *value;
-}
-
-bool CExpressionGraph::ReadHinted(std::string_view name, double& value)
-{
-    if (m_pHintNames == nullptr || !RefsUsable() || m_nHintNext >= m_pHintNames->size() ||
-        (*m_pHintNames)[m_nHintNext] != name)
-        return false;
-    const CRef& ref = m_pHintRefs[m_nHintNext++];
-    if (ref.nWalk != NO_SLOT)
-        value = m_walkValues[ref.nWalk];
-    else
-        value = ref.pVariable != nullptr ? ref.pVariable->GetValue() : 0.0;
-    return true;
+    if (value != nullptr) variable->m_dValue = *value;
 }
 
 // The limited work.
@@ -776,30 +618,40 @@ void CExpressionGraph::PrepareReaders()
         const CEntry& entry = m_table.m_entries[nSlot];
         if (!entry.bUsed || !entry.bAttached || !TakesPartInWalks(entry.pVariable)) continue;
         for (const std::string& name : entry.pVariable->m_references)
-            m_readers[name].push_back(nSlot);
+            m_readers.emplace(HashVariableName(name), nSlot);
     }
     m_bReadersValid = true;
 }
 
 template <class Fn> void CExpressionGraph::ForEachReader(const std::string& name, Fn fn)
 {
-    auto found = m_readers.find(name);
-    if (found == m_readers.end()) return;
-    std::vector<std::uint32_t>& readers = found->second;
-    for (std::size_t i = 0; i < readers.size();) {
-        std::uint32_t nSlot = readers[i];
-        const CEntry* entry =
-            nSlot < m_table.m_entries.size() ? &m_table.m_entries[nSlot] : nullptr;
-        if (entry == nullptr || !entry->bUsed || !entry->bAttached ||
-            !TakesPartInWalks(entry->pVariable) || !entry->pVariable->m_references.Contains(name)) {
-            readers[i] = readers.back(); // it reads the name no longer
-            readers.pop_back();
+    const std::uint32_t nHash = HashVariableName(name);
+    m_slotSeen.resize(m_table.m_entries.size());
+    const std::uint64_t nSeen = ++m_nSeenStamp;
+    auto [it, end] = m_readers.equal_range(nHash);
+    while (it != end) {
+        std::uint32_t nSlot = it->second;
+        const CEntry& entry = m_table.m_entries[nSlot];
+        bool bReads = entry.bUsed && entry.bAttached && TakesPartInWalks(entry.pVariable);
+        if (!bReads || m_slotSeen[nSlot] == nSeen) {
+            it = m_readers.erase(it); // gone, plain, left out, or listed twice
+            continue;
+        }
+        m_slotSeen[nSlot] = nSeen;
+        const CNameSet& references = entry.pVariable->m_references;
+        if (!references.Contains(name)) {
+            // Kept while it reads another name of the same hash.
+            if (std::none_of(references.begin(), references.end(), [&](const std::string& read) {
+                    return HashVariableName(read) == nHash;
+                }))
+                it = m_readers.erase(it);
+            else
+                ++it;
             continue;
         }
         fn(nSlot);
-        ++i;
+        ++it;
     }
-    if (readers.empty()) m_readers.erase(found);
 }
 
 bool CExpressionGraph::ReadersMeet(const std::string& name, std::uint32_t nSkip,
@@ -807,20 +659,44 @@ bool CExpressionGraph::ReadersMeet(const std::string& name, std::uint32_t nSkip,
 {
     if (names.Contains(name)) return true;
     PrepareReaders();
-    m_slotReached.resize(m_table.m_entries.size());
-    std::uint64_t nStamp = ++m_nSlotStamp;
-    std::vector<std::uint32_t> reached;
+    const std::size_t nSlots = m_table.m_entries.size();
+    m_slotReached.resize(nSlots);
+    m_slotDone.resize(nSlots);
+    const std::uint64_t nStamp = ++m_nSlotStamp;
+    // Two searches, each enough alone, a step of each in turn, so that the
+    // cost is that of the smaller: up from name through the expressions that
+    // read it, for one whose name is in names; down from names through what
+    // they read, for name.
+    std::vector<std::uint32_t> up, down;
     bool bMet = false;
-    auto reach = [&](std::uint32_t nSlot) {
+    auto reachUp = [&](std::uint32_t nSlot) {
         if (nSlot == nSkip || m_slotReached[nSlot] == nStamp) return;
         m_slotReached[nSlot] = nStamp;
-        reached.push_back(nSlot);
+        up.push_back(nSlot);
         if (names.Contains(m_table.m_entries[nSlot].strName)) bMet = true;
     };
-    ForEachReader(name, reach);
-    for (std::size_t i = 0; i < reached.size() && !bMet; ++i) {
-        std::string reader = m_table.m_entries[reached[i]].strName;
-        ForEachReader(reader, reach);
+    auto reachDown = [&](const std::string& read) {
+        if (read == name) {
+            bMet = true;
+            return;
+        }
+        std::uint32_t nSlot = m_table.FindSlot(read);
+        if (nSlot == NO_SLOT || m_slotDone[nSlot] == nStamp) return;
+        const CEntry& entry = m_table.m_entries[nSlot];
+        if (!entry.bAttached || !TakesPartInWalks(entry.pVariable)) return;
+        m_slotDone[nSlot] = nStamp;
+        down.push_back(nSlot);
+    };
+    ForEachReader(name, reachUp);
+    for (const std::string& read : names)
+        reachDown(read);
+    for (std::size_t nUp = 0, nDown = 0; !bMet && nUp < up.size() && nDown < down.size();) {
+        std::string reader = m_table.m_entries[up[nUp++]].strName;
+        ForEachReader(reader, reachUp);
+        for (const std::string& read : m_table.m_entries[down[nDown++]].pVariable->m_references) {
+            reachDown(read);
+            if (bMet) break;
+        }
     }
     return bMet;
 }
@@ -855,8 +731,7 @@ bool CExpressionGraph::TryDefinition(std::string_view name, std::string_view tex
     trial.m_nBaseIn = g_nBaseIn;
     trial.m_nBaseOut = g_nBaseOut;
     if (!EvaluateQuietly(&trial)) return false;
-    return !ReadersMeet(std::string(name), m_table.FindSlot(name, HashVariableName(name)),
-                        trial.m_references);
+    return !ReadersMeet(std::string(name), m_table.FindSlot(name), trial.m_references);
 }
 
 bool CExpressionGraph::AnalyseDefinition(CVariable* variable)
@@ -868,8 +743,7 @@ bool CExpressionGraph::AnalyseDefinition(CVariable* variable)
     if (ReadersMeet(m_table.m_entries[nSlot].strName, nSlot, variable->m_references)) return false;
     variable->m_nAnalysed = variable->m_nChanged;
     for (const std::string& name : variable->m_references) {
-        std::vector<std::uint32_t>& readers = m_readers[name];
-        if (readers.empty() || readers.back() != nSlot) readers.push_back(nSlot);
+        m_readers.emplace(HashVariableName(name), nSlot);
     }
     return true;
 }
@@ -897,13 +771,20 @@ void CExpressionGraph::RecomputeChanged()
     changed.swap(m_changed);
     changed.emplace_back("_result");
     for (const std::string& name : changed) {
-        std::uint32_t nSlot = m_table.FindSlot(name, HashVariableName(name));
+        std::uint32_t nSlot = m_table.FindSlot(name);
         if (nSlot != NO_SLOT && m_table.m_entries[nSlot].bAttached &&
             TakesPartInWalks(m_table.m_entries[nSlot].pVariable))
             reach(nSlot);
         ForEachReader(name, reach);
     }
+    // Most of the table: the full walk costs less, and evaluates the same
+    // expressions in the same order, the others to the values they have.
+    const std::size_t nMost = m_table.m_nCount / 2 + 16;
     for (std::size_t i = 0; i < affected.size(); ++i) {
+        if (affected.size() > nMost) {
+            RecomputeAll();
+            return;
+        }
         std::string name = m_table.m_entries[affected[i]].strName;
         ForEachReader(name, reach);
     }
@@ -923,7 +804,7 @@ void CExpressionGraph::RecomputeChanged()
             CVariable* variable = m_table.m_entries[top.nSlot].pVariable;
             if (top.nNext < variable->m_references.size()) {
                 const std::string& name = variable->m_references[top.nNext++];
-                std::uint32_t nSlot = m_table.FindSlot(name, HashVariableName(name));
+                std::uint32_t nSlot = m_table.FindSlot(name);
                 if (nSlot == NO_SLOT || m_slotReached[nSlot] != nStamp ||
                     m_slotDone[nSlot] == nStamp)
                     continue;

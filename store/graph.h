@@ -92,9 +92,6 @@ public:
     void SetDefined(const CVariable* variable) { m_pDefined = variable; }
     // A read of the engine while an expression is analysed (definition mode).
     double GetValueForAnalysis(std::string_view name);
-    // A read of the engine while an expression is recomputed: true, with its
-    // value, when name is the reference the expression reads next.
-    bool ReadHinted(std::string_view name, double& value);
 
     // What the table tells the graph.  The variable at nSlot became or
     // stopped being an expression variable (bHasExpression says which).
@@ -165,11 +162,6 @@ private:
     void ClearVisitMarks();
     void TraceFrom(std::uint32_t nRoot, bool bTolerant, std::size_t* pnFailed);
     bool EvaluateForAnalysis(std::uint32_t nWalk, CVariable* variable, bool bTolerant);
-    void KeepOldReferences();
-    // Asks the processor for the values of the inputs an expression reads
-    // (where the reads are expected to lead) before it is parsed: in a large
-    // graph they lie anywhere in m_walkValues, and the parse hides the wait.
-    void AskForInputValues(const CRef* refs, std::size_t nCount) const;
     void RecomputeFrom(std::uint32_t nRoot);
     // For the limited work: whether every expression that takes part was
     // analysed as it stands, and the readers of each name.
@@ -187,7 +179,7 @@ private:
     // Analyses the expressions left out for a cycle again, quietly, when the
     // table changed since in a way that may have broken the cycle.
     bool RetryCycles();
-    void EvaluateForRecompute(const CTraceFrame& frame, const CRefRow& row);
+    void EvaluateForRecompute(const CTraceFrame& frame);
 
     // The expression variables' slots in slot order, as of the last
     // PrepareWalk, and the slots that joined since; m_bWalkStale when
@@ -216,7 +208,7 @@ private:
     // recomputation, m_bChangedAll when they are too many to list.
     bool m_bExact = false;
     std::vector<std::uint32_t> m_pending;
-    std::unordered_map<std::string, std::vector<std::uint32_t>> m_readers;
+    std::unordered_multimap<std::uint32_t, std::uint32_t> m_readers; // name hash -> slot
     bool m_bReadersValid = false;
     std::vector<std::string> m_changed;
     bool m_bChangedAll = true;
@@ -224,6 +216,9 @@ private:
     std::vector<std::uint64_t> m_slotReached;
     std::vector<std::uint64_t> m_slotDone;
     std::uint64_t m_nSlotStamp = 0;
+    // Stamps of one ForEachReader for each slot: listed.
+    std::vector<std::uint64_t> m_slotSeen;
+    std::uint64_t m_nSeenStamp = 0;
 
     // For each place of m_walk (or the first places, when expressions joined
     // at the end since), its references in the order of its set.  Two flags
@@ -243,39 +238,13 @@ private:
 
     std::vector<CTraceFrame> m_trace; // the chain being walked, root first
     std::vector<std::uint8_t> m_walkMarks;
-    // During a walk, the value of the expression at each place.
-    std::vector<double> m_walkValues;
 
-    // During an analysis: the references of the analysis before, and the
-    // old sets of the variables whose reads differed from them (kept to be
-    // put back when a trial fails).  Each expression's reads try what it read
-    // last time in the same order first, which needs neither the hash index
-    // nor, while m_bPredictionExact, the entries; while they are the same
-    // (m_bUnchanged) its set is left as it is, m_nMatched names read.
-    // m_addedRefs holds where the names of the set being made led.
-    std::vector<CRefRow> m_prevRows;
-    std::vector<CRef> m_prevRefs;
+    // During an analysis: the old set of each expression it reached, kept to
+    // be put back when a trial fails, and where the names of the set being
+    // made led (m_addedRefs, while m_bCollecting).
     std::vector<CNameSet> m_oldReferences;
-    const CNameSet* m_pPredictedNames = nullptr;
-    const CRef* m_pPredicted = nullptr;
-    std::size_t m_nPredicted = 0;
-    bool m_bPredictionExact = false; // for the rows not stale
-    bool m_bRowExact = false;        // for the expression being analysed
-    // The names added so far are the first ones of m_pPredictedNames.
-    bool m_bPrefixMatched = false;
-    bool m_bUnchanged = false;
-    std::size_t m_nMatched = 0;
-    std::uint32_t m_nCurrentWalk = 0;
-    Failure m_failure = Failure::Clear;
     std::vector<CRef> m_addedRefs;
-    bool m_bCollecting = false; // m_addedRefs is being filled for m_pCurrent
-
-    // While an expression is recomputed: its references, in the order its
-    // text first read them, and where they led, so that the engine's reads
-    // of its names find their variables without the hash index.
-    const CNameSet* m_pHintNames = nullptr;
-    const CRef* m_pHintRefs = nullptr;
-    std::size_t m_nHintNext = 0;
+    bool m_bCollecting = false;
 
     CVariableTable& m_table;
 };

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <vector>
-
-#include "platform/namehash.h"
 
 namespace {
 
@@ -74,4 +73,7 @@ int CompareVariableNames(std::string_view a, std::string_view b)
     return a.compare(b);
 }
 
-std::uint32_t HashVariableName(std::string_view name) { return HashNameBytes(name); }
+std::uint32_t HashVariableName(std::string_view name)
+{
+    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(name));
+}

@@ -1,11 +1,12 @@
 #include "store/nameset.h"
 
+#include <functional>
+
 #include "store/abort.h"
-#include "store/names.h"
 
 namespace {
 
-constexpr std::size_t NOT_FOUND = CNameIndex::NOT_FOUND;
+constexpr std::size_t NOT_FOUND = static_cast<std::size_t>(-1);
 
 } // namespace
 
@@ -15,52 +16,47 @@ CNameSet::CNameSet(std::initializer_list<std::string_view> names)
         Add(name);
 }
 
+CNameSet::CNameSet(const CNameSet& other)
+    : m_names(other.m_names),
+      m_pPlaces(other.m_pPlaces ? std::make_unique<CPlaces>(*other.m_pPlaces) : nullptr)
+{
+}
+
 CNameSet& CNameSet::operator=(const CNameSet& other)
 {
-    if (this != &other) {
-        m_names = other.m_names;
-        m_pIndex.reset();
-    }
+    if (this != &other) *this = CNameSet(other);
     return *this;
-}
-
-void CNameSet::ForgetIndexedNames()
-{
-    if (m_pIndex == nullptr) return;
-    m_pIndex->index.Clear(); // the room stays for the names to come
-    m_pIndex->nIndexed = 0;
-}
-
-void CNameSet::UpdateIndex() const
-{
-    if (m_pIndex == nullptr) m_pIndex = std::make_unique<CIndex>();
-    CIndex& index = *m_pIndex;
-    index.index.Reserve(m_names.size());
-    for (; index.nIndexed < m_names.size(); ++index.nIndexed)
-        index.index.Add(HashVariableName(m_names[index.nIndexed]), index.nIndexed);
 }
 
 std::size_t CNameSet::Find(std::string_view name) const
 {
-    // Most expressions read a handful of names: those are compared in turn,
-    // and the index (two blocks of its own) is made only for a larger set.
-    if (m_pIndex == nullptr && m_names.size() <= LINEAR_SIZE) {
+    if (m_pPlaces == nullptr) {
         for (std::size_t i = 0; i < m_names.size(); ++i)
             if (m_names[i] == name) return i;
         return NOT_FOUND;
     }
-    UpdateIndex();
-    const CNameIndex& index = m_pIndex->index;
-    std::size_t cell = index.Find(HashVariableName(name),
-                                  [&](std::size_t position) { return m_names[position] == name; });
-    return cell == NOT_FOUND ? NOT_FOUND : index.PositionAt(cell);
+    auto found = m_pPlaces->find(name);
+    return found == m_pPlaces->end() ? NOT_FOUND : found->second;
+}
+
+void CNameSet::AddNew(std::string_view name)
+{
+    if (m_names.size() >= 0xFFFFFFFE) throw CAnalysisAbort(CAnalysisAbort::Cause::TooLarge);
+    m_names.emplace_back(name);
+    if (m_pPlaces != nullptr) {
+        m_pPlaces->emplace(m_names.back(), m_names.size() - 1);
+    } else if (m_names.size() > LINEAR_SIZE) {
+        auto places = std::make_unique<CPlaces>();
+        for (std::size_t i = 0; i < m_names.size(); ++i)
+            places->emplace(m_names[i], i);
+        m_pPlaces = std::move(places);
+    }
 }
 
 bool CNameSet::Add(std::string_view name)
 {
     if (Find(name) != NOT_FOUND) return false;
-    if (m_names.size() >= 0xFFFFFFFE) throw CAnalysisAbort(CAnalysisAbort::Cause::TooLarge);
-    m_names.emplace_back(name);
+    AddNew(name);
     return true;
 }
 
@@ -78,14 +74,19 @@ std::size_t CNameSet::Position(std::string_view name) const
 void CNameSet::Truncate(std::size_t n)
 {
     if (n >= m_names.size()) return;
+    if (n <= LINEAR_SIZE) {
+        m_pPlaces.reset();
+    } else {
+        for (std::size_t i = n; i < m_names.size(); ++i)
+            m_pPlaces->erase(m_names[i]);
+    }
     m_names.resize(n);
-    ForgetIndexedNames();
 }
 
 void CNameSet::clear()
 {
     m_names.clear();
-    ForgetIndexedNames();
+    m_pPlaces.reset();
 }
 
 bool operator==(const CNameSet& a, const CNameSet& b)

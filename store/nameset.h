@@ -6,23 +6,21 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
-
-#include "platform/nameindex.h"
 
 // The names an expression read: a set (a name added twice is held once) that
 // keeps the order in which the names were first added.  Two sets are equal
-// when they hold the same names, in whatever order.  A set keeps a hash index
-// of its names, made when it is first searched, so that adding a name costs
-// the same at any size (a sum over thousands of variables).
+// when they hold the same names, in whatever order.  A set of more than a
+// few names also keeps each name's place in a hash map, so that adding a
+// name costs the same at any size (a sum over thousands of variables).
 class CNameSet {
 public:
     using const_iterator = std::vector<std::string>::const_iterator;
 
     CNameSet() = default;
     CNameSet(std::initializer_list<std::string_view> names);
-    // A copy holds the same names and makes its own index when it needs one.
-    CNameSet(const CNameSet& other) : m_names(other.m_names) {}
+    CNameSet(const CNameSet& other);
     CNameSet& operator=(const CNameSet& other);
     CNameSet(CNameSet&&) noexcept = default;
     CNameSet& operator=(CNameSet&&) noexcept = default;
@@ -30,7 +28,7 @@ public:
     // Adds name unless it is there; true when it was added.
     bool Add(std::string_view name);
     // Adds a name the caller knows is not there.
-    void AddNew(std::string_view name) { m_names.emplace_back(name); }
+    void AddNew(std::string_view name);
     bool Contains(std::string_view name) const;
     // The place of name in the order of the set, or size() when it is not there.
     std::size_t Position(std::string_view name) const;
@@ -49,19 +47,22 @@ public:
 
 private:
     std::size_t Find(std::string_view name) const;
-    void UpdateIndex() const;
-    void ForgetIndexedNames();
 
-    // A set of at most this many names is searched without the index.
+    // A set of at most this many names is searched name by name, and most
+    // sets are that small: they carry no map.
     static constexpr std::size_t LINEAR_SIZE = 8;
 
-    std::vector<std::string> m_names;
-    // Made when a search of a larger set needs it (most sets never do, and
-    // an expression variable carries no room for it): the first nIndexed
-    // names are in it.
-    struct CIndex {
-        CNameIndex index;
-        std::size_t nIndexed = 0;
+    // Hashes a string_view as the map's std::string keys are hashed, so that
+    // a name is looked up without a copy.
+    struct CHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const
+        {
+            return std::hash<std::string_view>{}(name);
+        }
     };
-    mutable std::unique_ptr<CIndex> m_pIndex;
+    using CPlaces = std::unordered_map<std::string, std::size_t, CHash, std::equal_to<>>;
+
+    std::vector<std::string> m_names;
+    std::unique_ptr<CPlaces> m_pPlaces; // each name's place, past LINEAR_SIZE names
 };

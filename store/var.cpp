@@ -2,7 +2,6 @@
 #include "store/var.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <functional>
 
@@ -112,24 +111,20 @@ CVariableTable::~CVariableTable()
     }
 }
 
-std::uint32_t CVariableTable::FindSlot(std::string_view name, std::uint32_t nHash) const
+std::uint32_t CVariableTable::FindSlot(std::string_view name) const
 {
-    std::size_t cell =
-        m_index.Find(nHash, [&](std::size_t slot) { return m_entries[slot].strName == name; });
-    return cell == CNameIndex::NOT_FOUND ? NO_SLOT
-                                         : static_cast<std::uint32_t>(m_index.PositionAt(cell));
+    auto found = m_index.find(name);
+    return found == m_index.end() ? NO_SLOT : *found;
 }
 
 void CVariableTable::IndexSlot(std::uint32_t nSlot)
 {
-    m_index.Reserve(m_nCount + 1);
-    m_index.Add(m_entries[nSlot].nHash, nSlot);
+    m_index.insert(nSlot);
 }
 
 void CVariableTable::UnindexSlot(std::uint32_t nSlot)
 {
-    m_index.Erase(
-        m_index.Find(m_entries[nSlot].nHash, [&](std::size_t slot) { return slot == nSlot; }));
+    m_index.erase(nSlot);
 }
 
 std::uint32_t CVariableTable::NewSlot()
@@ -208,14 +203,13 @@ void CVariableTable::OnDestroyed(CVariable* variable)
 
 CVariable* CVariableTable::Lookup(std::string_view name) const
 {
-    std::uint32_t nSlot = FindSlot(name, HashVariableName(name));
+    std::uint32_t nSlot = FindSlot(name);
     return nSlot == NO_SLOT ? nullptr : m_entries[nSlot].pVariable;
 }
 
 void CVariableTable::SetAt(std::string_view name, CVariable* variable)
 {
-    std::uint32_t nHash = HashVariableName(name);
-    std::uint32_t nSlot = FindSlot(name, nHash);
+    std::uint32_t nSlot = FindSlot(name);
     if (nSlot != NO_SLOT) {
         if (m_entries[nSlot].pVariable == variable && m_entries[nSlot].bAttached) return;
         ++m_nMembershipVersion;
@@ -229,7 +223,7 @@ void CVariableTable::SetAt(std::string_view name, CVariable* variable)
     nSlot = NewSlot();
     CEntry& entry = m_entries[nSlot];
     entry.strName.assign(name);
-    entry.nHash = nHash;
+    entry.nHash = HashVariableName(name);
     entry.pVariable = variable;
     entry.bUsed = true;
     IndexSlot(nSlot);
@@ -241,7 +235,7 @@ void CVariableTable::SetAt(std::string_view name, CVariable* variable)
 
 bool CVariableTable::RemoveKey(std::string_view name)
 {
-    std::uint32_t nSlot = FindSlot(name, HashVariableName(name));
+    std::uint32_t nSlot = FindSlot(name);
     if (nSlot == NO_SLOT) return false;
     ++m_nMembershipVersion;
     m_graph.NoteNameChanged(name);
@@ -287,41 +281,21 @@ void CVariableTable::GetNextAssoc(POSITION& position, std::string& name, CVariab
 
 std::vector<std::pair<std::string, CVariable*>> CVariableTable::GetSortedEntries() const
 {
-    // A radix sort of the names' sort keys, a byte at a time from the last,
-    // then the names of one key in their full order.
+    // By the names' sort keys, which most comparisons settle without
+    // reaching the names, then by the names.
     struct CKeyed {
         std::uint64_t nKey;
         std::uint32_t nSlot;
     };
-    std::vector<CKeyed> keyed, spare;
+    std::vector<CKeyed> keyed;
     keyed.reserve(m_nCount);
-    for (std::size_t slot = 0; slot < m_entries.size(); ++slot)
-        if (m_entries[slot].bUsed)
-            keyed.push_back(
-                {VariableNameSortKey(m_entries[slot].strName), static_cast<std::uint32_t>(slot)});
-    spare.resize(keyed.size());
-    for (int shift = 0; shift < 64; shift += 8) {
-        std::array<std::size_t, 257> starts{};
-        for (const CKeyed& k : keyed)
-            ++starts[((k.nKey >> shift) & 0xFF) + 1];
-        if (std::any_of(starts.begin() + 1, starts.end(),
-                        [&](std::size_t n) { return n == keyed.size(); }))
-            continue; // every key has the same byte here
-        for (std::size_t i = 1; i < starts.size(); ++i)
-            starts[i] += starts[i - 1];
-        for (const CKeyed& k : keyed)
-            spare[starts[(k.nKey >> shift) & 0xFF]++] = k;
-        keyed.swap(spare);
-    }
-    auto byName = [this](const CKeyed& a, const CKeyed& b) {
+    for (std::uint32_t nSlot = 0; nSlot < m_entries.size(); ++nSlot)
+        if (m_entries[nSlot].bUsed)
+            keyed.push_back({VariableNameSortKey(m_entries[nSlot].strName), nSlot});
+    std::sort(keyed.begin(), keyed.end(), [this](const CKeyed& a, const CKeyed& b) {
+        if (a.nKey != b.nKey) return a.nKey < b.nKey;
         return CompareVariableNames(m_entries[a.nSlot].strName, m_entries[b.nSlot].strName) < 0;
-    };
-    for (auto run = keyed.begin(); run != keyed.end();) {
-        auto end =
-            std::find_if(run, keyed.end(), [&](const CKeyed& k) { return k.nKey != run->nKey; });
-        if (end - run > 1) std::sort(run, end, byName);
-        run = end;
-    }
+    });
     std::vector<std::pair<std::string, CVariable*>> entries;
     entries.reserve(keyed.size());
     for (const CKeyed& k : keyed)
@@ -332,9 +306,6 @@ std::vector<std::pair<std::string, CVariable*>> CVariableTable::GetSortedEntries
 double CVariableTable::GetValue(std::string_view name)
 {
     if (m_bDefining) return m_graph.GetValueForAnalysis(name);
-    // While an expression is recomputed its text reads its references in
-    // the order they were noted: the next one is tried first.
-    if (double value; m_graph.ReadHinted(name, value)) return value;
     const CVariable* variable = Lookup(name);
     return variable != nullptr ? variable->GetValue() : 0.0;
 }

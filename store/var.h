@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
-#include "platform/nameindex.h"
 #include "store/abort.h"
 #include "store/identifiers.h"
+#include "store/names.h"
 #include "store/nameset.h"
 
 // Kinds returned by GetKind; the variable list uses them as image indexes.
@@ -239,8 +240,28 @@ private:
     friend class CExpressionGraph;
 
     using CEntry = CTableEntry;
-    // The hash index.
-    std::uint32_t FindSlot(std::string_view name, std::uint32_t nHash) const;
+    // The hash index: the slots of the names, hashed and compared by the
+    // names they hold, so that a name is found from a string_view.
+    struct CSlotHash {
+        using is_transparent = void;
+        const std::vector<CEntry>* pEntries;
+        std::size_t operator()(std::uint32_t nSlot) const { return (*pEntries)[nSlot].nHash; }
+        std::size_t operator()(std::string_view name) const { return HashVariableName(name); }
+    };
+    struct CSlotEqual {
+        using is_transparent = void;
+        const std::vector<CEntry>* pEntries;
+        bool operator()(std::uint32_t a, std::uint32_t b) const { return a == b; }
+        bool operator()(std::string_view name, std::uint32_t nSlot) const
+        {
+            return (*pEntries)[nSlot].strName == name;
+        }
+        bool operator()(std::uint32_t nSlot, std::string_view name) const
+        {
+            return (*pEntries)[nSlot].strName == name;
+        }
+    };
+    std::uint32_t FindSlot(std::string_view name) const;
     void IndexSlot(std::uint32_t nSlot);
     void UnindexSlot(std::uint32_t nSlot);
     std::uint32_t NewSlot();
@@ -262,8 +283,9 @@ private:
     std::vector<std::uint32_t> m_freeSlots; // a min-heap of the free slots
     std::uint64_t m_nMembershipVersion = 0;
     std::size_t m_nCount = 0;               // slots in use
-    CNameIndex m_index;                     // the names' hashes -> their slots
-    CIdentifierPool m_identifiers;          // of the parse in progress
+    std::unordered_set<std::uint32_t, CSlotHash, CSlotEqual> m_index{0, CSlotHash{&m_entries},
+                                                                     CSlotEqual{&m_entries}};
+    CIdentifierPool m_identifiers; // of the parse in progress
 
     CExpressionGraph m_graph{*this};
 };
