@@ -11,17 +11,22 @@ namespace {
 // Without the minimized state, keeping a maximized window maximized.
 void Restore(QWidget* pWindow)
 {
-    if (pWindow->isMinimized()) pWindow->setWindowState(pWindow->windowState() & ~Qt::WindowMinimized);
+    if (pWindow->isMinimized())
+        pWindow->setWindowState(pWindow->windowState() & ~Qt::WindowMinimized);
 }
 
 void Minimize(QWidget* pWindow)
 {
-    if (!pWindow->isMinimized()) pWindow->setWindowState(pWindow->windowState() | Qt::WindowMinimized);
+    if (!pWindow->isMinimized())
+        pWindow->setWindowState(pWindow->windowState() | Qt::WindowMinimized);
 }
 
 class CModalTie final : public QObject {
 public:
-    explicit CModalTie(QWidget* pWindow) : QObject(pWindow), m_pWindow(pWindow) { pWindow->installEventFilter(this); }
+    explicit CModalTie(QWidget* pWindow) : QObject(pWindow), m_pWindow(pWindow)
+    {
+        pWindow->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* pObject, QEvent* pEvent) override
@@ -84,4 +89,7 @@ private:
 
 } // namespace
 
-void TieModalToOwner(QWidget* pWindow) { new CModalTie(pWindow); }
+void TieModalToOwner(QWidget* pWindow)
+{
+    new CModalTie(pWindow);
+}
