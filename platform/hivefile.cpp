@@ -117,11 +117,19 @@ void CFileProfileBackend::Load()
     std::string bytes;
     FileRead read = ReadForLoad(bytes);
     std::string damage;
-    bool bDamaged = read == FileRead::Whole && !m_hive.ParseText(bytes, damage);
+    // An empty file (cut off, or made by hand) holds nothing to lose: it is
+    // said so, and no copy of it is kept.
+    const bool bEmpty = read == FileRead::Whole && bytes.empty();
+    bool bDamaged = read == FileRead::Whole && !bEmpty && !m_hive.ParseText(bytes, damage);
     // A second Load keeps them; one that does not fit into the file's key
     // (a full one) is lost with the key's own values, as the file holds them.
     std::string full;
     m_written = ReplayWrites(m_written, previous, m_hive, full);
+    if (bEmpty && !m_bDamageReported) {
+        m_bDamageReported = true;
+        MessageBoxText(FormatText(LoadString(IDS_PROFILE_EMPTY), {m_strPath}),
+                       MB_OK | MB_ICONEXCLAMATION);
+    }
     if (bDamaged) {
         ReportDamage(damage);
     } else if (read == FileRead::Whole) {
@@ -556,7 +564,8 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
     CRegistryHive fresh;
     CWriteLog landed; // the writes in fresh
     bool bDamaged = false;
-    if (!bUnchanged && read == ReadResult::Whole) bDamaged = !fresh.ParseText(bytes, strDamage);
+    if (!bUnchanged && read == ReadResult::Whole && !bytes.empty())
+        bDamaged = !fresh.ParseText(bytes, strDamage);
     bool bReplayChanged = false;
     std::string full; // a key of the file that cannot take the writes
     if (!bUnchanged) landed = ReplayWrites(m_written, m_hive, fresh, full, &bReplayChanged);

@@ -18,6 +18,29 @@
 #define IDS_STORED_VARIABLE         125 // %1 which stored variable, %2 what was wrong with it
 #define IDS_STORED_VARIABLES_MISSING 126 // %1 how many of %2 stored variables, %3 their numbers
 #define IDS_OUT_OF_MEMORY 140
+#define IDS_PROFILE_EMPTY 141                // %1 the settings file
+#define IDS_STORED_VARIABLE_MISSING 142      // %1 how many stored variables, %2 its number
+#define IDS_STORED_VARIABLES_ALL_MISSING 143 // %1 how many stored variables, %2 their numbers
+#define IDS_STORED_VARIABLE_ONLY_MISSING 144 // %1 its number
+#define IDS_NO_COUNT 145                     // %1 the count's entry, %2 how many stored variables
+#define IDS_NO_COUNT_ONE 146                 // %1 the count's entry
+#define IDS_COUNT_NOT_DWORD 147              // %1 the count's entry, %2 its type
+#define IDS_STORED_NUMBER 148                // %1 a number
+#define IDS_STORED_NUMBERS 149               // %1 numbers, comma-separated
+#define IDS_STORED_NAMED 150                 // %1 a quoted name, %2 its number
+#define IDS_NAME_NOT_TEXT 151                // %1 an entry, %2 its type
+#define IDS_NOT_DWORD_DEFAULT 152            // %1 an entry, %2 its type, %3 the default used
+#define IDS_NO_VALUE 153                     // %1 an entry
+#define IDS_VALUE_NOT_BINARY 154             // %1 an entry, %2 its type
+#define IDS_VALUE_TOO_LONG 155               // %1 an entry, %2 its size
+#define IDS_EXPRESSION_NOT_TEXT 156          // %1 an entry, %2 its type
+#define IDS_TYPE_TEXT 157                    // registry types as the notes name them
+#define IDS_TYPE_BINARY 158
+#define IDS_TYPE_DWORD 159
+#define IDS_TYPE_DWORD_SIZED 160 // %1 its size
+#define IDS_TYPE_QWORD 161
+#define IDS_TYPE_OTHER 162                // %1 the type number
+#define IDS_REASONS_JOIN 163              // between two reasons of one note
 #define AFX_IDS_APP_TITLE           57344 // caption of every message box
 
 // Dialog templates, menus, accelerators and pictures (res/dialogs.cpp,

@@ -497,13 +497,14 @@ void CVariableTable::Load()
     if (!key.empty() && !profile.GetBackend().ReadValue(key, COUNT_ENTRY, nType, data)) {
         // An old file cut off before its count, or a count deleted by hand:
         // the variables stay in the file, unread.
-        if (std::size_t nStored = StoredNumbers(profile, UINT32_MAX).size(); nStored > 0)
-            notes.push_back("There is no " + Quoted(COUNT_ENTRY) + ", so the " +
-                            std::to_string(nStored) +
-                            " variables stored in the file are not loaded.");
+        if (std::size_t nStored = StoredNumbers(profile, UINT32_MAX).size(); nStored == 1)
+            notes.push_back(FormatText(LoadString(IDS_NO_COUNT_ONE), {Quoted(COUNT_ENTRY)}));
+        else if (nStored > 1)
+            notes.push_back(FormatText(LoadString(IDS_NO_COUNT),
+                                       {Quoted(COUNT_ENTRY), std::to_string(nStored)}));
     } else if (!key.empty() && (nType != REG_DWORD || data.size() != 4)) {
-        notes.push_back(Quoted(COUNT_ENTRY) + " is " + TypeText(nType, data) +
-                        ", not a dword, so no stored variable is loaded.");
+        notes.push_back(FormatText(LoadString(IDS_COUNT_NOT_DWORD),
+                                   {Quoted(COUNT_ENTRY), TypeText(nType, data)}));
     }
     auto isReserved = [this](const std::string& name) {
         const CVariable* existing = Lookup(name);
@@ -564,9 +565,19 @@ void CVariableTable::Load()
         for (unsigned i : missing)
             numbers += (numbers.empty() ? "" : ", ") + std::to_string(i);
         if (nMissing > missing.size()) numbers += ", …";
-        numbers.insert(0, nMissing == 1 ? "number " : "numbers ");
-        notes.push_back(FormatText(LoadString(IDS_STORED_VARIABLES_MISSING),
-                                   {std::to_string(nMissing), std::to_string(nCount), numbers}));
+        numbers = FormatText(LoadString(nMissing == 1 ? IDS_STORED_NUMBER : IDS_STORED_NUMBERS),
+                             {numbers});
+        const std::string count = std::to_string(nCount);
+        if (nMissing == 1 && nCount == 1)
+            notes.push_back(FormatText(LoadString(IDS_STORED_VARIABLE_ONLY_MISSING), {numbers}));
+        else if (nMissing == 1)
+            notes.push_back(FormatText(LoadString(IDS_STORED_VARIABLE_MISSING), {count, numbers}));
+        else if (nMissing == nCount)
+            notes.push_back(
+                FormatText(LoadString(IDS_STORED_VARIABLES_ALL_MISSING), {count, numbers}));
+        else
+            notes.push_back(FormatText(LoadString(IDS_STORED_VARIABLES_MISSING),
+                                       {std::to_string(nMissing), count, numbers}));
     }
     // One message for all of them: the window shows one box.
     if (!notes.empty()) {

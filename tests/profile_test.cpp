@@ -652,6 +652,40 @@ TEST_F(FileProfileTest, AFileThatCannotBeReadIsReportedAndNeverReplaced)
     }
 }
 
+// An empty file holds nothing to keep: Load says it is empty, and the flush
+// writes the file anew without a copy of it, whether it was empty when
+// loaded or became empty since.
+TEST_F(FileProfileTest, AnEmptyFileIsReportedAsEmptyAndNotCopied)
+{
+    for (bool bEmptiedLater : {false, true}) {
+        SCOPED_TRACE(bEmptiedLater ? "emptied after the load" : "empty when loaded");
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+        WriteFileBytes(m_path, bEmptiedLater ? PLAIN_FILE : "");
+        m_messages.Clear();
+        auto profile = Open();
+        if (bEmptiedLater) {
+            EXPECT_TRUE(m_messages.m_messages.empty());
+            WriteFileBytes(m_path, "");
+        } else {
+            EXPECT_EQ(m_messages.Texts(),
+                      (std::vector<std::string>{"The settings file " + Path() +
+                                                " is empty. The settings start empty; the file "
+                                                "holds nothing, so no copy of it is kept."}));
+        }
+        m_messages.Clear();
+        EXPECT_TRUE(profile->WriteProfileInt("Settings", "Base in", 2));
+        std::string reason;
+        EXPECT_TRUE(profile->Flush(reason)) << reason;
+        EXPECT_TRUE(m_messages.m_messages.empty());
+        std::string expected = PLAIN_FILE;
+        expected.replace(expected.find("00000010"), 8, "00000002");
+        EXPECT_EQ(ReadFileBytes(m_path), expected);
+        EXPECT_EQ(FolderNames(m_folder),
+                  (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
+    }
+}
+
 // Whatever a flush writes, a later Load reads: a value larger than any limit
 // an earlier reader had (64 MiB) comes back whole.  Past the file limit the
 // flush refuses to write, says why and leaves the old file, and the reader
