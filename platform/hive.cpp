@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "platform/namehash.h"
+#include "platform/resload.h"
 #include "platform/utf.h"
+#include "res/resource.h"
 
 namespace {
 
@@ -65,7 +67,6 @@ bool IsStorable(std::string_view name, unsigned nType, const std::vector<unsigne
 // what the index can hold, unless a test asked for less.
 std::size_t s_nMaxIndexed = CNameIndex::MAX_NAMES;
 
-const char* const FULL_KEY_REASON = "too many names in one registry key";
 constexpr std::size_t NOT_FOUND = CNameIndex::NOT_FOUND;
 
 // A name looked up, folded (short ASCII names in place), with its hash.
@@ -127,7 +128,7 @@ std::size_t FindSlot(const CNameIndex& index, const CFolded& folded, NameAt name
 bool ReserveSlots(CNameIndex& index, std::size_t count, std::string& strReason)
 {
     if (count > s_nMaxIndexed) {
-        strReason = FULL_KEY_REASON;
+        strReason = LoadString(IDS_HIVE_KEY_FULL);
         return false;
     }
     index.Reserve(count);
@@ -311,7 +312,7 @@ bool CRegistryKey::AppendValue(std::string_view name, unsigned nType,
             return true;
         }
         if (m_values.size() >= s_nMaxIndexed) {
-            strReason = FULL_KEY_REASON;
+            strReason = LoadString(IDS_HIVE_KEY_FULL);
             return false;
         }
     }
@@ -377,7 +378,7 @@ bool CRegistryKey::SetValues(std::vector<CRegistryValue>& values, void (*beforeC
         if (position == NOT_FOUND) {
             if (m_values.size() >= s_nMaxIndexed) {
                 // The key is full: what is left was not set.
-                strReason = FULL_KEY_REASON;
+                strReason = LoadString(IDS_HIVE_KEY_FULL);
                 values.erase(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(i));
                 return false;
             }
@@ -523,7 +524,7 @@ CRegistryKey* CRegistryHive::CreateKey(std::string_view path, std::string& strRe
     if (CRegistryKey* cached = CachedKey(path)) return cached;
     std::vector<std::string_view> components;
     if (!SplitKeyPath(path, components)) {
-        strReason = "the key name is not valid";
+        strReason = LoadString(IDS_HIVE_KEY_INVALID);
         return nullptr;
     }
     CRegistryKey* key = FindRoot(components.front());

@@ -39,8 +39,32 @@
 #define IDS_TYPE_DWORD 159
 #define IDS_TYPE_DWORD_SIZED 160 // %1 its size
 #define IDS_TYPE_QWORD 161
-#define IDS_TYPE_OTHER 162                // %1 the type number
-#define IDS_REASONS_JOIN 163              // between two reasons of one note
+#define IDS_TYPE_OTHER 162   // %1 the type number
+#define IDS_REASONS_JOIN 163 // between two reasons of one note
+#define IDS_HIVE_NOT_UTF16 170
+#define IDS_HIVE_NOT_UTF8 171
+#define IDS_HIVE_NO_HEADER 172
+#define IDS_HIVE_BAD_LINE 173
+#define IDS_HIVE_HEX_PAST_END 174
+#define IDS_HIVE_KEY_NOT_CLOSED 175
+#define IDS_HIVE_TEXT_AFTER_KEY 176
+#define IDS_HIVE_KEY_INVALID 177
+#define IDS_HIVE_ROOT_UNDELETABLE 178
+#define IDS_HIVE_NAME_NOT_CLOSED 179
+#define IDS_HIVE_NO_EQUALS 180
+#define IDS_HIVE_TEXT_AFTER_VALUE 181
+#define IDS_HIVE_STRING_NOT_CLOSED 182
+#define IDS_HIVE_BAD_DWORD 183
+#define IDS_HIVE_BAD_HEX_TYPE 184
+#define IDS_HIVE_UNKNOWN_TYPE 185
+#define IDS_HIVE_HEX_NOT_CONTINUED 186
+#define IDS_HIVE_BAD_HEX 187
+#define IDS_HIVE_BAD_STRING_DATA 188
+#define IDS_HIVE_VALUE_OUTSIDE_KEY 189
+#define IDS_HIVE_NAME_LINE_BREAK 190
+#define IDS_HIVE_KEY_FULL 191
+#define IDS_HIVE_LINE 192                 // %1 a line number, %2 what is wrong on it
+#define IDS_HIVE_MORE 193                 // after the problems shown, when there are more
 #define AFX_IDS_APP_TITLE           57344 // caption of every message box
 
 // Dialog templates, menus, accelerators and pictures (res/dialogs.cpp,

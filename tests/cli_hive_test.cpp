@@ -332,6 +332,34 @@ TEST_F(CliHive, HandEditedEntriesOfTheWrongTypeAreNamedOnStderr)
     EXPECT_EQ(run.nExitCode, 0);
 }
 
+// Under a Japanese locale the notes of a load are Japanese throughout, the
+// reasons and the types they name included.
+TEST_F(CliHive, LoadNotesFollowTheJapaneseLanguage)
+{
+    const std::string hive = (m_temp.Path() / "hand.reg").string();
+    WriteFileBytes(hive, "REGEDIT4\r\n\r\n"
+                         "[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult]\r\n"
+                         "\"00-summary\"=dword:00000002\r\n"
+                         "\"name-var-0\"=\"t\"\r\n\"var-0\"=\"1.5\"\r\n"
+                         "junk\r\n");
+    Env japanese = Environment();
+    japanese[0].second = "ja_JP.UTF-8";
+    auto run = RunProgram(MARLU_CLI, {"--profile", hive, "1"}, {}, japanese);
+    EXPECT_EQ(run.strOut, "1\n");
+    EXPECT_EQ(run.strErr,
+              hive + ":0: 設定ファイル " + hive +
+                  " の一部が読み込めませんでした (7 行目: 行がキーでも値でもコメントでもありませ"
+                  "ん)。読み込めた設定を使います。ファイルを書き直す前に、そのコピーを同じフォル"
+                  "ダーに残します。\n" +
+                  hive +
+                  ":0: 保存された変数 \"t\" (番号 0): \"var-0\" はバイナリ (値の 8 バイト) ではなく"
+                  "文字列のため、変数を読み飛ばします。\n" +
+                  hive +
+                  ":0: 保存された 2 個の変数のうち 1 個がファイルにありません (番号 1)。ほかの変数"
+                  "は読み込みました。\n");
+    EXPECT_EQ(run.nExitCode, 0);
+}
+
 // A hive file as the build before this one wrote it (count last, another
 // program's settings before it): the calculator of today lists the same
 // variables, leaves the file as it is when nothing changes, and a change

@@ -600,9 +600,9 @@ TEST_F(FileProfileTest, TheDamageReportIsInTheResourceLanguage)
     ASSERT_EQ(m_messages.m_messages.size(), 1u);
     EXPECT_EQ(m_messages.m_messages[0].strText,
               "設定ファイル " + Path() +
-                  " の一部が読み込めませんでした (line 2: the line is not a key, a value or a "
-                  "comment)。読み込めた設定を使います。ファイルを書き直す前に、そのコピーを同じ"
-                  "フォルダーに残します。");
+                  " の一部が読み込めませんでした (2 行目: 行がキーでも値でもコメントでもありませ"
+                  "ん)。読み込めた設定を使います。ファイルを書き直す前に、そのコピーを同じフォル"
+                  "ダーに残します。");
     EXPECT_EQ(m_messages.m_messages[0].strCaption, "Marlu参拾弐号");
 }
 
