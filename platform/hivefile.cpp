@@ -519,7 +519,7 @@ void CFileProfileBackend::ForgetWrites()
 bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& strDamage)
 {
     if (m_strName.empty()) {
-        strDetail = "the path names no file";
+        strDetail = LoadString(IDS_FLUSH_NO_FILE);
         return false;
     }
     if (!CreateFolders(m_strFolder, strDetail)) return false;
@@ -529,14 +529,14 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
     switch (LocateFile(m_strFolder, m_strName, folder, name, strDetail)) {
     case Located::Found: break;
     case Located::NoFolder:
-        strDetail = "the folder " + m_strFolder + " does not exist";
+        strDetail = FormatText(LoadString(IDS_FLUSH_NO_FOLDER), {m_strFolder});
         return false;
     case Located::Failed: return false;
     case Located::NotAFile:
-        strDetail = "cannot read " + m_strPath + ", so it is left as it is: " + strDetail;
+        strDetail = FormatText(LoadString(IDS_FLUSH_CANNOT_READ), {m_strPath, strDetail});
         return false;
     case Located::Error:
-        strDetail = "cannot open the folder " + m_strFolder + ": " + strDetail;
+        strDetail = FormatText(LoadString(IDS_FLUSH_CANNOT_OPEN_FOLDER), {m_strFolder, strDetail});
         return false;
     }
     CFileFolder dir;
@@ -554,7 +554,7 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
     unsigned nMode = 0600; // a new file's; an existing one keeps its own
     ReadResult read = dir.Read(name, bytes, error, &nMode);
     if (read == ReadResult::Failed) {
-        strDetail = "cannot read " + m_strPath + ", so it is left as it is: " + error;
+        strDetail = FormatText(LoadString(IDS_FLUSH_CANNOT_READ), {m_strPath, error});
         return false;
     }
     // A file as this process left it needs no reading: m_hive is what it
@@ -572,7 +572,7 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
     CRegistryHive& result = bUnchanged ? m_hive : fresh;
     bool bMergedChanged = MergeKeys(result, bUnchanged, full);
     if (!full.empty()) {
-        strDetail = "cannot write " + m_strPath + ", so it is left as it is: " + full;
+        strDetail = FormatText(LoadString(IDS_FLUSH_CANNOT_WRITE), {m_strPath, full});
         return false;
     }
     std::string text = result.ToText();
@@ -594,9 +594,8 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
     }
     if (!bHeld && text.size() > HiveFileLimit()) {
         // It could not be read again: the file keeps what it holds.
-        strDetail = "the settings would take " + std::to_string(text.size()) +
-                    " bytes, more than a settings file can hold (" + HiveFileLimitText() +
-                    "), so " + m_strPath + " is left as it is";
+        strDetail = FormatText(LoadString(IDS_FLUSH_TOO_LARGE),
+                               {std::to_string(text.size()), HiveFileLimitText(), m_strPath});
         return false;
     }
     if (!bHeld && bReadOnly) {
@@ -625,10 +624,7 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
         merged.fileValues = std::vector<CRegistryValue>();
     }
     if (!bHeld && !dir.Sync(error)) {
-        strDetail = m_strPath +
-                    " was replaced, but the folder could not be synced, so the "
-                    "change may not last: " +
-                    error;
+        strDetail = FormatText(LoadString(IDS_FLUSH_NOT_SYNCED), {m_strPath, error});
         return false;
     }
     ForgetWrites();

@@ -63,8 +63,17 @@
 #define IDS_HIVE_VALUE_OUTSIDE_KEY 189
 #define IDS_HIVE_NAME_LINE_BREAK 190
 #define IDS_HIVE_KEY_FULL 191
-#define IDS_HIVE_LINE 192                 // %1 a line number, %2 what is wrong on it
-#define IDS_HIVE_MORE 193                 // after the problems shown, when there are more
+#define IDS_HIVE_LINE 192 // %1 a line number, %2 what is wrong on it
+#define IDS_HIVE_MORE 193 // after the problems shown, when there are more
+#define IDS_FLUSH_NO_FILE 200
+#define IDS_FLUSH_NO_FOLDER 201          // %1 a folder
+#define IDS_FLUSH_CANNOT_READ 202        // %1 the file, %2 why
+#define IDS_FLUSH_CANNOT_OPEN_FOLDER 203 // %1 a folder, %2 why
+#define IDS_FLUSH_CANNOT_WRITE 204       // %1 the file, %2 why
+#define IDS_FLUSH_TOO_LARGE 205          // %1 bytes, %2 the limit, %3 the file
+#define IDS_FLUSH_NOT_SYNCED 206         // %1 the file, %2 why
+#define IDS_FILE_NOT_REGULAR 210
+#define IDS_FILE_TOO_LARGE 211            // %1 the limit
 #define AFX_IDS_APP_TITLE           57344 // caption of every message box
 
 // Dialog templates, menus, accelerators and pictures (res/dialogs.cpp,

@@ -81,6 +81,17 @@ constexpr StringEntry s_english[] = {
     {IDS_HIVE_KEY_FULL, "too many names in one registry key"},
     {IDS_HIVE_LINE, "line %1: %2"},
     {IDS_HIVE_MORE, "; …"},
+    {IDS_FLUSH_NO_FILE, "the path names no file"},
+    {IDS_FLUSH_NO_FOLDER, "the folder %1 does not exist"},
+    {IDS_FLUSH_CANNOT_READ, "cannot read %1, so it is left as it is: %2"},
+    {IDS_FLUSH_CANNOT_OPEN_FOLDER, "cannot open the folder %1: %2"},
+    {IDS_FLUSH_CANNOT_WRITE, "cannot write %1, so it is left as it is: %2"},
+    {IDS_FLUSH_TOO_LARGE, "the settings would take %1 bytes, more than a settings file can hold "
+                          "(%2), so %3 is left as it is"},
+    {IDS_FLUSH_NOT_SYNCED,
+     "%1 was replaced, but the folder could not be synced, so the change may not last: %2"},
+    {IDS_FILE_NOT_REGULAR, "it is not a regular file"},
+    {IDS_FILE_TOO_LARGE, "it is larger than %1"},
     {AFX_IDS_APP_TITLE, "Marlu32"},
 };
 
@@ -158,6 +169,17 @@ constexpr StringEntry s_japanese[] = {
     {IDS_HIVE_KEY_FULL, "1 つのレジストリキーの名前が多すぎます"},
     {IDS_HIVE_LINE, "%1 行目: %2"},
     {IDS_HIVE_MORE, "、…"},
+    {IDS_FLUSH_NO_FILE, "パスがファイルを指していません"},
+    {IDS_FLUSH_NO_FOLDER, "フォルダー %1 がありません"},
+    {IDS_FLUSH_CANNOT_READ, "%1 を読み込めないため、そのままにします: %2"},
+    {IDS_FLUSH_CANNOT_OPEN_FOLDER, "フォルダー %1 を開けません: %2"},
+    {IDS_FLUSH_CANNOT_WRITE, "%1 に書き込めないため、そのままにします: %2"},
+    {IDS_FLUSH_TOO_LARGE,
+     "設定は %1 バイトになり、設定ファイルに入る大きさ (%2) を超えるため、%3 はそのままにします"},
+    {IDS_FLUSH_NOT_SYNCED,
+     "%1 を置き換えましたが、フォルダーを同期できなかったため、変更が残らないことがあります: %2"},
+    {IDS_FILE_NOT_REGULAR, "通常のファイルではありません"},
+    {IDS_FILE_TOO_LARGE, "%1 より大きいファイルです"},
     {AFX_IDS_APP_TITLE, "Marlu参拾弐号"},
 };
 

@@ -358,6 +358,18 @@ TEST_F(CliHive, LoadNotesFollowTheJapaneseLanguage)
                   ":0: 保存された 2 個の変数のうち 1 個がファイルにありません (番号 1)。ほかの変数"
                   "は読み込みました。\n");
     EXPECT_EQ(run.nExitCode, 0);
+
+    const std::string folder = (m_temp.Path() / "folder.reg").string();
+    fs::create_directory(folder);
+    run = RunProgram(MARLU_CLI, {"--profile", folder, "x = 1"}, {}, japanese);
+    EXPECT_EQ(run.strErr, folder + ":0: 設定ファイル " + folder +
+                              " を読み込めません (通常のファイルではありません)。設定は空の状態で"
+                              "始まり、ファイルは置き換えません。\n" +
+                              folder + ":0: 設定を " + folder +
+                              " に保存できませんでした: " + folder +
+                              " を読み込めないため、そのままにします: 通常のファイルでは"
+                              "ありません\n");
+    EXPECT_EQ(run.nExitCode, 1);
 }
 
 // A hive file as the build before this one wrote it (count last, another
