@@ -332,6 +332,7 @@ TEST_F(CliHive, HandEditedEntriesOfTheWrongTypeAreNamedOnStderr)
     EXPECT_EQ(run.nExitCode, 0);
 }
 
+#ifndef _WIN32 // Windows picks the language from the user's interface, not the locale
 // Under a Japanese locale the notes of a load are Japanese throughout, the
 // reasons and the types they name included.
 TEST_F(CliHive, LoadNotesFollowTheJapaneseLanguage)
@@ -371,6 +372,7 @@ TEST_F(CliHive, LoadNotesFollowTheJapaneseLanguage)
                               "ありません\n");
     EXPECT_EQ(run.nExitCode, 1);
 }
+#endif
 
 // A hive file as the build before this one wrote it (count last, another
 // program's settings before it): the calculator of today lists the same
