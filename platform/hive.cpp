@@ -95,19 +95,6 @@ private:
     std::uint32_t m_nHash;
 };
 
-// Where this thread last found a value: readers and writers tend to walk the
-// values of a key nearly in their order, so the values around it are tried
-// before the index.  The key is only compared, never followed.
-struct CValueHint {
-    const CRegistryKey* pKey = nullptr;
-    std::size_t nPosition = 0;
-};
-
-thread_local CValueHint t_valueHint;
-
-// The offsets from the last value found that are tried, nearest first.
-constexpr std::array<std::ptrdiff_t, 4> HINT_OFFSETS = {1, 2, -1, -2};
-
 // The cell that holds the folded name of hash nHash, or NOT_FOUND; nameAt(i)
 // is the name at position i of the key.
 template <class NameAt>
@@ -198,20 +185,9 @@ const CRegistryValue* CRegistryKey::FindValue(std::string_view name) const
 
 std::size_t CRegistryKey::FindValuePosition(std::string_view folded, std::uint32_t nHash) const
 {
-    CValueHint& hint = t_valueHint;
-    if (hint.pKey == this && m_nValueHoles == 0) // a hole still holds its name
-        for (std::ptrdiff_t offset : HINT_OFFSETS) {
-            std::size_t position = hint.nPosition + static_cast<std::size_t>(offset);
-            if (position < m_values.size() && FoldsTo(m_values[position].strName, folded)) {
-                hint.nPosition = position;
-                return position;
-            }
-        }
     auto nameAt = [this](std::size_t i) { return std::string_view(m_values[i].strName); };
     std::size_t slot = FindSlot(m_valueIndex, folded, nHash, nameAt);
-    if (slot == NOT_FOUND) return NOT_FOUND;
-    hint = {this, m_valueIndex.PositionAt(slot)};
-    return hint.nPosition;
+    return slot == NOT_FOUND ? NOT_FOUND : m_valueIndex.PositionAt(slot);
 }
 
 CRegistryKey* CRegistryKey::CreateSubKey(std::string_view name, std::string& strReason)
@@ -260,7 +236,6 @@ bool CRegistryKey::AppendIndexed(std::uint32_t nHash, std::string name, unsigned
     if (!ReserveSlots(m_valueIndex, m_values.size() + 1, strReason)) return false;
     m_values.push_back({std::move(name), nType, std::move(data)});
     m_valueIndex.Add(nHash, m_values.size() - 1);
-    t_valueHint = {this, m_values.size() - 1};
     position = m_values.size() - 1;
     return true;
 }
