@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -122,37 +121,6 @@ bool ReserveSlots(CNameIndex& index, std::size_t count, std::string& strReason)
     return true;
 }
 
-// Counts the subkeys deleted in every hive, so that a remembered key is
-// dropped when it may be gone, even when it was deleted through CRegistryKey
-// directly.
-std::atomic<std::uint64_t> s_nKeyDeletions{0};
-
-std::atomic<std::uint64_t> s_nLastTree{0};
-
-std::uint64_t NewTreeId()
-{
-    return s_nLastTree.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-// A key path this thread resolved last in a tree (CRegistryHive::m_nTree)
-// and the key it led to, valid while that tree stands and no key was deleted
-// anywhere since.
-struct CKeyCacheEntry {
-    std::uint64_t nTree = 0; // no tree is 0
-    std::uint64_t nDeletions = 0;
-    std::string strPath;
-    CRegistryKey* pKey = nullptr;
-};
-
-// A few trees at a time, so that writes that go to two hives in turn each
-// keep their key; a tree new to the cache takes the oldest entry.
-struct CKeyCache {
-    std::array<CKeyCacheEntry, 4> entries;
-    std::size_t nOldest = 0;
-};
-
-thread_local CKeyCache t_keyCache;
-
 } // namespace
 
 CRegistryKey::CRegistryKey(std::string strName) : m_strName(std::move(strName)) {}
@@ -210,7 +178,6 @@ bool CRegistryKey::DeleteSubKey(std::string_view name)
     std::size_t position = m_subKeyIndex.PositionAt(slot);
     m_subKeyIndex.Remove(slot);
     m_subKeys.erase(m_subKeys.begin() + static_cast<std::ptrdiff_t>(position));
-    s_nKeyDeletions.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 
@@ -418,68 +385,13 @@ CRegistryKey* CRegistryHive::FindRoot(std::string_view name) const
     return nullptr;
 }
 
-CRegistryHive::CRegistryHive() : m_nTree(NewTreeId()) {}
-
-// The keys move with their tree's name; the emptied hive gets a new one.
-CRegistryHive::CRegistryHive(CRegistryHive&& other) noexcept
-    : m_roots(std::move(other.m_roots)), m_nTree(other.m_nTree)
-{
-    other.m_roots.clear();
-    other.Forget();
-}
-
-CRegistryHive& CRegistryHive::operator=(CRegistryHive&& other) noexcept
-{
-    if (this == &other) return *this;
-    m_roots = std::move(other.m_roots);
-    m_nTree = other.m_nTree;
-    other.m_roots.clear();
-    other.Forget();
-    return *this;
-}
-
-CRegistryKey* CRegistryHive::CachedKey(std::string_view path) const
-{
-    for (const CKeyCacheEntry& entry : t_keyCache.entries)
-        if (entry.nTree == m_nTree)
-            return entry.nDeletions == s_nKeyDeletions.load(std::memory_order_relaxed) &&
-                           entry.strPath == path
-                       ? entry.pKey
-                       : nullptr;
-    return nullptr;
-}
-
-void CRegistryHive::Remember(std::string_view path, CRegistryKey* key) const
-{
-    CKeyCache& cache = t_keyCache;
-    CKeyCacheEntry* target = nullptr;
-    for (CKeyCacheEntry& entry : cache.entries)
-        if (entry.nTree == m_nTree) target = &entry;
-    if (target == nullptr) {
-        target = &cache.entries[cache.nOldest];
-        cache.nOldest = (cache.nOldest + 1) % cache.entries.size();
-    }
-    target->nTree = 0; // stays unused if the copy of the path throws
-    target->strPath.assign(path);
-    target->nDeletions = s_nKeyDeletions.load(std::memory_order_relaxed);
-    target->pKey = key;
-    target->nTree = m_nTree;
-}
-
-void CRegistryHive::Forget()
-{
-    m_nTree = NewTreeId();
-}
-
 CRegistryKey* CRegistryHive::Walk(std::string_view path) const
 {
-    if (CRegistryKey* cached = CachedKey(path)) return cached;
     std::vector<std::string_view> components;
     if (!SplitKeyPath(path, components)) return nullptr;
     CRegistryKey* key = FindRoot(components.front());
     for (std::size_t i = 1; key != nullptr && i < components.size(); ++i)
         key = key->FindSubKey(components[i]);
-    if (key != nullptr) Remember(path, key);
     return key;
 }
 
@@ -496,7 +408,6 @@ CRegistryKey* CRegistryHive::CreateKey(std::string_view path)
 
 CRegistryKey* CRegistryHive::CreateKey(std::string_view path, std::string& strReason)
 {
-    if (CRegistryKey* cached = CachedKey(path)) return cached;
     std::vector<std::string_view> components;
     if (!SplitKeyPath(path, components)) {
         strReason = LoadString(IDS_HIVE_KEY_INVALID);
@@ -510,7 +421,6 @@ CRegistryKey* CRegistryHive::CreateKey(std::string_view path, std::string& strRe
     // The keys made before a full one stay, as a path made in two steps would.
     for (std::size_t i = 1; i < components.size(); ++i)
         if ((key = key->CreateSubKey(components[i], strReason)) == nullptr) return nullptr;
-    Remember(path, key);
     return key;
 }
 

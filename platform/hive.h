@@ -169,17 +169,13 @@ private:
 // HKEY_DYN_DATA, in any case.  A path is refused (null, false) when it names
 // another root, has an empty component, a component with a control
 // character or invalid UTF-8, or is deeper than HIVE_MAX_DEPTH.
-//
-// Each thread remembers the last key path it resolved, byte for byte, and the
-// key it led to, so that a run of calls on one key (a profile section) walks
-// the path once.
 class CRegistryHive {
 public:
-    CRegistryHive();
+    CRegistryHive() = default;
     CRegistryHive(const CRegistryHive&) = delete;
     CRegistryHive& operator=(const CRegistryHive&) = delete;
-    CRegistryHive(CRegistryHive&& other) noexcept;
-    CRegistryHive& operator=(CRegistryHive&& other) noexcept;
+    CRegistryHive(CRegistryHive&& other) noexcept = default;
+    CRegistryHive& operator=(CRegistryHive&& other) noexcept = default;
 
     const CRegistryKey* FindKey(std::string_view path) const;
     // Creates the key and every key on its path that is missing; null when
@@ -252,15 +248,8 @@ private:
 
     CRegistryKey* FindRoot(std::string_view name) const;
     CRegistryKey* Walk(std::string_view path) const;
-    CRegistryKey* CachedKey(std::string_view path) const;
-    void Remember(std::string_view path, CRegistryKey* key) const;
-    void Forget(); // a new m_nTree: no cache takes a key of this hive for what it was
 
     std::vector<std::unique_ptr<CRegistryKey>> m_roots;
-    // Names this state of the tree for the key caches (hive.cpp).  Drawn anew
-    // whenever keys may go away, and never given twice, so that a remembered
-    // key is only taken from the tree it was found in.
-    std::uint64_t m_nTree;
 };
 
 // Splits a key path at its backslashes and checks it as the hive does;

@@ -401,7 +401,6 @@ private:
 
 bool CRegistryHive::ParseText(std::string_view bytes, std::string& strReason)
 {
-    Forget();
     m_roots.clear();
     std::vector<CHiveError> errors;
 
