@@ -298,19 +298,13 @@ void CRegistryKey::IndexAppended()
     m_values.erase(m_values.begin() + static_cast<std::ptrdiff_t>(kept), m_values.end());
 }
 
-bool CRegistryKey::SetValues(std::vector<CRegistryValue>& values, void (*beforeChange)(void*),
-                             void* context, std::string& strReason)
+bool CRegistryKey::SetValues(std::vector<CRegistryValue>& values, std::string& strReason)
 {
     if (values.size() > m_values.size()) ReserveValues(values.size() - m_values.size());
     std::vector<std::uint32_t> hashes(values.size());
     for (std::size_t i = 0; i < values.size(); ++i)
         hashes[i] = CFolded(values[i].strName).Hash();
     constexpr std::size_t AHEAD = 16; // as in IndexAppended
-    bool bChanged = false;
-    auto changing = [&] {
-        if (!bChanged && beforeChange != nullptr) beforeChange(context);
-        bChanged = true;
-    };
     for (std::size_t i = 0; i < values.size(); ++i) {
         // The index may grow in this loop: its size is read each time.
         if (i + AHEAD < values.size()) m_valueIndex.Prefetch(hashes[i + AHEAD]);
@@ -324,14 +318,12 @@ bool CRegistryKey::SetValues(std::vector<CRegistryValue>& values, void (*beforeC
                 values.erase(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(i));
                 return false;
             }
-            changing();
             AppendIndexed(hashes[i], std::move(value.strName), value.nType, std::move(value.data),
                           position, strReason);
             continue;
         }
         CRegistryValue& held = m_values[position];
         if (held.nType == value.nType && held.data == value.data) continue;
-        changing();
         held.nType = value.nType;
         held.data = std::move(value.data);
     }
@@ -455,8 +447,7 @@ std::size_t CRegistryHive::GetValueCount(std::string_view path) const
     return key != nullptr ? key->GetValues().size() : 0;
 }
 
-std::size_t CRegistryHive::SetValues(std::string_view path, std::vector<CRegistryValue> values,
-                                     void (*beforeChange)(void*), void* context)
+std::size_t CRegistryHive::SetValues(std::string_view path, std::vector<CRegistryValue> values)
 {
     const std::size_t nTotal = values.size();
     std::erase_if(values, [](const CRegistryValue& value) {
@@ -467,7 +458,7 @@ std::size_t CRegistryHive::SetValues(std::string_view path, std::vector<CRegistr
     if (key == nullptr) return nTotal;
     std::size_t nRefused = nTotal - values.size();
     std::string reason;
-    if (!key->SetValues(values, beforeChange, context, reason)) return nRefused + values.size();
+    if (!key->SetValues(values, reason)) return nRefused + values.size();
     return nRefused;
 }
 

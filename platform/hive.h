@@ -130,13 +130,11 @@ public:
     // Sets each of values in turn as SetValue would (the data is moved out),
     // for a writer of many values at once: the names' places in the index
     // are fetched a few values ahead, as in IndexAppended.  A value the key
-    // holds with the same type and data is left as it is; beforeChange
-    // (context), when given, is called once, before the first value that
-    // changes the key.  Names and data are not checked here.  False, with
-    // the reason, when a new name does not fit: values then holds the ones
-    // from that name on, which were not set.
-    bool SetValues(std::vector<CRegistryValue>& values, void (*beforeChange)(void*), void* context,
-                   std::string& strReason);
+    // holds with the same type and data is left as it is.  Names and data
+    // are not checked here.  False, with the reason, when a new name does
+    // not fit: values then holds the ones from that name on, which were not
+    // set.
+    bool SetValues(std::vector<CRegistryValue>& values, std::string& strReason);
 
     // A key that had a header of its own in parsed text is written even when
     // it only leads to its subkeys.
@@ -194,8 +192,7 @@ public:
     // of SetValue: a value it would refuse is left out, and so are those that
     // do not fit into a full key.  Returns how many were left out (all of
     // them, and no key is made, when the path is refused or none is left).
-    std::size_t SetValues(std::string_view path, std::vector<CRegistryValue> values,
-                          void (*beforeChange)(void*) = nullptr, void* context = nullptr);
+    std::size_t SetValues(std::string_view path, std::vector<CRegistryValue> values);
     // Makes room in the key, if it exists, for nValues values in all (a
     // hint, as CRegistryKey::ReserveValues is); creates nothing.
     void ReserveValues(std::string_view path, std::size_t nValues);

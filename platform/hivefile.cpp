@@ -222,18 +222,19 @@ bool CFileProfileBackend::WriteValues(const std::string& strKey, std::vector<CRe
     if (merged == nullptr) return CProfileBackend::WriteValues(strKey, std::move(values));
     if (values.empty()) return true;
     merged->bWritten = true;
-    // Before the first value that changes the key: the key as it is then,
-    // which is its values before this write.
-    struct CChange {
-        CFileProfileBackend* pBackend;
-        CMergedKey* pMerged;
-        const std::string* pPath;
-    } change{this, merged, &path};
-    auto beforeChange = [](void* context) {
-        auto* c = static_cast<CChange*>(context);
-        c->pBackend->KeepFileValues(*c->pMerged, c->pBackend->m_hive.FindKey(*c->pPath));
-    };
-    return m_hive.SetValues(path, std::move(values), beforeChange, &change) == 0;
+    // Before the first value that changes the key, the key as it is then is
+    // the file's values: a write of values it holds as they are keeps it so.
+    if (merged->source == CMergedKey::Source::Hive) {
+        const CRegistryKey* held = m_hive.FindKey(path);
+        bool bChanges = held == nullptr ||
+                        std::any_of(values.begin(), values.end(), [held](const CRegistryValue& v) {
+                            const CRegistryValue* old = held->FindValue(v.strName);
+                            return old == nullptr || old->nType != v.nType || old->data != v.data;
+                        });
+        if (!bChanges) return true;
+        KeepFileValues(*merged, held);
+    }
+    return m_hive.SetValues(path, std::move(values)) == 0;
 }
 
 bool CFileProfileBackend::WriteValue(const std::string& strKey, const std::string& strName,
