@@ -1,4 +1,6 @@
 #include "platform/atomicfile.h"
+#include "platform/resload.h"
+#include "res/resource.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -99,12 +101,12 @@ ReadResult ReadAt(int dirFd, const std::string& name, std::string& bytes, std::s
         return ReadResult::Failed;
     }
     if (!S_ISREG(st.st_mode)) {
-        strReason = "it is not a regular file";
+        strReason = LoadString(IDS_FILE_NOT_REGULAR);
         return ReadResult::Failed;
     }
     if (pMode != nullptr) *pMode = st.st_mode & 07777;
     if (static_cast<unsigned long long>(st.st_size) > HiveFileLimit()) {
-        strReason = "it is larger than " + HiveFileLimitText();
+        strReason = FormatText(LoadString(IDS_FILE_TOO_LARGE), {HiveFileLimitText()});
         return ReadResult::Failed;
     }
     bytes.reserve(static_cast<std::size_t>(st.st_size)); // read into place, not grown
@@ -119,7 +121,7 @@ ReadResult ReadAt(int dirFd, const std::string& name, std::string& bytes, std::s
         if (n == 0) return ReadResult::Whole;
         bytes.append(buffer, static_cast<std::size_t>(n));
         if (bytes.size() > HiveFileLimit()) {
-            strReason = "it is larger than " + HiveFileLimitText();
+            strReason = FormatText(LoadString(IDS_FILE_TOO_LARGE), {HiveFileLimitText()});
             return ReadResult::Failed;
         }
     }

@@ -21,6 +21,8 @@
 #include <bcrypt.h>
 
 #include "platform/atomicfile.h"
+#include "platform/resload.h"
+#include "res/resource.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -523,13 +525,13 @@ ReadResult CFileFolder::CHandles::ReadAt(const std::string& name, std::string& b
         return ReadResult::Failed;
     }
     if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
-        strReason = "it is not a regular file";
+        strReason = LoadString(IDS_FILE_NOT_REGULAR);
         return ReadResult::Failed;
     }
     if (pnMode != nullptr) *pnMode = 0600;
     ULONGLONG size = (static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     if (size > HiveFileLimit()) {
-        strReason = "it is larger than " + HiveFileLimitText();
+        strReason = FormatText(LoadString(IDS_FILE_TOO_LARGE), {HiveFileLimitText()});
         return ReadResult::Failed;
     }
     bytes.reserve(static_cast<std::size_t>(size)); // read into place, not grown
@@ -545,7 +547,7 @@ ReadResult CFileFolder::CHandles::ReadAt(const std::string& name, std::string& b
         if (n == 0) return ReadResult::Whole;
         bytes.append(buffer.data(), n);
         if (bytes.size() > HiveFileLimit()) {
-            strReason = "it is larger than " + HiveFileLimitText();
+            strReason = FormatText(LoadString(IDS_FILE_TOO_LARGE), {HiveFileLimitText()});
             return ReadResult::Failed;
         }
     }

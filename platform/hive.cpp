@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstring>
 #include <utility>
 
 #include "platform/namehash.h"
+#include "platform/resload.h"
 #include "platform/utf.h"
+#include "res/resource.h"
 
 namespace {
 
@@ -65,7 +66,6 @@ bool IsStorable(std::string_view name, unsigned nType, const std::vector<unsigne
 // what the index can hold, unless a test asked for less.
 std::size_t s_nMaxIndexed = CNameIndex::MAX_NAMES;
 
-const char* const FULL_KEY_REASON = "too many names in one registry key";
 constexpr std::size_t NOT_FOUND = CNameIndex::NOT_FOUND;
 
 // A name looked up, folded (short ASCII names in place), with its hash.
@@ -94,19 +94,6 @@ private:
     std::uint32_t m_nHash;
 };
 
-// Where this thread last found a value: readers and writers tend to walk the
-// values of a key nearly in their order, so the values around it are tried
-// before the index.  The key is only compared, never followed.
-struct CValueHint {
-    const CRegistryKey* pKey = nullptr;
-    std::size_t nPosition = 0;
-};
-
-thread_local CValueHint t_valueHint;
-
-// The offsets from the last value found that are tried, nearest first.
-constexpr std::array<std::ptrdiff_t, 4> HINT_OFFSETS = {1, 2, -1, -2};
-
 // The cell that holds the folded name of hash nHash, or NOT_FOUND; nameAt(i)
 // is the name at position i of the key.
 template <class NameAt>
@@ -127,43 +114,12 @@ std::size_t FindSlot(const CNameIndex& index, const CFolded& folded, NameAt name
 bool ReserveSlots(CNameIndex& index, std::size_t count, std::string& strReason)
 {
     if (count > s_nMaxIndexed) {
-        strReason = FULL_KEY_REASON;
+        strReason = LoadString(IDS_HIVE_KEY_FULL);
         return false;
     }
     index.Reserve(count);
     return true;
 }
-
-// Counts the subkeys deleted in every hive, so that a remembered key is
-// dropped when it may be gone, even when it was deleted through CRegistryKey
-// directly.
-std::atomic<std::uint64_t> s_nKeyDeletions{0};
-
-std::atomic<std::uint64_t> s_nLastTree{0};
-
-std::uint64_t NewTreeId()
-{
-    return s_nLastTree.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-// A key path this thread resolved last in a tree (CRegistryHive::m_nTree)
-// and the key it led to, valid while that tree stands and no key was deleted
-// anywhere since.
-struct CKeyCacheEntry {
-    std::uint64_t nTree = 0; // no tree is 0
-    std::uint64_t nDeletions = 0;
-    std::string strPath;
-    CRegistryKey* pKey = nullptr;
-};
-
-// A few trees at a time, so that writes that go to two hives in turn each
-// keep their key; a tree new to the cache takes the oldest entry.
-struct CKeyCache {
-    std::array<CKeyCacheEntry, 4> entries;
-    std::size_t nOldest = 0;
-};
-
-thread_local CKeyCache t_keyCache;
 
 } // namespace
 
@@ -197,20 +153,9 @@ const CRegistryValue* CRegistryKey::FindValue(std::string_view name) const
 
 std::size_t CRegistryKey::FindValuePosition(std::string_view folded, std::uint32_t nHash) const
 {
-    CValueHint& hint = t_valueHint;
-    if (hint.pKey == this && m_nValueHoles == 0) // a hole still holds its name
-        for (std::ptrdiff_t offset : HINT_OFFSETS) {
-            std::size_t position = hint.nPosition + static_cast<std::size_t>(offset);
-            if (position < m_values.size() && FoldsTo(m_values[position].strName, folded)) {
-                hint.nPosition = position;
-                return position;
-            }
-        }
     auto nameAt = [this](std::size_t i) { return std::string_view(m_values[i].strName); };
     std::size_t slot = FindSlot(m_valueIndex, folded, nHash, nameAt);
-    if (slot == NOT_FOUND) return NOT_FOUND;
-    hint = {this, m_valueIndex.PositionAt(slot)};
-    return hint.nPosition;
+    return slot == NOT_FOUND ? NOT_FOUND : m_valueIndex.PositionAt(slot);
 }
 
 CRegistryKey* CRegistryKey::CreateSubKey(std::string_view name, std::string& strReason)
@@ -233,7 +178,6 @@ bool CRegistryKey::DeleteSubKey(std::string_view name)
     std::size_t position = m_subKeyIndex.PositionAt(slot);
     m_subKeyIndex.Remove(slot);
     m_subKeys.erase(m_subKeys.begin() + static_cast<std::ptrdiff_t>(position));
-    s_nKeyDeletions.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 
@@ -259,7 +203,6 @@ bool CRegistryKey::AppendIndexed(std::uint32_t nHash, std::string name, unsigned
     if (!ReserveSlots(m_valueIndex, m_values.size() + 1, strReason)) return false;
     m_values.push_back({std::move(name), nType, std::move(data)});
     m_valueIndex.Add(nHash, m_values.size() - 1);
-    t_valueHint = {this, m_values.size() - 1};
     position = m_values.size() - 1;
     return true;
 }
@@ -311,7 +254,7 @@ bool CRegistryKey::AppendValue(std::string_view name, unsigned nType,
             return true;
         }
         if (m_values.size() >= s_nMaxIndexed) {
-            strReason = FULL_KEY_REASON;
+            strReason = LoadString(IDS_HIVE_KEY_FULL);
             return false;
         }
     }
@@ -355,19 +298,13 @@ void CRegistryKey::IndexAppended()
     m_values.erase(m_values.begin() + static_cast<std::ptrdiff_t>(kept), m_values.end());
 }
 
-bool CRegistryKey::SetValues(std::vector<CRegistryValue>& values, void (*beforeChange)(void*),
-                             void* context, std::string& strReason)
+bool CRegistryKey::SetValues(std::vector<CRegistryValue>& values, std::string& strReason)
 {
     if (values.size() > m_values.size()) ReserveValues(values.size() - m_values.size());
     std::vector<std::uint32_t> hashes(values.size());
     for (std::size_t i = 0; i < values.size(); ++i)
         hashes[i] = CFolded(values[i].strName).Hash();
     constexpr std::size_t AHEAD = 16; // as in IndexAppended
-    bool bChanged = false;
-    auto changing = [&] {
-        if (!bChanged && beforeChange != nullptr) beforeChange(context);
-        bChanged = true;
-    };
     for (std::size_t i = 0; i < values.size(); ++i) {
         // The index may grow in this loop: its size is read each time.
         if (i + AHEAD < values.size()) m_valueIndex.Prefetch(hashes[i + AHEAD]);
@@ -377,18 +314,16 @@ bool CRegistryKey::SetValues(std::vector<CRegistryValue>& values, void (*beforeC
         if (position == NOT_FOUND) {
             if (m_values.size() >= s_nMaxIndexed) {
                 // The key is full: what is left was not set.
-                strReason = FULL_KEY_REASON;
+                strReason = LoadString(IDS_HIVE_KEY_FULL);
                 values.erase(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(i));
                 return false;
             }
-            changing();
             AppendIndexed(hashes[i], std::move(value.strName), value.nType, std::move(value.data),
                           position, strReason);
             continue;
         }
         CRegistryValue& held = m_values[position];
         if (held.nType == value.nType && held.data == value.data) continue;
-        changing();
         held.nType = value.nType;
         held.data = std::move(value.data);
     }
@@ -442,68 +377,13 @@ CRegistryKey* CRegistryHive::FindRoot(std::string_view name) const
     return nullptr;
 }
 
-CRegistryHive::CRegistryHive() : m_nTree(NewTreeId()) {}
-
-// The keys move with their tree's name; the emptied hive gets a new one.
-CRegistryHive::CRegistryHive(CRegistryHive&& other) noexcept
-    : m_roots(std::move(other.m_roots)), m_nTree(other.m_nTree)
-{
-    other.m_roots.clear();
-    other.Forget();
-}
-
-CRegistryHive& CRegistryHive::operator=(CRegistryHive&& other) noexcept
-{
-    if (this == &other) return *this;
-    m_roots = std::move(other.m_roots);
-    m_nTree = other.m_nTree;
-    other.m_roots.clear();
-    other.Forget();
-    return *this;
-}
-
-CRegistryKey* CRegistryHive::CachedKey(std::string_view path) const
-{
-    for (const CKeyCacheEntry& entry : t_keyCache.entries)
-        if (entry.nTree == m_nTree)
-            return entry.nDeletions == s_nKeyDeletions.load(std::memory_order_relaxed) &&
-                           entry.strPath == path
-                       ? entry.pKey
-                       : nullptr;
-    return nullptr;
-}
-
-void CRegistryHive::Remember(std::string_view path, CRegistryKey* key) const
-{
-    CKeyCache& cache = t_keyCache;
-    CKeyCacheEntry* target = nullptr;
-    for (CKeyCacheEntry& entry : cache.entries)
-        if (entry.nTree == m_nTree) target = &entry;
-    if (target == nullptr) {
-        target = &cache.entries[cache.nOldest];
-        cache.nOldest = (cache.nOldest + 1) % cache.entries.size();
-    }
-    target->nTree = 0; // stays unused if the copy of the path throws
-    target->strPath.assign(path);
-    target->nDeletions = s_nKeyDeletions.load(std::memory_order_relaxed);
-    target->pKey = key;
-    target->nTree = m_nTree;
-}
-
-void CRegistryHive::Forget()
-{
-    m_nTree = NewTreeId();
-}
-
 CRegistryKey* CRegistryHive::Walk(std::string_view path) const
 {
-    if (CRegistryKey* cached = CachedKey(path)) return cached;
     std::vector<std::string_view> components;
     if (!SplitKeyPath(path, components)) return nullptr;
     CRegistryKey* key = FindRoot(components.front());
     for (std::size_t i = 1; key != nullptr && i < components.size(); ++i)
         key = key->FindSubKey(components[i]);
-    if (key != nullptr) Remember(path, key);
     return key;
 }
 
@@ -520,10 +400,9 @@ CRegistryKey* CRegistryHive::CreateKey(std::string_view path)
 
 CRegistryKey* CRegistryHive::CreateKey(std::string_view path, std::string& strReason)
 {
-    if (CRegistryKey* cached = CachedKey(path)) return cached;
     std::vector<std::string_view> components;
     if (!SplitKeyPath(path, components)) {
-        strReason = "the key name is not valid";
+        strReason = LoadString(IDS_HIVE_KEY_INVALID);
         return nullptr;
     }
     CRegistryKey* key = FindRoot(components.front());
@@ -534,7 +413,6 @@ CRegistryKey* CRegistryHive::CreateKey(std::string_view path, std::string& strRe
     // The keys made before a full one stay, as a path made in two steps would.
     for (std::size_t i = 1; i < components.size(); ++i)
         if ((key = key->CreateSubKey(components[i], strReason)) == nullptr) return nullptr;
-    Remember(path, key);
     return key;
 }
 
@@ -569,8 +447,7 @@ std::size_t CRegistryHive::GetValueCount(std::string_view path) const
     return key != nullptr ? key->GetValues().size() : 0;
 }
 
-std::size_t CRegistryHive::SetValues(std::string_view path, std::vector<CRegistryValue> values,
-                                     void (*beforeChange)(void*), void* context)
+std::size_t CRegistryHive::SetValues(std::string_view path, std::vector<CRegistryValue> values)
 {
     const std::size_t nTotal = values.size();
     std::erase_if(values, [](const CRegistryValue& value) {
@@ -581,7 +458,7 @@ std::size_t CRegistryHive::SetValues(std::string_view path, std::vector<CRegistr
     if (key == nullptr) return nTotal;
     std::size_t nRefused = nTotal - values.size();
     std::string reason;
-    if (!key->SetValues(values, beforeChange, context, reason)) return nRefused + values.size();
+    if (!key->SetValues(values, reason)) return nRefused + values.size();
     return nRefused;
 }
 

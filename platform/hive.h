@@ -130,13 +130,11 @@ public:
     // Sets each of values in turn as SetValue would (the data is moved out),
     // for a writer of many values at once: the names' places in the index
     // are fetched a few values ahead, as in IndexAppended.  A value the key
-    // holds with the same type and data is left as it is; beforeChange
-    // (context), when given, is called once, before the first value that
-    // changes the key.  Names and data are not checked here.  False, with
-    // the reason, when a new name does not fit: values then holds the ones
-    // from that name on, which were not set.
-    bool SetValues(std::vector<CRegistryValue>& values, void (*beforeChange)(void*), void* context,
-                   std::string& strReason);
+    // holds with the same type and data is left as it is.  Names and data
+    // are not checked here.  False, with the reason, when a new name does
+    // not fit: values then holds the ones from that name on, which were not
+    // set.
+    bool SetValues(std::vector<CRegistryValue>& values, std::string& strReason);
 
     // A key that had a header of its own in parsed text is written even when
     // it only leads to its subkeys.
@@ -169,17 +167,13 @@ private:
 // HKEY_DYN_DATA, in any case.  A path is refused (null, false) when it names
 // another root, has an empty component, a component with a control
 // character or invalid UTF-8, or is deeper than HIVE_MAX_DEPTH.
-//
-// Each thread remembers the last key path it resolved, byte for byte, and the
-// key it led to, so that a run of calls on one key (a profile section) walks
-// the path once.
 class CRegistryHive {
 public:
-    CRegistryHive();
+    CRegistryHive() = default;
     CRegistryHive(const CRegistryHive&) = delete;
     CRegistryHive& operator=(const CRegistryHive&) = delete;
-    CRegistryHive(CRegistryHive&& other) noexcept;
-    CRegistryHive& operator=(CRegistryHive&& other) noexcept;
+    CRegistryHive(CRegistryHive&& other) noexcept = default;
+    CRegistryHive& operator=(CRegistryHive&& other) noexcept = default;
 
     const CRegistryKey* FindKey(std::string_view path) const;
     // Creates the key and every key on its path that is missing; null when
@@ -198,8 +192,7 @@ public:
     // of SetValue: a value it would refuse is left out, and so are those that
     // do not fit into a full key.  Returns how many were left out (all of
     // them, and no key is made, when the path is refused or none is left).
-    std::size_t SetValues(std::string_view path, std::vector<CRegistryValue> values,
-                          void (*beforeChange)(void*) = nullptr, void* context = nullptr);
+    std::size_t SetValues(std::string_view path, std::vector<CRegistryValue> values);
     // Makes room in the key, if it exists, for nValues values in all (a
     // hint, as CRegistryKey::ReserveValues is); creates nothing.
     void ReserveValues(std::string_view path, std::size_t nValues);
@@ -252,15 +245,8 @@ private:
 
     CRegistryKey* FindRoot(std::string_view name) const;
     CRegistryKey* Walk(std::string_view path) const;
-    CRegistryKey* CachedKey(std::string_view path) const;
-    void Remember(std::string_view path, CRegistryKey* key) const;
-    void Forget(); // a new m_nTree: no cache takes a key of this hive for what it was
 
     std::vector<std::unique_ptr<CRegistryKey>> m_roots;
-    // Names this state of the tree for the key caches (hive.cpp).  Drawn anew
-    // whenever keys may go away, and never given twice, so that a remembered
-    // key is only taken from the tree it was found in.
-    std::uint64_t m_nTree;
 };
 
 // Splits a key path at its backslashes and checks it as the hive does;

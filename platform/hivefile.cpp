@@ -117,11 +117,19 @@ void CFileProfileBackend::Load()
     std::string bytes;
     FileRead read = ReadForLoad(bytes);
     std::string damage;
-    bool bDamaged = read == FileRead::Whole && !m_hive.ParseText(bytes, damage);
+    // An empty file (cut off, or made by hand) holds nothing to lose: it is
+    // said so, and no copy of it is kept.
+    const bool bEmpty = read == FileRead::Whole && bytes.empty();
+    bool bDamaged = read == FileRead::Whole && !bEmpty && !m_hive.ParseText(bytes, damage);
     // A second Load keeps them; one that does not fit into the file's key
     // (a full one) is lost with the key's own values, as the file holds them.
     std::string full;
     m_written = ReplayWrites(m_written, previous, m_hive, full);
+    if (bEmpty && !m_bDamageReported) {
+        m_bDamageReported = true;
+        MessageBoxText(FormatText(LoadString(IDS_PROFILE_EMPTY), {m_strPath}),
+                       MB_OK | MB_ICONEXCLAMATION);
+    }
     if (bDamaged) {
         ReportDamage(damage);
     } else if (read == FileRead::Whole) {
@@ -214,18 +222,19 @@ bool CFileProfileBackend::WriteValues(const std::string& strKey, std::vector<CRe
     if (merged == nullptr) return CProfileBackend::WriteValues(strKey, std::move(values));
     if (values.empty()) return true;
     merged->bWritten = true;
-    // Before the first value that changes the key: the key as it is then,
-    // which is its values before this write.
-    struct CChange {
-        CFileProfileBackend* pBackend;
-        CMergedKey* pMerged;
-        const std::string* pPath;
-    } change{this, merged, &path};
-    auto beforeChange = [](void* context) {
-        auto* c = static_cast<CChange*>(context);
-        c->pBackend->KeepFileValues(*c->pMerged, c->pBackend->m_hive.FindKey(*c->pPath));
-    };
-    return m_hive.SetValues(path, std::move(values), beforeChange, &change) == 0;
+    // Before the first value that changes the key, the key as it is then is
+    // the file's values: a write of values it holds as they are keeps it so.
+    if (merged->source == CMergedKey::Source::Hive) {
+        const CRegistryKey* held = m_hive.FindKey(path);
+        bool bChanges = held == nullptr ||
+                        std::any_of(values.begin(), values.end(), [held](const CRegistryValue& v) {
+                            const CRegistryValue* old = held->FindValue(v.strName);
+                            return old == nullptr || old->nType != v.nType || old->data != v.data;
+                        });
+        if (!bChanges) return true;
+        KeepFileValues(*merged, held);
+    }
+    return m_hive.SetValues(path, std::move(values)) == 0;
 }
 
 bool CFileProfileBackend::WriteValue(const std::string& strKey, const std::string& strName,
@@ -511,7 +520,7 @@ void CFileProfileBackend::ForgetWrites()
 bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& strDamage)
 {
     if (m_strName.empty()) {
-        strDetail = "the path names no file";
+        strDetail = LoadString(IDS_FLUSH_NO_FILE);
         return false;
     }
     if (!CreateFolders(m_strFolder, strDetail)) return false;
@@ -521,14 +530,14 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
     switch (LocateFile(m_strFolder, m_strName, folder, name, strDetail)) {
     case Located::Found: break;
     case Located::NoFolder:
-        strDetail = "the folder " + m_strFolder + " does not exist";
+        strDetail = FormatText(LoadString(IDS_FLUSH_NO_FOLDER), {m_strFolder});
         return false;
     case Located::Failed: return false;
     case Located::NotAFile:
-        strDetail = "cannot read " + m_strPath + ", so it is left as it is: " + strDetail;
+        strDetail = FormatText(LoadString(IDS_FLUSH_CANNOT_READ), {m_strPath, strDetail});
         return false;
     case Located::Error:
-        strDetail = "cannot open the folder " + m_strFolder + ": " + strDetail;
+        strDetail = FormatText(LoadString(IDS_FLUSH_CANNOT_OPEN_FOLDER), {m_strFolder, strDetail});
         return false;
     }
     CFileFolder dir;
@@ -546,7 +555,7 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
     unsigned nMode = 0600; // a new file's; an existing one keeps its own
     ReadResult read = dir.Read(name, bytes, error, &nMode);
     if (read == ReadResult::Failed) {
-        strDetail = "cannot read " + m_strPath + ", so it is left as it is: " + error;
+        strDetail = FormatText(LoadString(IDS_FLUSH_CANNOT_READ), {m_strPath, error});
         return false;
     }
     // A file as this process left it needs no reading: m_hive is what it
@@ -556,14 +565,15 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
     CRegistryHive fresh;
     CWriteLog landed; // the writes in fresh
     bool bDamaged = false;
-    if (!bUnchanged && read == ReadResult::Whole) bDamaged = !fresh.ParseText(bytes, strDamage);
+    if (!bUnchanged && read == ReadResult::Whole && !bytes.empty())
+        bDamaged = !fresh.ParseText(bytes, strDamage);
     bool bReplayChanged = false;
     std::string full; // a key of the file that cannot take the writes
     if (!bUnchanged) landed = ReplayWrites(m_written, m_hive, fresh, full, &bReplayChanged);
     CRegistryHive& result = bUnchanged ? m_hive : fresh;
     bool bMergedChanged = MergeKeys(result, bUnchanged, full);
     if (!full.empty()) {
-        strDetail = "cannot write " + m_strPath + ", so it is left as it is: " + full;
+        strDetail = FormatText(LoadString(IDS_FLUSH_CANNOT_WRITE), {m_strPath, full});
         return false;
     }
     std::string text = result.ToText();
@@ -585,9 +595,8 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
     }
     if (!bHeld && text.size() > HiveFileLimit()) {
         // It could not be read again: the file keeps what it holds.
-        strDetail = "the settings would take " + std::to_string(text.size()) +
-                    " bytes, more than a settings file can hold (" + HiveFileLimitText() +
-                    "), so " + m_strPath + " is left as it is";
+        strDetail = FormatText(LoadString(IDS_FLUSH_TOO_LARGE),
+                               {std::to_string(text.size()), HiveFileLimitText(), m_strPath});
         return false;
     }
     if (!bHeld && bReadOnly) {
@@ -616,10 +625,7 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
         merged.fileValues = std::vector<CRegistryValue>();
     }
     if (!bHeld && !dir.Sync(error)) {
-        strDetail = m_strPath +
-                    " was replaced, but the folder could not be synced, so the "
-                    "change may not last: " +
-                    error;
+        strDetail = FormatText(LoadString(IDS_FLUSH_NOT_SYNCED), {m_strPath, error});
         return false;
     }
     ForgetWrites();

@@ -93,6 +93,11 @@ public:
                    std::vector<unsigned char>& data) const override;
     std::vector<std::string> GetValueNames(const std::string& strKey) const override;
     std::size_t GetValueCount(const std::string& strKey) const override;
+    const std::vector<CRegistryValue>& GetValues(const std::string& strKey,
+                                                 std::vector<CRegistryValue>& held) const override
+    {
+        return HiveValues(m_hive, strKey, held);
+    }
     void ReserveValues(const std::string& strKey, std::size_t nValues) override;
     bool WriteValue(const std::string& strKey, const std::string& strName, unsigned nType,
                     std::vector<unsigned char> data) override;

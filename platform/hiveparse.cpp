@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "platform/hive.h"
+#include "platform/resload.h"
 #include "platform/utf.h"
+#include "res/resource.h"
 
 namespace {
 
@@ -161,8 +163,8 @@ public:
     void ParseLine(std::string_view line, unsigned nLine)
     {
         if (!IsValidUtf8(line) || line.find('\0') != line.npos) {
-            Error(nLine, m_bUnicode ? "the line is not valid UTF-16 text"
-                                    : "the line is not valid UTF-8 text");
+            Error(nLine,
+                  m_bUnicode ? LoadString(IDS_HIVE_NOT_UTF16) : LoadString(IDS_HIVE_NOT_UTF8));
             m_bContinuing = false; // a value interrupted by it is lost
             return;
         }
@@ -170,8 +172,7 @@ public:
         if (nLine == 1) {
             std::string_view header = TrimRight(text);
             if (header == HEADER_4 || header == HEADER_5) return;
-            Error(1, "the file does not begin with REGEDIT4 or "
-                     "Windows Registry Editor Version 5.00");
+            Error(1, LoadString(IDS_HIVE_NO_HEADER));
             // A key or value on it is still read; anything else was meant as the header.
             if (text.empty() || (text[0] != '[' && text[0] != '@' && text[0] != '"')) return;
         }
@@ -183,13 +184,13 @@ public:
         else if (text[0] == '@' || text[0] == '"')
             ParseValue(text, nLine);
         else
-            Error(nLine, "the line is not a key, a value or a comment");
+            Error(nLine, LoadString(IDS_HIVE_BAD_LINE));
     }
 
     void Finish()
     {
         IndexValues();
-        if (m_bContinuing) Error(m_nValueLine, "the hex data goes on past the end of the file");
+        if (m_bContinuing) Error(m_nValueLine, LoadString(IDS_HIVE_HEX_PAST_END));
         m_bContinuing = false;
     }
 
@@ -209,11 +210,11 @@ private:
         m_keyState = KeyState::Bad;
         std::size_t close = text.rfind(']');
         if (close == text.npos) {
-            Error(nLine, "the key name is not closed by ]");
+            Error(nLine, LoadString(IDS_HIVE_KEY_NOT_CLOSED));
             return;
         }
         if (!RestIsBlank(text, close + 1)) {
-            Error(nLine, "there is text after the key name");
+            Error(nLine, LoadString(IDS_HIVE_TEXT_AFTER_KEY));
             return;
         }
         std::string_view path = text.substr(1, close - 1);
@@ -221,13 +222,13 @@ private:
         bool bDelete = !path.empty() && path[0] == '-';
         if (bDelete) path.remove_prefix(1);
         if (!SplitKeyPath(path, components)) {
-            Error(nLine, "the key name is not valid");
+            Error(nLine, LoadString(IDS_HIVE_KEY_INVALID));
             return;
         }
         if (bDelete) {
             m_keyState = KeyState::None;
             if (components.size() == 1)
-                Error(nLine, "a root key cannot be deleted");
+                Error(nLine, LoadString(IDS_HIVE_ROOT_UNDELETABLE));
             else
                 m_hive.DeleteKey(path);
             return;
@@ -250,13 +251,13 @@ private:
         std::string& name = m_strValueName;
         name.clear();
         if (text[0] == '"' && !ReadQuoted(text, pos, name)) {
-            Error(nLine, "the value name is not closed by a quote");
+            Error(nLine, LoadString(IDS_HIVE_NAME_NOT_CLOSED));
             return;
         }
         while (pos < text.size() && IsBlank(text[pos]))
             ++pos;
         if (pos == text.size() || text[pos] != '=') {
-            Error(nLine, "= is missing after the value name");
+            Error(nLine, LoadString(IDS_HIVE_NO_EQUALS));
             return;
         }
         ++pos;
@@ -268,7 +269,7 @@ private:
         m_data.clear();
         if (data.starts_with('-')) {
             if (!RestIsBlank(data, 1))
-                Error(nLine, "there is text after the value");
+                Error(nLine, LoadString(IDS_HIVE_TEXT_AFTER_VALUE));
             else if (CanStore(nLine)) {
                 IndexValues();
                 m_pKey->MarkValueDeleted(m_strValueName); // ParseText closes the holes
@@ -276,9 +277,9 @@ private:
         } else if (data.starts_with('"')) {
             std::size_t end = 1;
             if (!ReadQuoted(data, end, m_strText))
-                Error(nLine, "the string is not closed by a quote");
+                Error(nLine, LoadString(IDS_HIVE_STRING_NOT_CLOSED));
             else if (!RestIsBlank(data, end))
-                Error(nLine, "there is text after the value");
+                Error(nLine, LoadString(IDS_HIVE_TEXT_AFTER_VALUE));
             else
                 Store(REG_SZ, std::vector<unsigned char>(m_strText.begin(), m_strText.end()));
         } else if (data.starts_with("dword:")) {
@@ -287,7 +288,7 @@ private:
                 ++end;
             unsigned long dw = 0;
             if (!ReadHexNumber(data, end, 8, dw) || !RestIsBlank(data, end)) {
-                Error(nLine, "the dword data is not 1 to 8 hex digits");
+                Error(nLine, LoadString(IDS_HIVE_BAD_DWORD));
                 return;
             }
             Store(REG_DWORD,
@@ -298,14 +299,14 @@ private:
             unsigned long type = REG_BINARY;
             if (data[3] == '(' &&
                 (!ReadHexNumber(data, end, 8, type) || data.substr(end, 2) != "):")) {
-                Error(nLine, "the hex type is not valid");
+                Error(nLine, LoadString(IDS_HIVE_BAD_HEX_TYPE));
                 return;
             }
             if (data[3] == '(') end += 2;
             m_nValueType = static_cast<unsigned>(type);
             HexData(ReadHexChunk(data, end, m_data), nLine);
         } else {
-            Error(nLine, "the data type is unknown");
+            Error(nLine, LoadString(IDS_HIVE_UNKNOWN_TYPE));
         }
     }
 
@@ -316,7 +317,7 @@ private:
         std::string_view text = TrimLeft(line);
         if (text.empty() || text[0] == ';') return true;
         if (HexDigit(text[0]) < 0) {
-            Error(m_nValueLine, "the hex data ends in a backslash but does not go on");
+            Error(m_nValueLine, LoadString(IDS_HIVE_HEX_NOT_CONTINUED));
             m_bContinuing = false;
             return false;
         }
@@ -327,12 +328,12 @@ private:
     void HexData(HexChunk chunk, unsigned nLine)
     {
         m_bContinuing = chunk == HexChunk::Continues;
-        if (chunk == HexChunk::Bad) Error(nLine, "the hex data is not valid");
+        if (chunk == HexChunk::Bad) Error(nLine, LoadString(IDS_HIVE_BAD_HEX));
         if (chunk != HexChunk::Done) return;
         if (m_nValueType == REG_SZ || m_nValueType == REG_EXPAND_SZ ||
             m_nValueType == REG_MULTI_SZ) {
             if (!DecodeStringData()) {
-                Error(m_nValueLine, "the string data is not valid text");
+                Error(m_nValueLine, LoadString(IDS_HIVE_BAD_STRING_DATA));
                 return;
             }
         }
@@ -356,7 +357,7 @@ private:
 
     bool CanStore(unsigned nLine)
     {
-        if (m_keyState == KeyState::None) Error(nLine, "the value is not inside a key");
+        if (m_keyState == KeyState::None) Error(nLine, LoadString(IDS_HIVE_VALUE_OUTSIDE_KEY));
         return m_keyState == KeyState::Open;
     }
 
@@ -364,7 +365,7 @@ private:
     {
         if (std::any_of(m_strValueName.begin(), m_strValueName.end(),
                         [](char c) { return c == '\r' || c == '\n'; })) {
-            Error(m_nValueLine, "the value name holds a line break");
+            Error(m_nValueLine, LoadString(IDS_HIVE_NAME_LINE_BREAK));
             return;
         }
         std::string reason;
@@ -400,7 +401,6 @@ private:
 
 bool CRegistryHive::ParseText(std::string_view bytes, std::string& strReason)
 {
-    Forget();
     m_roots.clear();
     std::vector<CHiveError> errors;
 
@@ -447,9 +447,10 @@ bool CRegistryHive::ParseText(std::string_view bytes, std::string& strReason)
     if (errors.empty()) return true;
     strReason.clear();
     for (std::size_t i = 0; i < errors.size() && i < PROBLEMS_SHOWN; ++i) {
-        if (i > 0) strReason += "; ";
-        strReason += "line " + std::to_string(errors[i].nLine) + ": " + errors[i].strReason;
+        if (i > 0) strReason += LoadString(IDS_REASONS_JOIN);
+        strReason += FormatText(LoadString(IDS_HIVE_LINE),
+                                {std::to_string(errors[i].nLine), errors[i].strReason});
     }
-    if (errors.size() > PROBLEMS_SHOWN) strReason += "; …";
+    if (errors.size() > PROBLEMS_SHOWN) strReason += LoadString(IDS_HIVE_MORE);
     return false;
 }

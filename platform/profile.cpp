@@ -13,6 +13,15 @@ std::string FullKeyPath(const std::string& strKey)
     return ROOT_PREFIX + strKey;
 }
 
+const std::vector<CRegistryValue>& HiveValues(const CRegistryHive& hive, const std::string& strKey,
+                                              std::vector<CRegistryValue>& held)
+{
+    const CRegistryKey* key = hive.FindKey(FullKeyPath(strKey));
+    if (key != nullptr) return key->GetValues();
+    held.clear();
+    return held;
+}
+
 bool ReadHiveValue(const CRegistryHive& hive, const std::string& strKey, const std::string& strName,
                    unsigned& nType, std::vector<unsigned char>& data)
 {
@@ -125,6 +134,17 @@ std::size_t CProfile::GetProfileEntryCount(const std::string& strSection) const
 {
     std::string key = GetSectionKey(strSection);
     return key.empty() ? 0 : m_backend->GetValueCount(key);
+}
+
+const std::vector<CRegistryValue>&
+CProfile::GetProfileEntries(const std::string& strSection, std::vector<CRegistryValue>& held) const
+{
+    std::string key = GetSectionKey(strSection);
+    if (key.empty()) {
+        held.clear();
+        return held;
+    }
+    return m_backend->GetValues(key, held);
 }
 
 void CProfile::ReserveEntries(const std::string& strSection, std::size_t nEntries)

@@ -94,6 +94,20 @@ public:
     {
         return GetValueNames(strKey).size();
     }
+    // Every value of the key in its stored order, for a reader of a whole
+    // key: the backend's own (valid until the next write or Load) or, for a
+    // backend that keeps none in memory, a copy made in held.  Empty for a
+    // missing key.
+    virtual const std::vector<CRegistryValue>& GetValues(const std::string& strKey,
+                                                         std::vector<CRegistryValue>& held) const
+    {
+        held.clear();
+        for (const std::string& name : GetValueNames(strKey)) {
+            CRegistryValue value{name, REG_NONE, {}};
+            if (ReadValue(strKey, name, value.nType, value.data)) held.push_back(std::move(value));
+        }
+        return held;
+    }
     // Creates the key as needed and sets the value; false when the key path
     // or the value cannot be stored (see CRegistryHive::SetValue).
     virtual bool WriteValue(const std::string& strKey, const std::string& strName, unsigned nType,
@@ -137,6 +151,10 @@ public:
 // strKey).
 std::string FullKeyPath(const std::string& strKey);
 
+// GetValues for a backend that keeps its values in a hive.
+const std::vector<CRegistryValue>& HiveValues(const CRegistryHive& hive, const std::string& strKey,
+                                              std::vector<CRegistryValue>& held);
+
 // ReadValue for a backend that keeps its values in a hive.
 bool ReadHiveValue(const CRegistryHive& hive, const std::string& strKey, const std::string& strName,
                    unsigned& nType, std::vector<unsigned char>& data);
@@ -147,6 +165,11 @@ public:
                    std::vector<unsigned char>& data) const override;
     std::vector<std::string> GetValueNames(const std::string& strKey) const override;
     std::size_t GetValueCount(const std::string& strKey) const override;
+    const std::vector<CRegistryValue>& GetValues(const std::string& strKey,
+                                                 std::vector<CRegistryValue>& held) const override
+    {
+        return HiveValues(m_hive, strKey, held);
+    }
     bool WriteValue(const std::string& strKey, const std::string& strName, unsigned nType,
                     std::vector<unsigned char> data) override;
     bool WriteValues(const std::string& strKey, std::vector<CRegistryValue> values) override;
@@ -199,6 +222,10 @@ public:
     std::vector<std::string> GetProfileEntryNames(const std::string& strSection) const;
     // How many entries GetProfileEntryNames would list.
     std::size_t GetProfileEntryCount(const std::string& strSection) const;
+    // Every entry of a section, of every type, in their stored order (see
+    // CProfileBackend::GetValues); empty for a missing section.
+    const std::vector<CRegistryValue>& GetProfileEntries(const std::string& strSection,
+                                                         std::vector<CRegistryValue>& held) const;
     // A hint for a writer about to write nEntries entries into a section
     // that exists: the backend makes room for them (nothing is created).
     void ReserveEntries(const std::string& strSection, std::size_t nEntries);

@@ -18,25 +18,81 @@
 #define IDS_STORED_VARIABLE         125 // %1 which stored variable, %2 what was wrong with it
 #define IDS_STORED_VARIABLES_MISSING 126 // %1 how many of %2 stored variables, %3 their numbers
 #define IDS_OUT_OF_MEMORY 140
+#define IDS_PROFILE_EMPTY 141                // %1 the settings file
+#define IDS_STORED_VARIABLE_MISSING 142      // %1 how many stored variables, %2 its number
+#define IDS_STORED_VARIABLES_ALL_MISSING 143 // %1 how many stored variables, %2 their numbers
+#define IDS_STORED_VARIABLE_ONLY_MISSING 144 // %1 its number
+#define IDS_NO_COUNT 145                     // %1 the count's entry, %2 how many stored variables
+#define IDS_NO_COUNT_ONE 146                 // %1 the count's entry
+#define IDS_COUNT_NOT_DWORD 147              // %1 the count's entry, %2 its type
+#define IDS_STORED_NUMBER 148                // %1 a number
+#define IDS_STORED_NUMBERS 149               // %1 numbers, comma-separated
+#define IDS_STORED_NAMED 150                 // %1 a quoted name, %2 its number
+#define IDS_NAME_NOT_TEXT 151                // %1 an entry, %2 its type
+#define IDS_NOT_DWORD_DEFAULT 152            // %1 an entry, %2 its type, %3 the default used
+#define IDS_NO_VALUE 153                     // %1 an entry
+#define IDS_VALUE_NOT_BINARY 154             // %1 an entry, %2 its type
+#define IDS_VALUE_TOO_LONG 155               // %1 an entry, %2 its size
+#define IDS_EXPRESSION_NOT_TEXT 156          // %1 an entry, %2 its type
+#define IDS_TYPE_TEXT 157                    // registry types as the notes name them
+#define IDS_TYPE_BINARY 158
+#define IDS_TYPE_DWORD 159
+#define IDS_TYPE_DWORD_SIZED 160 // %1 its size
+#define IDS_TYPE_QWORD 161
+#define IDS_TYPE_OTHER 162   // %1 the type number
+#define IDS_REASONS_JOIN 163 // between two reasons of one note
+#define IDS_HIVE_NOT_UTF16 170
+#define IDS_HIVE_NOT_UTF8 171
+#define IDS_HIVE_NO_HEADER 172
+#define IDS_HIVE_BAD_LINE 173
+#define IDS_HIVE_HEX_PAST_END 174
+#define IDS_HIVE_KEY_NOT_CLOSED 175
+#define IDS_HIVE_TEXT_AFTER_KEY 176
+#define IDS_HIVE_KEY_INVALID 177
+#define IDS_HIVE_ROOT_UNDELETABLE 178
+#define IDS_HIVE_NAME_NOT_CLOSED 179
+#define IDS_HIVE_NO_EQUALS 180
+#define IDS_HIVE_TEXT_AFTER_VALUE 181
+#define IDS_HIVE_STRING_NOT_CLOSED 182
+#define IDS_HIVE_BAD_DWORD 183
+#define IDS_HIVE_BAD_HEX_TYPE 184
+#define IDS_HIVE_UNKNOWN_TYPE 185
+#define IDS_HIVE_HEX_NOT_CONTINUED 186
+#define IDS_HIVE_BAD_HEX 187
+#define IDS_HIVE_BAD_STRING_DATA 188
+#define IDS_HIVE_VALUE_OUTSIDE_KEY 189
+#define IDS_HIVE_NAME_LINE_BREAK 190
+#define IDS_HIVE_KEY_FULL 191
+#define IDS_HIVE_LINE 192 // %1 a line number, %2 what is wrong on it
+#define IDS_HIVE_MORE 193 // after the problems shown, when there are more
+#define IDS_FLUSH_NO_FILE 200
+#define IDS_FLUSH_NO_FOLDER 201          // %1 a folder
+#define IDS_FLUSH_CANNOT_READ 202        // %1 the file, %2 why
+#define IDS_FLUSH_CANNOT_OPEN_FOLDER 203 // %1 a folder, %2 why
+#define IDS_FLUSH_CANNOT_WRITE 204       // %1 the file, %2 why
+#define IDS_FLUSH_TOO_LARGE 205          // %1 bytes, %2 the limit, %3 the file
+#define IDS_FLUSH_NOT_SYNCED 206         // %1 the file, %2 why
+#define IDS_FILE_NOT_REGULAR 210
+#define IDS_FILE_TOO_LARGE 211            // %1 the limit
 // The terminal calculator's own messages.
-#define IDS_CLI_LINE_UNFINISHED 200 // input stopped before the last line's line break
-#define IDS_CLI_UNKNOWN_COMMAND 201 // %1 the command line without its ":"
-#define IDS_CLI_NO_VARIABLE 202     // %1 the name, escaped as :vars writes it
-#define IDS_CLI_USAGE_DEL 203
-#define IDS_CLI_USAGE_VARS 204
-#define IDS_CLI_USAGE_BASE 205
-#define IDS_CLI_WRITE_ERROR 206 // %1 the system's reason
-#define IDS_CLI_NO_PROFILE_FOLDER 207
-#define IDS_CLI_NOT_ALL_STORED 208
-#define IDS_CLI_OPTION_NEEDS_VALUE 209 // %1 the option
-#define IDS_CLI_PROFILE_NEEDS_FILE 210
-#define IDS_CLI_BAD_BASE 211              // %1 the value, %2 the option
-#define IDS_CLI_OPTION_TAKES_NO_VALUE 212 // %1 the option
-#define IDS_CLI_UNKNOWN_OPTION 213        // %1 the option
-#define IDS_CLI_PROFILE_EXCLUSIVE 214
-#define IDS_CLI_USAGE 215                 // the usage, printed on a usage error and by --help
-#define IDS_CLI_HELP_DETAILS 216          // the rest of --help
-#define IDS_CLI_COMMAND_HELP 217          // :help
+#define IDS_CLI_LINE_UNFINISHED 300 // input stopped before the last line's line break
+#define IDS_CLI_UNKNOWN_COMMAND 301 // %1 the command line without its ":"
+#define IDS_CLI_NO_VARIABLE 302     // %1 the name, escaped as :vars writes it
+#define IDS_CLI_USAGE_DEL 303
+#define IDS_CLI_USAGE_VARS 304
+#define IDS_CLI_USAGE_BASE 305
+#define IDS_CLI_WRITE_ERROR 306 // %1 the system's reason
+#define IDS_CLI_NO_PROFILE_FOLDER 307
+#define IDS_CLI_NOT_ALL_STORED 308
+#define IDS_CLI_OPTION_NEEDS_VALUE 309 // %1 the option
+#define IDS_CLI_PROFILE_NEEDS_FILE 310
+#define IDS_CLI_BAD_BASE 311              // %1 the value, %2 the option
+#define IDS_CLI_OPTION_TAKES_NO_VALUE 312 // %1 the option
+#define IDS_CLI_UNKNOWN_OPTION 313        // %1 the option
+#define IDS_CLI_PROFILE_EXCLUSIVE 314
+#define IDS_CLI_USAGE 315                 // the usage, printed on a usage error and by --help
+#define IDS_CLI_HELP_DETAILS 316          // the rest of --help
+#define IDS_CLI_COMMAND_HELP 317          // :help
 #define AFX_IDS_APP_TITLE           57344 // caption of every message box
 
 // Dialog templates, menus, accelerators and pictures (res/dialogs.cpp,

@@ -44,32 +44,17 @@ namespace {
 const std::string SECTION = "variables-deafult";
 const std::string COUNT_ENTRY = "00-summary";
 
-// The numbers below nCount under which a name is stored, ascending, for a
-// count larger than the section could hold (a damaged one: a negative count
-// reads as four billion).  The loop runs over what the section holds, so
-// such a count costs nothing.
-std::vector<unsigned> StoredNumbers(const CProfile& profile, unsigned nCount)
+// The field and number of a value of the section, whose name folded is
+// given ("NAME-VAR-3": FIELD_NAME, 3); false for a value that is no field.
+bool ParseFieldEntry(std::string_view folded, int& nField, unsigned& n)
 {
-    std::vector<unsigned> numbers;
-    for (const std::string& entry : profile.GetProfileEntryNames(SECTION)) {
-        unsigned n = 0;
-        if (ParseNameEntry(entry, n) && n < nCount) numbers.push_back(n);
+    for (nField = 0; nField < FIELDS; ++nField) {
+        std::string_view prefix = FIELD_PREFIXES[nField];
+        if (folded.size() > prefix.size() && FoldsTo(prefix, folded.substr(0, prefix.size())) &&
+            ParseNumber(folded.substr(prefix.size()), n))
+            return true;
     }
-    std::sort(numbers.begin(), numbers.end());
-    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-    return numbers;
-}
-
-// Whether the numbers below nCount are worth probing one by one: a count no
-// larger than the number of the section's values costs no more than a walk
-// over them.  The probe finds what StoredNumbers finds: a value name matches
-// "name-var-<n>" in the hive's folding exactly when it is that text in some
-// mix of ASCII case (no other character folds to ASCII), which is what
-// ParseNameEntry takes, and a number is written without leading zeros in
-// both; a number under which no name is stored reads as an empty name.
-bool IsPlausibleCount(const CProfile& profile, unsigned nCount)
-{
-    return nCount <= profile.GetProfileEntryCount(SECTION);
+    return false;
 }
 
 // How many of the numbers missing below the count a message lists.
@@ -243,15 +228,7 @@ CVariableMerge::ReadSection(const std::vector<CRegistryValue>& values) const
         }
         int nField = 0;
         unsigned n = 0;
-        while (nField < FIELDS) {
-            std::string_view prefix = FIELD_PREFIXES[nField];
-            if (folded.size() > prefix.size() &&
-                FoldsTo(prefix, std::string_view(folded).substr(0, prefix.size())) &&
-                ParseNumber(std::string_view(folded).substr(prefix.size()), n))
-                break;
-            ++nField;
-        }
-        if (nField == FIELDS) {
+        if (!ParseFieldEntry(folded, nField, n)) {
             section.foreign.push_back(i);
         } else {
             entries.push_back({n, nField, i});
@@ -492,47 +469,59 @@ void CVariableTable::Load()
     std::vector<std::string> notes; // one line for each stored variable read in part or not at all
     std::vector<unsigned> missing;  // numbers below the count with no name stored
     std::size_t nMissing = 0;
+    std::vector<CRegistryValue> heldSection; // a copy of the section, when the backend holds none
     unsigned nType = 0;
     std::vector<unsigned char> data;
+    // The section's fields by number, gathered in one pass over its values
+    // (they lie in the backend, which Load does not change).
+    struct CField {
+        unsigned n;
+        unsigned nPlace; // the value's place in the section * 8 + its field
+        bool operator<(const CField& other) const
+        {
+            return n != other.n ? n < other.n : (nPlace & 7) < (other.nPlace & 7);
+        }
+    };
+    const std::vector<CRegistryValue>& sectionValues =
+        profile.GetProfileEntries(SECTION, heldSection);
+    std::vector<CField> entries;
+    std::size_t nNamed = 0; // numbers under which a name is stored
+    {
+        const std::vector<CRegistryValue>& values = sectionValues;
+        // No file the reader takes holds 2^29 values (8 bytes each at least).
+        entries.reserve(std::min<std::size_t>(values.size(), std::size_t{1} << 29));
+        std::string folded;
+        for (std::size_t i = 0; i < values.size() && i < (std::size_t{1} << 29); ++i) {
+            FoldNameInto(values[i].strName, folded);
+            int nField = 0;
+            unsigned n = 0;
+            if (!ParseFieldEntry(folded, nField, n)) continue;
+            entries.push_back({n, static_cast<unsigned>(i) << 3 | static_cast<unsigned>(nField)});
+            nNamed += nField == FIELD_NAME ? 1 : 0;
+        }
+        // A section as Save writes it is in this order already.
+        if (!std::is_sorted(entries.begin(), entries.end()))
+            std::sort(entries.begin(), entries.end());
+    }
     if (!key.empty() && !profile.GetBackend().ReadValue(key, COUNT_ENTRY, nType, data)) {
         // An old file cut off before its count, or a count deleted by hand:
         // the variables stay in the file, unread.
-        if (std::size_t nStored = StoredNumbers(profile, UINT32_MAX).size(); nStored > 0)
-            notes.push_back("There is no " + Quoted(COUNT_ENTRY) + ", so the " +
-                            std::to_string(nStored) +
-                            " variables stored in the file are not loaded.");
+        if (std::size_t nStored = nNamed; nStored == 1)
+            notes.push_back(FormatText(LoadString(IDS_NO_COUNT_ONE), {Quoted(COUNT_ENTRY)}));
+        else if (nStored > 1)
+            notes.push_back(FormatText(LoadString(IDS_NO_COUNT),
+                                       {Quoted(COUNT_ENTRY), std::to_string(nStored)}));
     } else if (!key.empty() && (nType != REG_DWORD || data.size() != 4)) {
-        notes.push_back(Quoted(COUNT_ENTRY) + " is " + TypeText(nType, data) +
-                        ", not a dword, so no stored variable is loaded.");
+        notes.push_back(FormatText(LoadString(IDS_COUNT_NOT_DWORD),
+                                   {Quoted(COUNT_ENTRY), TypeText(nType, data)}));
     }
     auto isReserved = [this](const std::string& name) {
         const CVariable* existing = Lookup(name);
         return existing != nullptr && existing->IsReserved();
     };
-    // The five values of one number, read only when its name is there.
-    CRegistryValue values[FIELDS];
-    auto read = [&](Field field, unsigned i) {
-        CRegistryValue& value = values[field];
-        char entry[ENTRY_MAX];
-        return !key.empty() &&
-               profile.GetBackend().ReadValue(key, std::string(EntryInto(entry, field, i)),
-                                              value.nType, value.data);
-    };
-    auto load = [&](unsigned i) {
-        const CRegistryValue* fields[FIELDS] = {};
-        if (read(FIELD_NAME, i)) {
-            fields[FIELD_NAME] = &values[FIELD_NAME];
-            for (Field field : {FIELD_TYPE, FIELD_BASE_IN, FIELD_BASE_OUT, FIELD_VALUE})
-                if (read(field, i)) fields[field] = &values[field];
-        }
+    auto load = [&](unsigned i, const CRegistryValue* const(&fields)[FIELDS]) {
         CStoredVariable stored;
-        switch (DecodeStored(i, fields, isReserved, stored, &notes)) {
-        case Decoded::NoName:
-            if (++nMissing <= MISSING_SHOWN) missing.push_back(i);
-            return;
-        case Decoded::Skipped: return;
-        case Decoded::Variable: break;
-        }
+        if (DecodeStored(i, fields, isReserved, stored, &notes) != Decoded::Variable) return;
         auto variable = std::make_unique<CVariable>(false);
         variable->m_nBaseIn = static_cast<int>(stored.nBaseIn);
         variable->m_nBaseOut = static_cast<int>(stored.nBaseOut);
@@ -546,17 +535,27 @@ void CVariableTable::Load()
         delete replaced; // a later entry of the same name wins
         loaded.push_back(std::move(stored.strName));
     };
-    if (IsPlausibleCount(profile, nCount)) {
-        for (unsigned i = 0; i < nCount; ++i)
-            load(i);
-    } else {
-        std::vector<unsigned> numbers = StoredNumbers(profile, nCount);
-        for (unsigned i : numbers)
-            load(i);
-        nMissing = nCount - numbers.size();
-        for (unsigned i = 0;
-             i < nCount && missing.size() < std::min<std::size_t>(nMissing, MISSING_SHOWN); ++i)
-            if (!std::binary_search(numbers.begin(), numbers.end(), i)) missing.push_back(i);
+    // Each number below the count with a name stored, in their order; the
+    // others are missing.
+    std::vector<unsigned> named;
+    for (std::size_t start = 0; start < entries.size();) {
+        const unsigned n = entries[start].n;
+        const CRegistryValue* fields[FIELDS] = {};
+        std::size_t end = start;
+        for (; end < entries.size() && entries[end].n == n; ++end)
+            fields[entries[end].nPlace & 7] = &sectionValues[entries[end].nPlace >> 3];
+        start = end;
+        if (n >= nCount || key.empty() || fields[FIELD_NAME] == nullptr) continue;
+        named.push_back(n);
+        load(n, fields);
+    }
+    nMissing = nCount - named.size();
+    for (unsigned i = 0, k = 0;
+         i < nCount && missing.size() < std::min<std::size_t>(nMissing, MISSING_SHOWN); ++i) {
+        if (k < named.size() && named[k] == i)
+            ++k;
+        else
+            missing.push_back(i);
     }
     if (nMissing > 0) {
         // A file cut off, or numbers removed by hand.
@@ -564,9 +563,19 @@ void CVariableTable::Load()
         for (unsigned i : missing)
             numbers += (numbers.empty() ? "" : ", ") + std::to_string(i);
         if (nMissing > missing.size()) numbers += ", …";
-        numbers.insert(0, nMissing == 1 ? "number " : "numbers ");
-        notes.push_back(FormatText(LoadString(IDS_STORED_VARIABLES_MISSING),
-                                   {std::to_string(nMissing), std::to_string(nCount), numbers}));
+        numbers = FormatText(LoadString(nMissing == 1 ? IDS_STORED_NUMBER : IDS_STORED_NUMBERS),
+                             {numbers});
+        const std::string count = std::to_string(nCount);
+        if (nMissing == 1 && nCount == 1)
+            notes.push_back(FormatText(LoadString(IDS_STORED_VARIABLE_ONLY_MISSING), {numbers}));
+        else if (nMissing == 1)
+            notes.push_back(FormatText(LoadString(IDS_STORED_VARIABLE_MISSING), {count, numbers}));
+        else if (nMissing == nCount)
+            notes.push_back(
+                FormatText(LoadString(IDS_STORED_VARIABLES_ALL_MISSING), {count, numbers}));
+        else
+            notes.push_back(FormatText(LoadString(IDS_STORED_VARIABLES_MISSING),
+                                       {std::to_string(nMissing), count, numbers}));
     }
     // One message for all of them: the window shows one box.
     if (!notes.empty()) {

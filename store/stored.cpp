@@ -97,13 +97,14 @@ std::string Quoted(const std::string& text)
 std::string TypeText(unsigned nType, const std::vector<unsigned char>& data)
 {
     switch (nType) {
-    case REG_SZ: return "text";
-    case REG_BINARY: return "binary";
+    case REG_SZ: return LoadString(IDS_TYPE_TEXT);
+    case REG_BINARY: return LoadString(IDS_TYPE_BINARY);
     case REG_DWORD:
-        return data.size() == 4 ? "a dword"
-                                : "a dword of " + std::to_string(data.size()) + " bytes";
-    case REG_QWORD: return "a qword";
-    default: return "hex(" + std::to_string(nType) + ")";
+        return data.size() == 4
+                   ? LoadString(IDS_TYPE_DWORD)
+                   : FormatText(LoadString(IDS_TYPE_DWORD_SIZED), {std::to_string(data.size())});
+    case REG_QWORD: return LoadString(IDS_TYPE_QWORD);
+    default: return FormatText(LoadString(IDS_TYPE_OTHER), {std::to_string(nType)});
     }
 }
 
@@ -132,15 +133,17 @@ std::vector<unsigned char> DwordBytes(unsigned value)
 
 void CStoredNotes::Note(const std::string& what)
 {
-    m_strReasons += m_strReasons.empty() ? "" : "; ";
+    if (!m_strReasons.empty()) m_strReasons += LoadString(IDS_REASONS_JOIN);
     m_strReasons += what;
 }
 
 void CStoredNotes::Flush(const std::string& name)
 {
     if (m_pNotes == nullptr || m_strReasons.empty()) return;
-    std::string entry = name.empty() ? "number " + std::to_string(m_n)
-                                     : "\"" + name + "\" (number " + std::to_string(m_n) + ")";
+    std::string number = std::to_string(m_n);
+    std::string entry = name.empty()
+                            ? FormatText(LoadString(IDS_STORED_NUMBER), {number})
+                            : FormatText(LoadString(IDS_STORED_NAMED), {Quoted(name), number});
     m_pNotes->push_back(FormatText(LoadString(IDS_STORED_VARIABLE), {entry, m_strReasons}));
     m_strReasons.clear();
 }

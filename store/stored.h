@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/profile.h"
+#include "platform/resload.h"
+#include "res/resource.h"
 
 class CVariable;
 
@@ -149,8 +151,9 @@ Decoded DecodeStored(unsigned n, const CRegistryValue* const (&fields)[FIELDS],
     CStoredNotes reasons(n, notes);
     if (name->nType != REG_SZ) {
         if (reasons.IsWanted())
-            reasons.Note(Quoted(Entry(FIELD_NAME, n)) + " is " + TypeText(name->nType, name->data) +
-                         ", not text, so the variable is skipped");
+            reasons.Note(
+                FormatText(LoadString(IDS_NAME_NOT_TEXT),
+                           {Quoted(Entry(FIELD_NAME, n)), TypeText(name->nType, name->data)}));
         reasons.Flush("");
         return Decoded::Skipped;
     }
@@ -165,8 +168,9 @@ Decoded DecodeStored(unsigned n, const CRegistryValue* const (&fields)[FIELDS],
         if (value == nullptr) return nDefault;
         if (value->nType == REG_DWORD && value->data.size() == 4) return DwordOf(value, nDefault);
         if (reasons.IsWanted())
-            reasons.Note(Quoted(Entry(field, n)) + " is " + TypeText(value->nType, value->data) +
-                         ", not a dword, so " + std::to_string(nDefault) + " is used");
+            reasons.Note(FormatText(LoadString(IDS_NOT_DWORD_DEFAULT),
+                                    {Quoted(Entry(field, n)), TypeText(value->nType, value->data),
+                                     std::to_string(nDefault)}));
         return nDefault;
     };
     stored.nType = dword(FIELD_TYPE, 0);
@@ -180,16 +184,15 @@ Decoded DecodeStored(unsigned n, const CRegistryValue* const (&fields)[FIELDS],
         // the entry.
         bool bRead = false;
         if (value == nullptr) {
-            if (reasons.IsWanted())
-                reasons.Note("there is no " + entry + " for its value, so the variable is skipped");
+            if (reasons.IsWanted()) reasons.Note(FormatText(LoadString(IDS_NO_VALUE), {entry}));
         } else if (value->nType != REG_BINARY) {
             if (reasons.IsWanted())
-                reasons.Note(entry + " is " + TypeText(value->nType, value->data) +
-                             ", not binary (the 8 bytes of a value), so the variable is skipped");
+                reasons.Note(FormatText(LoadString(IDS_VALUE_NOT_BINARY),
+                                        {entry, TypeText(value->nType, value->data)}));
         } else if (value->data.size() > 8) {
             if (reasons.IsWanted())
-                reasons.Note(entry + " holds " + std::to_string(value->data.size()) +
-                             " bytes, more than the 8 of a value, so the variable is skipped");
+                reasons.Note(FormatText(LoadString(IDS_VALUE_TOO_LONG),
+                                        {entry, std::to_string(value->data.size())}));
         } else {
             stored.data = value->data;
             bRead = true;
@@ -201,8 +204,8 @@ Decoded DecodeStored(unsigned n, const CRegistryValue* const (&fields)[FIELDS],
         if (value->nType == REG_SZ) {
             stored.data = value->data;
         } else if (reasons.IsWanted()) {
-            reasons.Note(entry + " is " + TypeText(value->nType, value->data) +
-                         ", not text, so the expression is empty");
+            reasons.Note(FormatText(LoadString(IDS_EXPRESSION_NOT_TEXT),
+                                    {entry, TypeText(value->nType, value->data)}));
         }
     }
     reasons.Flush(stored.strName);

@@ -406,6 +406,48 @@ TEST_F(CliHive, HandEditedEntriesOfTheWrongTypeAreNamedOnStderr)
     EXPECT_EQ(run.nExitCode, 0);
 }
 
+#ifndef _WIN32 // Windows picks the language from the user's interface, not the locale
+// Under a Japanese locale the notes of a load are Japanese throughout, the
+// reasons and the types they name included.
+TEST_F(CliHive, LoadNotesFollowTheJapaneseLanguage)
+{
+    const std::string hive = (m_temp.Path() / "hand.reg").string();
+    WriteFileBytes(hive, "REGEDIT4\r\n\r\n"
+                         "[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult]\r\n"
+                         "\"00-summary\"=dword:00000002\r\n"
+                         "\"name-var-0\"=\"t\"\r\n\"var-0\"=\"1.5\"\r\n"
+                         "junk\r\n");
+    Env japanese = Environment();
+    japanese[0].second = "ja_JP.UTF-8";
+    auto run = RunProgram(MARLU_CLI, {"--profile", hive, "1"}, {}, japanese);
+    EXPECT_EQ(run.strOut, "1\n");
+    EXPECT_EQ(run.strErr,
+              hive + ":0: 設定ファイル " + hive +
+                  " の一部が読み込めませんでした (7 行目: 行がキーでも値でもコメントでもありませ"
+                  "ん)。読み込めた設定を使います。ファイルを書き直す前に、そのコピーを同じフォル"
+                  "ダーに残します。\n" +
+                  hive +
+                  ":0: 保存された変数 \"t\" (番号 0): \"var-0\" はバイナリ (値の 8 バイト) ではなく"
+                  "文字列のため、変数を読み飛ばします。\n" +
+                  hive +
+                  ":0: 保存された 2 個の変数のうち 1 個がファイルにありません (番号 1)。ほかの変数"
+                  "は読み込みました。\n");
+    EXPECT_EQ(run.nExitCode, 0);
+
+    const std::string folder = (m_temp.Path() / "folder.reg").string();
+    fs::create_directory(folder);
+    run = RunProgram(MARLU_CLI, {"--profile", folder, "x = 1"}, {}, japanese);
+    EXPECT_EQ(run.strErr, folder + ":0: 設定ファイル " + folder +
+                              " を読み込めません (通常のファイルではありません)。設定は空の状態で"
+                              "始まり、ファイルは置き換えません。\n" +
+                              folder + ":0: 設定を " + folder +
+                              " に保存できませんでした: " + folder +
+                              " を読み込めないため、そのままにします: 通常のファイルでは"
+                              "ありません\n");
+    EXPECT_EQ(run.nExitCode, 1);
+}
+#endif
+
 // A hive file as the build before this one wrote it (count last, another
 // program's settings before it): the calculator of today lists the same
 // variables, leaves the file as it is when nothing changes, and a change

@@ -826,7 +826,7 @@ TEST_F(FullKeyTest, WritesToAFullKeyFailAndLeaveItAsItWas)
     std::size_t position = 0;
     std::vector<CRegistryValue> values{dword("a", 1), dword("b", 1), dword("c", 1), dword("d", 1),
                                        dword("e", 1)};
-    EXPECT_FALSE(key.SetValues(values, nullptr, nullptr, reason));
+    EXPECT_FALSE(key.SetValues(values, reason));
     EXPECT_EQ(reason, FULL_REASON);
     ASSERT_EQ(values.size(), 2u); // those not set
     EXPECT_EQ(values[0].strName, "d");
@@ -1099,8 +1099,7 @@ TEST(HiveFormatTest, AParsedFileIsWhatItsLinesAppliedOneByOneMake)
 }
 
 // SetValues is SetValue of each value in turn: the same hive, the same
-// values refused; its hook runs once, before the first value that changes
-// the key, and not at all when none does.
+// values refused; the same values again change nothing.
 TEST(HiveIndexTest, SetValuesIsSetValueOfEachInTurn)
 {
     const std::string key = KEY;
@@ -1123,27 +1122,17 @@ TEST(HiveIndexTest, SetValuesIsSetValueOfEachInTurn)
             std::size_t refused = 0;
             for (const CRegistryValue& value : values)
                 refused += single.SetValue(key, value.strName, value.nType, value.data) ? 0 : 1;
-            int calls = 0;
-            std::string before = batch.ToText();
-            std::size_t got = batch.SetValues(
-                key, values, [](void* c) { ++*static_cast<int*>(c); }, &calls);
+            std::size_t got = batch.SetValues(key, values);
             EXPECT_EQ(got, refused);
             ASSERT_EQ(batch.ToText(), single.ToText());
-            // A value set and set back within one batch still counts.
-            EXPECT_LE(calls, 1);
-            if (batch.ToText() != before) {
-                EXPECT_EQ(calls, 1);
-            }
         }
         // The same values again change nothing.
-        int calls = 0;
+        std::string before = batch.ToText();
         std::vector<CRegistryValue> again;
         for (const CRegistryValue& value : single.FindKey(key)->GetValues())
             again.push_back(value);
-        EXPECT_EQ(batch.SetValues(
-                      key, again, [](void* c) { ++*static_cast<int*>(c); }, &calls),
-                  0u);
-        EXPECT_EQ(calls, 0);
+        EXPECT_EQ(batch.SetValues(key, again), 0u);
+        EXPECT_EQ(batch.ToText(), before);
     }
 }
 

@@ -600,9 +600,9 @@ TEST_F(FileProfileTest, TheDamageReportIsInTheResourceLanguage)
     ASSERT_EQ(m_messages.m_messages.size(), 1u);
     EXPECT_EQ(m_messages.m_messages[0].strText,
               "設定ファイル " + Path() +
-                  " の一部が読み込めませんでした (line 2: the line is not a key, a value or a "
-                  "comment)。読み込めた設定を使います。ファイルを書き直す前に、そのコピーを同じ"
-                  "フォルダーに残します。");
+                  " の一部が読み込めませんでした (2 行目: 行がキーでも値でもコメントでもありませ"
+                  "ん)。読み込めた設定を使います。ファイルを書き直す前に、そのコピーを同じフォル"
+                  "ダーに残します。");
     EXPECT_EQ(m_messages.m_messages[0].strCaption, "Marlu参拾弐号");
 }
 
@@ -649,6 +649,40 @@ TEST_F(FileProfileTest, AFileThatCannotBeReadIsReportedAndNeverReplaced)
                               Path() + ", so it is left as it is: " + c.strError);
         EXPECT_EQ(m_messages.m_messages.size(), 1u);
         EXPECT_NE(fs::symlink_status(m_path).type(), fs::file_type::regular);
+    }
+}
+
+// An empty file holds nothing to keep: Load says it is empty, and the flush
+// writes the file anew without a copy of it, whether it was empty when
+// loaded or became empty since.
+TEST_F(FileProfileTest, AnEmptyFileIsReportedAsEmptyAndNotCopied)
+{
+    for (bool bEmptiedLater : {false, true}) {
+        SCOPED_TRACE(bEmptiedLater ? "emptied after the load" : "empty when loaded");
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+        WriteFileBytes(m_path, bEmptiedLater ? PLAIN_FILE : "");
+        m_messages.Clear();
+        auto profile = Open();
+        if (bEmptiedLater) {
+            EXPECT_TRUE(m_messages.m_messages.empty());
+            WriteFileBytes(m_path, "");
+        } else {
+            EXPECT_EQ(m_messages.Texts(),
+                      (std::vector<std::string>{"The settings file " + Path() +
+                                                " is empty. The settings start empty; the file "
+                                                "holds nothing, so no copy of it is kept."}));
+        }
+        m_messages.Clear();
+        EXPECT_TRUE(profile->WriteProfileInt("Settings", "Base in", 2));
+        std::string reason;
+        EXPECT_TRUE(profile->Flush(reason)) << reason;
+        EXPECT_TRUE(m_messages.m_messages.empty());
+        std::string expected = PLAIN_FILE;
+        expected.replace(expected.find("00000010"), 8, "00000002");
+        EXPECT_EQ(ReadFileBytes(m_path), expected);
+        EXPECT_EQ(FolderNames(m_folder),
+                  (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/hivefile.h"
 #include "platform/profile.h"
+#include "platform/resload.h"
 #include "support/hive.h"
 #include "support/process.h"
 
@@ -469,6 +470,73 @@ TEST_F(PersistTest, NumbersMissingBelowTheCountAreCounted)
               std::vector<std::string>{"4294967293 of the 4294967295 stored variables are "
                                        "missing from the file (numbers 1, 3, 4, 5, 6, …); the "
                                        "others are loaded."});
+}
+
+// A note counts one variable in the singular, and says "all" when none of
+// them is there.
+TEST_F(PersistTest, NotesOfMissingVariablesCountInTheSingularAndThePlural)
+{
+    const std::string key = "HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\" + kSection;
+    struct Case {
+        const char* pszWhy;
+        int nCount; // -1: no count
+        std::vector<unsigned> stored;
+        const char* pszNote;
+    } const cases[] = {
+        {"the one missing", 1, {}, "The one stored variable is missing from the file (number 0)."},
+        {"one of two missing",
+         2,
+         {1},
+         "1 of the 2 stored variables is missing from the file (number 0); the others are "
+         "loaded."},
+        {"all of three missing",
+         3,
+         {},
+         "All 3 stored variables are missing from the file (numbers 0, 1, 2)."},
+        {"one without a count",
+         -1,
+         {0},
+         "There is no \"00-summary\", so the variable stored in the file is not loaded."},
+        {"two without a count",
+         -1,
+         {0, 1},
+         "There is no \"00-summary\", so the 2 variables stored in the file are not loaded."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhy);
+        m_pBackend->GetHive().DeleteKey(key);
+        if (c.nCount >= 0) StoreCount(static_cast<unsigned>(c.nCount));
+        for (unsigned n : c.stored)
+            StorePlain(n, "v" + std::to_string(n), n);
+        m_messages.Clear();
+        Reload();
+        EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{c.pszNote});
+    }
+}
+
+// Under the Japanese resources every load note is Japanese: the reasons, the
+// types they name and the count of missing variables.
+TEST_F(PersistTest, LoadNotesAreInTheResourceLanguage)
+{
+    struct Restore {
+        ~Restore() { SetResourceLanguage(ResLanguage::English); }
+    } restore;
+    SetResourceLanguage(ResLanguage::Japanese);
+    StoreCount(3);
+    StorePlain(0, "t", 1);
+    ASSERT_TRUE(Profile().WriteProfileString(kSection, "var-0", "1"));
+    ASSERT_TRUE(Profile().WriteProfileString(kSection, "base-in-0", "16"));
+    StoreExpression(1, "d", "t + 1");
+    m_messages.Clear();
+    Reload();
+    EXPECT_EQ(
+        m_messages.Texts(),
+        std::vector<std::string>{
+            "保存された変数 \"t\" (番号 0): \"base-in-0\" は DWORD ではなく文字列のため、10 "
+            "を使います、\"var-0\" はバイナリ (値の 8 バイト) ではなく文字列のため、変数を読み"
+            "飛ばします。\n"
+            "保存された 3 個の変数のうち 1 個がファイルにありません (番号 2)。ほかの変数は読み"
+            "込みました。"});
 }
 
 TEST_F(PersistTest, ReservedNamesAreIgnoredAndALaterEntryReplacesAnEarlierOne)
@@ -973,19 +1041,16 @@ TEST_F(MergeTest, AFileCutOffLoadsTheVariablesBeforeTheCut)
         const char* pszMissing; // the numbers the message lists
     } cases[] = {
         {"\"00-summary\"=dword:00000004\r\n", "",
-         "4 of the 4 stored variables are missing from "
-         "the file (numbers 0, 1, 2, 3)"},
+         "All 4 stored variables are missing from the file (numbers 0, 1, 2, 3)."},
         {"\"var-0\"=hex:00,00,00,00,00,00,f0,3f\r\n", "a=1",
-         "3 of the 4 stored variables are "
-         "missing from the file (numbers 1, 2, 3)"},
+         "3 of the 4 stored variables are missing from the file (numbers 1, 2, 3); the others "
+         "are loaded."},
         {"\"var-1\"=hex:00,00,00,00,00,00,00,40\r\n", "a=1, b=2",
-         "2 of the 4 stored variables "
-         "are missing from the file "
-         "(numbers 2, 3)"},
+         "2 of the 4 stored variables are missing from the file (numbers 2, 3); the others are "
+         "loaded."},
         {"\"var-2\"=hex:00,00,00,00,00,00,08,40\r\n", "a=1, b=2, c=3",
-         "1 of the 4 stored variables "
-         "are missing from the file "
-         "(number 3)"},
+         "1 of the 4 stored variables is missing from the file (number 3); the others are "
+         "loaded."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszAfter);
@@ -994,8 +1059,7 @@ TEST_F(MergeTest, AFileCutOffLoadsTheVariablesBeforeTheCut)
         WriteFileBytes(m_path, whole.substr(0, at + std::strlen(c.pszAfter)));
         m_messages.Clear();
         EXPECT_EQ(Stored(), c.pszStored);
-        EXPECT_EQ(m_messages.Texts(),
-                  std::vector<std::string>{std::string(c.pszMissing) + "; the others are loaded."});
+        EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{c.pszMissing});
     }
     // Cut inside a variable's values: that one is named.
     std::size_t at = whole.find("\"name-var-1\"=\"b\"\r\n");
