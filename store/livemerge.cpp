@@ -13,6 +13,7 @@
 #include "platform/hivefile.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
+#include "platform/utf.h"
 #ifdef _WIN32
 #include "platform/registry_win32.h"
 #endif
@@ -24,46 +25,59 @@ namespace {
 const std::string SECTION = "variables-deafult";
 const std::string COUNT_ENTRY = "00-summary";
 
-// The stored variables as Load reads them, sorted by ListOrder, each name
-// once (a later number of a name replaces an earlier one).
-std::vector<CStoredVariable> ReadStoredVariables(const CVariableTable& table,
-                                                 const CProfileBackend& backend,
-                                                 const std::string& key)
+// The stored variables of the section's values as Load reads them, sorted
+// by ListOrder, each name once (a later number of a name replaces an earlier
+// one).  One walk over the values: the names are matched as the hive
+// matches them, by their folded form.
+std::vector<CStoredVariable> DecodeSection(const CVariableTable& table,
+                                           const std::vector<CRegistryValue>& values)
 {
-    std::vector<CStoredVariable> variables;
-    CRegistryValue count;
-    const bool bCount = backend.ReadValue(key, COUNT_ENTRY, count.nType, count.data);
-    const unsigned nCount = DwordOf(bCount ? &count : nullptr, 0);
-    // A count larger than the section could hold (a damaged one) is walked
-    // over the names the section holds.
-    std::vector<unsigned> numbers;
-    if (nCount <= backend.GetValueCount(key)) {
-        numbers.resize(nCount);
-        for (unsigned i = 0; i < nCount; ++i)
-            numbers[i] = i;
-    } else {
-        for (const std::string& entry : backend.GetValueNames(key)) {
-            unsigned n = 0;
-            if (ParseNameEntry(entry, n) && n < nCount) numbers.push_back(n);
+    struct CEntry {
+        unsigned n;
+        int nField;
+        std::size_t nPosition;
+        bool operator<(const CEntry& other) const
+        {
+            return n != other.n ? n < other.n : nField < other.nField;
         }
-        std::sort(numbers.begin(), numbers.end());
-        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    };
+    std::vector<CEntry> entries;
+    entries.reserve(values.size());
+    const CRegistryValue* count = nullptr;
+    std::string folded;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        FoldNameInto(values[i].strName, folded);
+        if (FoldsTo(COUNT_ENTRY, folded)) {
+            count = &values[i];
+            continue;
+        }
+        for (int nField = 0; nField < FIELDS; ++nField) {
+            std::string_view prefix = FIELD_PREFIXES[nField];
+            unsigned n = 0;
+            if (folded.size() > prefix.size() &&
+                FoldsTo(prefix, std::string_view(folded).substr(0, prefix.size())) &&
+                ParseNumber(std::string_view(folded).substr(prefix.size()), n)) {
+                entries.push_back({n, nField, i});
+                break;
+            }
+        }
     }
+    const unsigned nCount = DwordOf(count, 0);
+    std::erase_if(entries, [nCount](const CEntry& entry) { return entry.n >= nCount; });
+    if (!std::is_sorted(entries.begin(), entries.end())) std::sort(entries.begin(), entries.end());
     auto isReserved = [&table](const std::string& name) {
         const CVariable* existing = table.Lookup(name);
         return existing != nullptr && existing->IsReserved();
     };
-    variables.reserve(numbers.size());
-    CRegistryValue values[FIELDS];
-    char entry[ENTRY_MAX];
-    for (unsigned n : numbers) {
+    std::vector<CStoredVariable> variables;
+    variables.reserve(entries.size() / FIELDS + 1);
+    for (std::size_t start = 0; start < entries.size();) {
         const CRegistryValue* fields[FIELDS] = {};
-        for (int field = 0; field < FIELDS; ++field) {
-            CRegistryValue& value = values[field];
-            if (backend.ReadValue(key, std::string(EntryInto(entry, static_cast<Field>(field), n)),
-                                  value.nType, value.data))
-                fields[field] = &value;
-        }
+        std::size_t end = start;
+        for (; end < entries.size() && entries[end].n == entries[start].n; ++end)
+            fields[entries[end].nField] = &values[entries[end].nPosition];
+        const unsigned n = entries[start].n;
+        start = end;
         CStoredVariable stored;
         if (DecodeStored(n, fields, isReserved, stored, nullptr) == Decoded::Variable)
             variables.push_back(std::move(stored));
@@ -78,6 +92,19 @@ std::vector<CStoredVariable> ReadStoredVariables(const CVariableTable& table,
     }
     variables.resize(kept);
     return variables;
+}
+
+// The section's values as a backend that is no hive file holds them.
+std::vector<CRegistryValue> SectionValues(const CProfileBackend& backend, const std::string& key)
+{
+    std::vector<CRegistryValue> values;
+    for (const std::string& name : backend.GetValueNames(key)) {
+        CRegistryValue value;
+        value.strName = name;
+        if (backend.ReadValue(key, name, value.nType, value.data))
+            values.push_back(std::move(value));
+    }
+    return values;
 }
 
 // Gives variable the stored form's bases and value or expression; true when
@@ -139,19 +166,21 @@ CMergeOutcome MergeStoredVariables(CVariableTable& table)
         std::vector<CRegistryValue> values;
         std::string reason;
         if (!registry->ReadKeyValues(key, values, reason)) return outcome;
-        CMemoryProfileBackend now;
-        now.WriteValues(key, std::move(values));
-        file = ReadStoredVariables(table, now, key);
+        file = DecodeSection(table, values);
     } else
 #endif
     {
         // A hive file is read again; this run's writes not flushed yet stay
-        // on top.
+        // on top.  Its section is decoded where the hive holds it.
         if (auto* hiveFile = dynamic_cast<CFileProfileBackend*>(&backend)) {
             CQuietScope quiet;
             hiveFile->Load();
+            const CRegistryKey* section = hiveFile->GetHive().FindKey(FullKeyPath(key));
+            file = DecodeSection(table, section != nullptr ? section->GetValues()
+                                                           : std::vector<CRegistryValue>());
+        } else {
+            file = DecodeSection(table, SectionValues(backend, key));
         }
-        file = ReadStoredVariables(table, backend, key);
     }
     const std::vector<CStoredVariable>& base = *state->base;
     const std::uint64_t nSince = state->nSince;
