@@ -53,7 +53,8 @@ protected:
         CFileProfileBackend other(m_path);
         other.Load();
         std::vector<CRegistryValue> values;
-        values.push_back({"00-summary", REG_DWORD, DwordBytes(static_cast<unsigned>(variables.size()))});
+        values.push_back(
+            {"00-summary", REG_DWORD, DwordBytes(static_cast<unsigned>(variables.size()))});
         unsigned n = 0;
         for (const auto& [name, value] : variables) {
             CStoredVariable stored;
@@ -105,7 +106,8 @@ protected:
     {
         QTreeView* view = m_pDlg->m_lcVars.GetView();
         view->selectionModel()->select(view->model()->index(RowOf(name), 0),
-                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                                       QItemSelectionModel::ClearAndSelect |
+                                           QItemSelectionModel::Rows);
     }
     QString Value(const QString& name) const
     {
@@ -130,8 +132,8 @@ std::vector<std::pair<std::string, double>> Numbered(int nCount)
 TEST_F(LiveWindowTest, AnotherProgramsSaveChangesTheListInPlace)
 {
     SaveOther(Numbered(100));
-    CMarluDlg& dlg = Open(); // the list scrolls: 103 rows
-    dlg.OnColumnClickVars(1);              // hexadecimal
+    CMarluDlg& dlg = Open();  // the list scrolls: 103 rows
+    dlg.OnColumnClickVars(1); // hexadecimal
     QTreeView* view = dlg.m_lcVars.GetView();
     dlg.m_lcVars.SetColumnWidth(1, 77);
     Select("v140");
@@ -141,10 +143,10 @@ TEST_F(LiveWindowTest, AnotherProgramsSaveChangesTheListInPlace)
     dlg.m_edInput->setCursorPosition(2);
 
     auto variables = Numbered(100);
-    variables[50].second = 255;                  // v150 changed
-    variables.erase(variables.begin() + 3);      // v103 deleted
-    variables.emplace_back("v120a", 10);         // added among the rows
-    variables.emplace_back("zz", 11);            // added at the end
+    variables[50].second = 255;             // v150 changed
+    variables.erase(variables.begin() + 3); // v103 deleted
+    variables.emplace_back("v120a", 10);    // added among the rows
+    variables.emplace_back("zz", 11);       // added at the end
     SaveOther(variables);
     WaitForMerges(1);
 
@@ -155,7 +157,8 @@ TEST_F(LiveWindowTest, AnotherProgramsSaveChangesTheListInPlace)
     EXPECT_EQ(SelectedName(), "v140");
     EXPECT_EQ(view->verticalScrollBar()->value(), 12);
     EXPECT_EQ(dlg.m_lcVars.GetColumnWidth(1), 77);
-    EXPECT_EQ(view->model()->headerData(1, Qt::Horizontal).toString(), QString::fromUtf8("値（16進）"));
+    EXPECT_EQ(view->model()->headerData(1, Qt::Horizontal).toString(),
+              QString::fromUtf8("値（16進）"));
     EXPECT_EQ(dlg.m_edInput->text(), "1+2*3");
     EXPECT_EQ(dlg.m_edInput->cursorPosition(), 2);
     EXPECT_EQ(QApplication::focusWidget(), dlg.m_edInput);
@@ -217,6 +220,15 @@ TEST_F(LiveWindowTest, AMergeWaitsForADialogAndABurstCostsOneMergeAHalfSecond)
     WaitForMerges(m_pMerger->GetMergeCount() + 1);
     QTest::qWait(700);
     EXPECT_LE(m_pMerger->GetMergeCount() - 1, nDuring + 1) << "no merge without a request";
+
+    // Once the window has ended (its own save follows), nothing is merged.
+    const int nBefore = m_pMerger->GetMergeCount();
+    dlg.done(0);
+    SaveOther({{"a", 3}});
+    m_pMerger->Request();
+    QTest::qWait(700);
+    EXPECT_EQ(m_pMerger->GetMergeCount(), nBefore);
+    EXPECT_EQ(theVariables.GetValue("a"), 2);
 }
 
 } // namespace

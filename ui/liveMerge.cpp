@@ -8,8 +8,7 @@
 #include "store/var.h"
 #include "ui/marluDlg.h"
 
-CLiveMerger::CLiveMerger(CMarluDlg& dlg, const QString& strProfilePath)
-    : QObject(&dlg), m_dlg(dlg)
+CLiveMerger::CLiveMerger(CMarluDlg& dlg, const QString& strProfilePath) : QObject(&dlg), m_dlg(dlg)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &CLiveMerger::OnTimer);
@@ -39,8 +38,7 @@ void CLiveMerger::Request()
     if (m_timer.isActive()) return;
     int nWait = 0;
     if (m_sinceMerge.isValid())
-        nWait = static_cast<int>(
-            std::max<qint64>(0, MERGE_INTERVAL_MS - m_sinceMerge.elapsed()));
+        nWait = static_cast<int>(std::max<qint64>(0, MERGE_INTERVAL_MS - m_sinceMerge.elapsed()));
     m_timer.start(nWait);
 }
 

@@ -59,8 +59,8 @@ void CProfileWatcher::WatchFile()
     // the nearest folder above it that exists, which tells when the folder
     // is made.
     QFileInfo file(m_strPath);
-    QString folder = file.exists() ? QFileInfo(file.canonicalFilePath()).absolutePath()
-                                   : file.absolutePath();
+    QString folder =
+        file.exists() ? QFileInfo(file.canonicalFilePath()).absolutePath() : file.absolutePath();
     while (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
         QString parent = QFileInfo(folder).absolutePath();
         if (parent == folder) break;
@@ -86,8 +86,7 @@ QString CProfileWatcher::Signature() const
 #else
     QFileInfo info(m_strPath);
     if (!info.exists()) return {};
-    return QStringLiteral("%1:%2").arg(info.size()).arg(
-        info.lastModified().toMSecsSinceEpoch());
+    return QStringLiteral("%1:%2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
 #endif
 }
 
