@@ -3,16 +3,24 @@
 // Calculate, with 0, 10,000 and 100,000 variables in the list.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 
+#include "platform/hivefile.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "res/images.h"
 #include "res/resource.h"
 #include "store/appprofile.h"
+#include "store/livemerge.h"
+#include "store/stored.h"
 #include "store/var.h"
 #include "ui/marluDlg.h"
 
@@ -69,6 +77,59 @@ void Calculate(benchmark::State& state, bool bNewName)
 void BM_Calculate(benchmark::State& state) { Calculate(state, false); }
 void BM_CalculateNewName(benchmark::State& state) { Calculate(state, true); }
 
+// Another program's save of n variables, one of them changed, taken into
+// the open window: the file read again, the merge, the recomputation and the
+// list changed in place, all of which blocks the event loop.
+void BM_MergeOtherSave(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const std::string folder = QDir::tempPath().toStdString() + "/marlu-merge-bench-" +
+                               std::to_string(QCoreApplication::applicationPid());
+    const std::string path = folder + "/registry.reg";
+    std::filesystem::remove_all(folder);
+    theVariables.RemoveAllUserVariables();
+    NameAppProfile();
+    auto save = [&](int nChanged, double value) {
+        CFileProfileBackend other(path);
+        other.Load();
+        std::vector<CRegistryValue> values;
+        values.push_back({"00-summary", REG_DWORD, DwordBytes(static_cast<unsigned>(n))});
+        for (int i = 0; i < n; ++i) {
+            CStoredVariable stored;
+            stored.strName = "v" + std::to_string(i);
+            double d = i == nChanged ? value : i * 0.25;
+            stored.data.resize(8);
+            std::memcpy(stored.data.data(), &d, 8);
+            VisitStored(static_cast<unsigned>(i), stored, AppendTo(values));
+        }
+        other.WriteValues("Software\\Sorvane\\Marlu\\2.0\\variables-deafult", std::move(values));
+        std::string reason;
+        other.Flush(reason);
+    };
+    save(-1, 0);
+    auto backend = std::make_unique<CFileProfileBackend>(path);
+    backend->Load();
+    AfxGetProfile().SetBackend(std::move(backend));
+    theVariables.Load();
+    {
+        CMarluDlg dlg;
+        dlg.show();
+        QApplication::processEvents();
+        int i = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            save(n / 2, ++i);
+            state.ResumeTiming();
+            if (MergeStoredVariables(theVariables).Any()) dlg.m_lcVars.UpdateInPlace(theVariables);
+            QApplication::processEvents(); // the list's repaint
+        }
+    }
+    theVariables.RemoveAllUserVariables();
+    AfxGetProfile().SetBackend(nullptr);
+    std::filesystem::remove_all(folder);
+}
+
+BENCHMARK(BM_MergeOtherSave)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenWindow)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Calculate)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CalculateNewName)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -25,6 +25,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -35,6 +36,7 @@
 #include "platform/resload.h"
 #include "platform/utf.h"
 #include "res/resource.h"
+#include "store/livemerge.h"
 #include "store/names.h"
 #include "store/stored.h"
 #include "store/var.h"
@@ -93,6 +95,8 @@ public:
     }
     // The stamp after which a change is not in the file yet.
     std::uint64_t GetSince() const { return m_nSince; }
+    // The variables as this process last loaded or saved them.
+    std::shared_ptr<const CList> GetBase() const { return m_base; }
     // What Save wrote, and the changes up to nStamp among it, to be merged by
     // the next flush.
     void SetSaved(CList saved, CChanges changes, std::uint64_t nStamp)
@@ -602,4 +606,18 @@ void CVariableTable::Load()
             if (variables.count(variable) != 0) base.push_back(StoredForm(name, *variable));
         merge->SetLoaded(std::move(base), LastChangeStamp());
     }
+}
+
+std::optional<CStoredMergeState> GetStoredMergeState(CVariableTable& table)
+{
+    std::shared_ptr<CVariableMerge> merge = AttachMerge(table);
+    if (merge == nullptr) return std::nullopt;
+    return CStoredMergeState{merge->GetBase(), merge->GetSince()};
+}
+
+void SetStoredMergeState(CVariableTable& table, std::vector<CStoredVariable> base,
+                         std::uint64_t nSince)
+{
+    if (std::shared_ptr<CVariableMerge> merge = AttachMerge(table))
+        merge->SetLoaded(std::move(base), nSince);
 }

@@ -214,6 +214,9 @@ public:
     // fails has its message shown once, is marked m_bAnalysisFailed and left
     // out, and the analysis goes on.  Returns the number that failed.
     std::size_t BuildDependenciesTolerant();
+    // Whether Remove or RemoveAllUserVariables deleted name after nStamp
+    // (and no Save has handed the deletion on since).
+    bool IsDeletedSince(std::string_view name, std::uint64_t nStamp) const;
 
     // Persistence in the application profile, section "variables-deafult".
     // Load reads the stored variables (reserved names are ignored), then

@@ -2,7 +2,7 @@
 find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
 
 marlu_add_test_program(marlu_gui_tests LABEL gui ENV QT_QPA_PLATFORM=offscreen OWN_MAIN
-  SOURCES gui_res_main.cpp gui_main_test.cpp gui_dialogs_test.cpp
+  SOURCES gui_res_main.cpp gui_main_test.cpp gui_dialogs_test.cpp gui_live_test.cpp
   LIBS marlu_ui marlu_test_support Qt6::Test)
 
 if(WIN32)

@@ -49,6 +49,12 @@ add_test(NAME windows.gui_console
 set_tests_properties(windows.gui_console PROPERTIES LABELS windows FIXTURES_REQUIRED marlu_windows_tree
   TIMEOUT 300)
 
+# The window following the terminal calculator's saves into the registry.
+add_test(NAME windows.gui_live
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/gui_live_test.sh ${winTestDir}/tree ${winTestDir}/live)
+set_tests_properties(windows.gui_live PROPERTIES LABELS windows FIXTURES_REQUIRED marlu_windows_tree
+  SKIP_RETURN_CODE 77 TIMEOUT 600)
+
 add_test(NAME windows.package
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/package_test.sh ${PROJECT_BINARY_DIR}/CPackConfig.cmake
     ${winTestDir}/package ${PROJECT_VERSION})

@@ -27,8 +27,15 @@ public:
     // as at the last rebuild, the rows stay and only their values are shown
     // anew.
     void Rebuild(CVariableTable& table, int nFormat);
+    // Brings the rows to the table's names in place: rows of names that
+    // left are removed and rows of new names inserted, in runs, so that the
+    // view keeps its selection of the rows that stay; then every value is
+    // shown anew.  False, with nothing done, when the rows are not from
+    // table or differ in more runs than nMaxRuns (a rebuild is cheaper).
+    bool Update(CVariableTable& table, std::size_t nMaxRuns);
     // Removes one row (the table keeps its own state).
     void RemoveRow(int nRow);
+    int GetFormat() const { return m_nFormat; }
     void SetImages(QList<QPixmap> images) { m_images = std::move(images); }
 
     const std::string& GetName(int nRow) const
@@ -57,6 +64,10 @@ public:
     QTreeView* GetView() const { return m_pView; }
     CVariableListModel& GetModel() { return m_model; }
 
+    // Shows the table's rows after it changed by itself (another program's
+    // save): selection, scroll position, column widths and format stay; a
+    // selected row whose variable left leaves no selection.
+    void UpdateInPlace(CVariableTable& table);
     // The first selected row, or -1.
     int GetSelectedIndex() const;
     int GetItemCount() const { return m_model.rowCount(); }

@@ -23,6 +23,7 @@
 #include "res/resource.h"
 #include "store/appprofile.h"
 #include "store/var.h"
+#include "ui/liveMerge.h"
 #include "ui/marluDlg.h"
 #include "ui/msglayer.h"
 #ifndef _WIN32
@@ -119,6 +120,8 @@ bool CMarluApp::InitInstance()
 #ifndef _WIN32
         CatchTerminatingSignals(dlg);
 #endif
+        // What other programs save comes into the open window.
+        new CLiveMerger(dlg, QString::fromStdString(DefaultProfilePath()));
         // The end of the desktop session is a real close request too.
         QObject::connect(qApp, &QGuiApplication::commitDataRequest, &dlg, [&](QSessionManager&) {
             dlg.OnSysCommand(SC_CLOSE);

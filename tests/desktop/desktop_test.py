@@ -677,5 +677,138 @@ class Windows(DesktopCase):
         self.assertEqual(stored.get("one"), "1")
 
 
+CLI = os.environ.get("MARLU_CLI", "")
+
+
+class LiveMerge(DesktopCase):
+    """What the terminal calculator saves while the window is open comes into
+    the window's list in place, and the window's close loses nothing."""
+
+    def cli(self, *lines):
+        environment = dict(os.environ, XDG_CONFIG_HOME=self.config, LC_ALL="C.UTF-8")
+        result = subprocess.run([CLI], input="".join(line + "\n" for line in lines), text=True,
+                                env=environment, capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+    def rows(self, app):
+        return {name: value for name, value, _ in app.variable_rows()}
+
+    def selected(self, app):
+        return [name for name, _, selected in app.variable_rows() if selected]
+
+    def wait_rows(self, app, what, **expected):
+        def shown():
+            rows = self.rows(app)
+            return all(rows.get(name) == value if value is not None else name not in rows
+                       for name, value in expected.items())
+        wait_for(what, shown)
+
+    def assert_quiet(self, app, history=()):
+        """No message box, no history line but the window's own, the main
+        window still active."""
+        self.assertIsNone(app.find_window(mapped=True, title="Marlu32"))
+        self.assertEqual(app.history(), list(history))
+        self.assertTrue(app.has_focus())
+
+    def test_changes_from_outside_while_idle_and_with_a_row_selected(self):
+        self.cli("a = 1", "b = 2", "gone = 3")
+        app = self.start()
+        self.wait_rows(app, "the stored rows", a="1", b="2", gone="3")
+        app.type("own=4")
+        app.keys("Return")
+        app.wait_text("4")
+        app.keys("Escape")  # empties the input box
+        app.type("rate*100")
+        app.keys("Left", "Left")
+        self.cli("a = 5", ":del gone", "c = 7", ":def d a*2")
+        self.wait_rows(app, "the other program's changes", a="5", c="7", d="10", gone=None, own="4")
+        self.assertEqual((app.input_text(), app.caret()), ("rate*100", 6))
+        self.assertTrue(app.input_box().get_state_set().contains(Atspi.StateType.FOCUSED))
+        self.assert_quiet(app, ["own=4 → 4"])
+        # A selected row stays selected; a selected row deleted leaves none.
+        view = app.vars_view()
+        app.click_widget(Atspi.Table.get_accessible_at(view, list(self.rows(app)).index("b"), 0))
+        wait_for("b selected", lambda: self.selected(app) == ["b"])
+        self.cli("a = 6", "aa = 8")
+        self.wait_rows(app, "a and aa", a="6", aa="8", d="12")
+        self.assertEqual(self.selected(app), ["b"])
+        self.cli(":del b")
+        self.wait_rows(app, "b deleted", b=None)
+        self.assertEqual(self.selected(app), [])
+        self.assertIsNone(app.find_window(mapped=True, title="Marlu32"))
+        app.keys("alt+F4")
+        self.assertEqual(app.wait_closed(), 0)
+        self.assertEqual(stored_variables(self.config),
+                         {"a": "6", "aa": "8", "c": "7", "d": "a*2", "own": "4"})
+
+    def test_a_cycle_closed_from_outside_shows_no_message(self):
+        app = self.start()
+        app.keys("alt+d")
+        app.wait_dialog(DEFINITION)
+        app.type("x")
+        app.keys("alt+e")
+        app.type("y+1")
+        app.keys("Return")
+        wait_for("the main window again", app.has_focus)
+        self.wait_rows(app, "x", x="1")
+        # The terminal calculator has no x yet (the window saves at its
+        # close), so it takes the definition that closes the cycle here.
+        self.cli(":def y x+1", "z = 3")
+        wait_for("y and z", lambda: "y" in self.rows(app) and self.rows(app).get("z") == "3")
+        self.assert_quiet(app)
+        app.keys("alt+F4")
+        self.assertEqual(app.wait_closed(), 0)
+        self.assertEqual(stored_variables(self.config), {"x": "y+1", "y": "x+1", "z": "3"})
+
+    def test_a_dialog_open_is_left_alone_and_sees_the_merge_once_reopened(self):
+        self.cli("a = 1")
+        app = self.start()
+        self.wait_rows(app, "a", a="1")
+        app.keys("alt+d")
+        win = app.wait_dialog(DEFINITION)
+        app.type("half")
+        self.cli("a = 8", "newname = 2")
+        # Long enough for a merge that did not wait (it comes within a
+        # second): the dialog keeps its text and the focus, the list waits.
+        time.sleep(1.5)
+        dialog = wait_for("the definition dialog", lambda: app.frame(DEFINITION))
+        self.assertIn("half", app.texts(dialog))
+        self.assertTrue(app.has_focus(win))
+        self.assertEqual(self.rows(app).get("a"), "1")
+        app.keys("Escape")
+        wait_for("the main window again", app.has_focus)
+        self.wait_rows(app, "the merge after the dialog", a="8", newname="2")
+        # The reopened dialog's name list holds the new name.
+        app.keys("alt+d")
+        app.wait_dialog(DEFINITION)
+        dialog = wait_for("the definition dialog", lambda: app.frame(DEFINITION))
+        names = [item.get_name() for item in app.descendants(dialog, Atspi.Role.MENU_ITEM)] + \
+                [item.get_name() for item in app.descendants(dialog, Atspi.Role.LIST_ITEM)]
+        self.assertIn("newname", names)
+        app.keys("Escape")
+        wait_for("the main window again", app.has_focus)
+        app.keys("alt+F4")
+        self.assertEqual(app.wait_closed(), 0)
+        self.assertEqual(stored_variables(self.config), {"a": "8", "newname": "2"})
+
+    def test_a_burst_of_saves_ends_with_the_last_and_loses_nothing(self):
+        app = self.start()
+        app.type("mine=1")
+        app.keys("Return")
+        app.wait_text("1")
+        for i in range(40):
+            self.cli("n = %d" % i, "v%d = %d" % (i % 5, i))
+        self.wait_rows(app, "the last save", n="39", v0="35", v4="39", mine="1")
+        self.assert_quiet(app, ["mine=1 → 1"])
+        app.type("mine2=2")
+        app.keys("Return")
+        app.wait_text("2")
+        app.keys("alt+F4")
+        self.assertEqual(app.wait_closed(), 0)
+        stored = stored_variables(self.config)
+        self.assertEqual(stored, {"mine": "1", "mine2": "2", "n": "39", "v0": "35", "v1": "36",
+                                  "v2": "37", "v3": "38", "v4": "39"})
+
+
 if __name__ == "__main__":
     main()

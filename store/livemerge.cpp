@@ -1,0 +1,271 @@
+// Merging what another program saved into the open table (see livemerge.h).
+// The rule is the one the merge at save applies to the file, turned round:
+// there the file takes this run's changes, here the table takes everything
+// else.
+#include "store/livemerge.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/hivefile.h"
+#include "platform/msgbox.h"
+#include "platform/profile.h"
+#include "platform/utf.h"
+#ifdef _WIN32
+#include "platform/registry_win32.h"
+#endif
+#include "store/names.h"
+#include "store/var.h"
+
+namespace {
+
+const std::string SECTION = "variables-deafult";
+const std::string COUNT_ENTRY = "00-summary";
+
+// The stored variables of the section's values as Load reads them, sorted
+// by ListOrder, each name once (a later number of a name replaces an earlier
+// one).  One walk over the values: the names are matched as the hive
+// matches them, by their folded form.
+std::vector<CStoredVariable> DecodeSection(const CVariableTable& table,
+                                           const std::vector<CRegistryValue>& values)
+{
+    struct CEntry {
+        unsigned n;
+        int nField;
+        std::size_t nPosition;
+        bool operator<(const CEntry& other) const
+        {
+            return n != other.n ? n < other.n : nField < other.nField;
+        }
+    };
+    std::vector<CEntry> entries;
+    entries.reserve(values.size());
+    const CRegistryValue* count = nullptr;
+    std::string folded;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        FoldNameInto(values[i].strName, folded);
+        if (FoldsTo(COUNT_ENTRY, folded)) {
+            count = &values[i];
+            continue;
+        }
+        for (int nField = 0; nField < FIELDS; ++nField) {
+            std::string_view prefix = FIELD_PREFIXES[nField];
+            unsigned n = 0;
+            if (folded.size() > prefix.size() &&
+                FoldsTo(prefix, std::string_view(folded).substr(0, prefix.size())) &&
+                ParseNumber(std::string_view(folded).substr(prefix.size()), n)) {
+                entries.push_back({n, nField, i});
+                break;
+            }
+        }
+    }
+    const unsigned nCount = DwordOf(count, 0);
+    std::erase_if(entries, [nCount](const CEntry& entry) { return entry.n >= nCount; });
+    if (!std::is_sorted(entries.begin(), entries.end())) std::sort(entries.begin(), entries.end());
+    auto isReserved = [&table](const std::string& name) {
+        const CVariable* existing = table.Lookup(name);
+        return existing != nullptr && existing->IsReserved();
+    };
+    std::vector<CStoredVariable> variables;
+    variables.reserve(entries.size() / FIELDS + 1);
+    for (std::size_t start = 0; start < entries.size();) {
+        const CRegistryValue* fields[FIELDS] = {};
+        std::size_t end = start;
+        for (; end < entries.size() && entries[end].n == entries[start].n; ++end)
+            fields[entries[end].nField] = &values[entries[end].nPosition];
+        const unsigned n = entries[start].n;
+        start = end;
+        CStoredVariable stored;
+        if (DecodeStored(n, fields, isReserved, stored, nullptr) == Decoded::Variable)
+            variables.push_back(std::move(stored));
+    }
+    if (!std::is_sorted(variables.begin(), variables.end(), ListOrder))
+        std::stable_sort(variables.begin(), variables.end(), ListOrder);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < variables.size(); ++i) {
+        if (i + 1 < variables.size() && variables[i + 1].strName == variables[i].strName) continue;
+        if (kept != i) variables[kept] = std::move(variables[i]);
+        ++kept;
+    }
+    variables.resize(kept);
+    return variables;
+}
+
+// The section's values as a backend that is no hive file holds them.
+std::vector<CRegistryValue> SectionValues(const CProfileBackend& backend, const std::string& key)
+{
+    std::vector<CRegistryValue> values;
+    for (const std::string& name : backend.GetValueNames(key)) {
+        CRegistryValue value;
+        value.strName = name;
+        if (backend.ReadValue(key, name, value.nType, value.data))
+            values.push_back(std::move(value));
+    }
+    return values;
+}
+
+// Gives variable the stored form's bases and value or expression; true when
+// its expression text or its bases as an expression changed.
+bool Apply(CVariable& variable, const CStoredVariable& stored)
+{
+    const bool bBasesChanged = variable.m_nBaseIn != static_cast<int>(stored.nBaseIn) ||
+                               variable.m_nBaseOut != static_cast<int>(stored.nBaseOut);
+    variable.m_nBaseIn = static_cast<int>(stored.nBaseIn);
+    variable.m_nBaseOut = static_cast<int>(stored.nBaseOut);
+    if (stored.nType == 1) {
+        std::string_view text(reinterpret_cast<const char*>(stored.data.data()),
+                              stored.data.size());
+        const bool bText = !variable.HasExpression() || variable.GetExpression() != text;
+        if (bText || bBasesChanged) variable.SetExpression(text);
+        return bText || bBasesChanged;
+    }
+    // Any type but an expression loads as a plain value, 0.0 for the others.
+    variable.SetValue(stored.nType == 0 ? DoubleFromBytes(stored.data) : 0.0);
+    return false;
+}
+
+// Messages held back while it lives: the merge shows none.
+class CQuietScope {
+public:
+    CQuietScope() : m_pPrevious(SetMessageLayer(&m_silent)) {}
+    ~CQuietScope() { SetMessageLayer(m_pPrevious); }
+    CQuietScope(const CQuietScope&) = delete;
+    CQuietScope& operator=(const CQuietScope&) = delete;
+
+private:
+    CSilentMessageLayer m_silent;
+    CMessageLayer* m_pPrevious;
+};
+
+} // namespace
+
+bool CVariableTable::IsDeletedSince(std::string_view name, std::uint64_t nStamp) const
+{
+    return std::any_of(m_deleted.begin(), m_deleted.end(), [&](const CDeletion& deletion) {
+        return deletion.nStamp > nStamp && deletion.strName == name;
+    });
+}
+
+CMergeOutcome MergeStoredVariables(CVariableTable& table)
+{
+    CMergeOutcome outcome;
+    std::optional<CStoredMergeState> state = GetStoredMergeState(table);
+    if (!state) return outcome;
+    CProfile& profile = AfxGetProfile();
+    const std::string key = profile.GetSectionKey(SECTION);
+    if (key.empty()) return outcome;
+    CProfileBackend& backend = profile.GetBackend();
+    std::vector<CStoredVariable> file;
+#ifdef _WIN32
+    // The registry as it holds the key now (the backend keeps what it first
+    // read).
+    if (auto* registry = dynamic_cast<CRegistryProfileBackend*>(&backend)) {
+        std::vector<CRegistryValue> values;
+        std::string reason;
+        if (!registry->ReadKeyValues(key, values, reason)) return outcome;
+        file = DecodeSection(table, values);
+    } else
+#endif
+    {
+        // A hive file is read again; this run's writes not flushed yet stay
+        // on top.  Its section is decoded where the hive holds it.
+        if (auto* hiveFile = dynamic_cast<CFileProfileBackend*>(&backend)) {
+            CQuietScope quiet;
+            hiveFile->Load();
+            const CRegistryKey* section = hiveFile->GetHive().FindKey(FullKeyPath(key));
+            file = DecodeSection(table, section != nullptr ? section->GetValues()
+                                                           : std::vector<CRegistryValue>());
+        } else {
+            file = DecodeSection(table, SectionValues(backend, key));
+        }
+    }
+    const std::vector<CStoredVariable>& base = *state->base;
+    const std::uint64_t nSince = state->nSince;
+
+    auto entries = table.GetSortedEntries();
+    std::erase_if(entries, [](const auto& entry) { return entry.second->IsReserved(); });
+    // The variables given the file's version, with their stamps from
+    // before: a change that came in is not this run's, and the next Save
+    // tells this run's by the stamps.
+    std::vector<std::pair<CVariable*, std::uint64_t>> applied;
+    bool bTexts = false;     // an expression came in or changed: it needs an analysis
+    bool bBasesOnly = false; // an expression's bases changed, its text not
+    auto t = entries.begin();
+    auto b = base.begin();
+    auto f = file.begin();
+    while (t != entries.end() || f != file.end()) {
+        // The least name at the heads of the table and the file; the base
+        // follows.
+        const std::string* name = nullptr;
+        if (t != entries.end()) name = &t->first;
+        if (f != file.end() && (name == nullptr || CompareVariableNames(f->strName, *name) < 0))
+            name = &f->strName;
+        while (b != base.end() && CompareVariableNames(b->strName, *name) < 0)
+            ++b;
+        const bool bInTable = t != entries.end() && t->first == *name;
+        const bool bInFile = f != file.end() && f->strName == *name;
+        const bool bInBase = b != base.end() && b->strName == *name;
+        CVariable* variable = bInTable ? t->second : nullptr;
+        // This run's own change: assigned or defined since the base, or
+        // unlike it; deleted since.
+        bool bOwn = false;
+        if (variable != nullptr)
+            bOwn =
+                variable->m_nChanged > nSince || !bInBase || !(StoredForm(*name, *variable) == *b);
+        else
+            bOwn = bInBase || table.IsDeletedSince(*name, nSince);
+        if (!bOwn) {
+            if (variable != nullptr && !bInFile) {
+                std::string removed = *name;
+                table.RemoveKey(removed);
+                delete variable;
+                ++outcome.nRemoved;
+            } else if (variable != nullptr) {
+                if (!(StoredForm(*name, *variable) == *f)) {
+                    applied.emplace_back(variable, variable->m_nChanged);
+                    const bool bHadText =
+                        variable->HasExpression() &&
+                        variable->GetExpression() ==
+                            std::string_view(reinterpret_cast<const char*>(f->data.data()),
+                                             f->data.size());
+                    if (Apply(*variable, *f)) {
+                        if (bHadText)
+                            bBasesOnly = true;
+                        else
+                            bTexts = true;
+                    }
+                    ++outcome.nChanged;
+                }
+            } else if (bInFile) {
+                auto added = std::make_unique<CVariable>(false);
+                bTexts |= Apply(*added, *f);
+                applied.emplace_back(added.get(), 0);
+                table.SetAt(f->strName, added.release());
+                ++outcome.nAdded;
+            }
+        }
+        t += bInTable ? 1 : 0;
+        f += bInFile ? 1 : 0;
+    }
+    if (outcome.Any()) {
+        CQuietScope quiet;
+        // Expressions brought in are analysed as Load analyses them: one
+        // that fails keeps its text and is left out.
+        if (bTexts || bBasesOnly) table.BuildDependenciesTolerant();
+        if (bBasesOnly)
+            table.RecomputeEverything(); // a base alone is no change the graph sees
+        else
+            table.RecomputeAll();
+    }
+    // What came in is the file's, not this run's change.  An analysis that
+    // accepted an expression as it stands keeps saying so.
+    for (auto [variable, nStamp] : applied) {
+        if (variable->m_nAnalysed == variable->m_nChanged) variable->m_nAnalysed = nStamp;
+        variable->m_nChanged = nStamp;
+    }
+    SetStoredMergeState(table, std::move(file), nSince);
+    return outcome;
+}

@@ -1,0 +1,234 @@
+// The main window while another program saves into its hive file: the save
+// is noticed and merged, the variable list changes in place, a dialog open
+// makes the merge wait, and a burst of saves costs few merges.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QTest>
+#include <QTreeView>
+
+#include "platform/hivefile.h"
+#include "platform/profile.h"
+#include "store/stored.h"
+#include "support/files.h"
+#include "support/window.h"
+#include "ui/liveMerge.h"
+#include "ui/marluDlg.h"
+
+namespace {
+
+const std::string kSection = "Software\\Sorvane\\Marlu\\2.0\\variables-deafult";
+
+class LiveWindowTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        CProfile& profile = AfxGetProfile();
+        profile.SetRegistryKey("Sorvane");
+        profile.SetProfileName("Marlu\\2.0");
+        m_path = (m_temp.Path() / "marlu32" / "registry.reg").string();
+    }
+    void TearDown() override
+    {
+        m_pDlg.reset();
+        WindowTest::TearDown();
+    }
+
+    // Another program's save of these plain variables (name, value), and
+    // nothing else, through a backend of its own.
+    void SaveOther(const std::vector<std::pair<std::string, double>>& variables) const
+    {
+        CFileProfileBackend other(m_path);
+        other.Load();
+        std::vector<CRegistryValue> values;
+        values.push_back(
+            {"00-summary", REG_DWORD, DwordBytes(static_cast<unsigned>(variables.size()))});
+        unsigned n = 0;
+        for (const auto& [name, value] : variables) {
+            CStoredVariable stored;
+            stored.strName = name;
+            stored.data.resize(8);
+            std::memcpy(stored.data.data(), &value, 8);
+            VisitStored(n++, stored, AppendTo(values));
+        }
+        ASSERT_TRUE(other.WriteValues(kSection, std::move(values)));
+        std::string reason;
+        ASSERT_TRUE(other.Flush(reason)) << reason;
+    }
+    // Opens the window on the file, as the program starts.
+    CMarluDlg& Open()
+    {
+        RemoveUserVariablesForTest();
+        auto backend = std::make_unique<CFileProfileBackend>(m_path);
+        backend->Load();
+        AfxGetProfile().SetBackend(std::move(backend));
+        theVariables.Load();
+        m_pDlg = std::make_unique<CMarluDlg>();
+        m_pMerger = new CLiveMerger(*m_pDlg, QString::fromStdString(m_path));
+        m_pDlg->show();
+        QApplication::setActiveWindow(m_pDlg.get());
+        m_pDlg->m_edInput->setFocus();
+        return *m_pDlg;
+    }
+    // Waits for the nth merge.
+    void WaitForMerges(int n) const
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (m_pMerger->GetMergeCount() < n && timer.elapsed() < 5000)
+            QTest::qWait(10);
+        ASSERT_GE(m_pMerger->GetMergeCount(), n);
+    }
+    QString SelectedName() const
+    {
+        int nRow = m_pDlg->m_lcVars.GetSelectedIndex();
+        return nRow < 0 ? QString() : m_pDlg->m_lcVars.GetItemText(nRow);
+    }
+    int RowOf(const QString& name) const
+    {
+        for (int nRow = 0; nRow < m_pDlg->m_lcVars.GetItemCount(); ++nRow)
+            if (m_pDlg->m_lcVars.GetItemText(nRow) == name) return nRow;
+        return -1;
+    }
+    void Select(const QString& name) const
+    {
+        QTreeView* view = m_pDlg->m_lcVars.GetView();
+        view->selectionModel()->select(view->model()->index(RowOf(name), 0),
+                                       QItemSelectionModel::ClearAndSelect |
+                                           QItemSelectionModel::Rows);
+    }
+    QString Value(const QString& name) const
+    {
+        QAbstractItemModel* model = m_pDlg->m_lcVars.GetView()->model();
+        return model->data(model->index(RowOf(name), 1)).toString();
+    }
+
+    CScratchFolder m_temp;
+    std::string m_path;
+    std::unique_ptr<CMarluDlg> m_pDlg;
+    CLiveMerger* m_pMerger = nullptr; // the dialog's
+};
+
+std::vector<std::pair<std::string, double>> Numbered(int nCount)
+{
+    std::vector<std::pair<std::string, double>> variables;
+    for (int i = 0; i < nCount; ++i)
+        variables.emplace_back("v" + std::to_string(100 + i), i);
+    return variables;
+}
+
+TEST_F(LiveWindowTest, AnotherProgramsSaveChangesTheListInPlace)
+{
+    SaveOther(Numbered(100));
+    CMarluDlg& dlg = Open();  // the list scrolls: 103 rows
+    dlg.OnColumnClickVars(1); // hexadecimal
+    QTreeView* view = dlg.m_lcVars.GetView();
+    dlg.m_lcVars.SetColumnWidth(1, 77);
+    Select("v140");
+    view->verticalScrollBar()->setValue(12);
+    ASSERT_EQ(view->verticalScrollBar()->value(), 12);
+    dlg.m_edInput->setText("1+2*3");
+    dlg.m_edInput->setCursorPosition(2);
+
+    auto variables = Numbered(100);
+    variables[50].second = 255;             // v150 changed
+    variables.erase(variables.begin() + 3); // v103 deleted
+    variables.emplace_back("v120a", 10);    // added among the rows
+    variables.emplace_back("zz", 11);       // added at the end
+    SaveOther(variables);
+    WaitForMerges(1);
+
+    EXPECT_EQ(Value("v150"), "0xFF");
+    EXPECT_EQ(Value("v120a"), "0xA");
+    EXPECT_EQ(RowOf("v103"), -1);
+    EXPECT_EQ(RowOf("zz"), dlg.m_lcVars.GetItemCount() - 1);
+    EXPECT_EQ(SelectedName(), "v140");
+    EXPECT_EQ(view->verticalScrollBar()->value(), 12);
+    EXPECT_EQ(dlg.m_lcVars.GetColumnWidth(1), 77);
+    EXPECT_EQ(view->model()->headerData(1, Qt::Horizontal).toString(),
+              QString::fromUtf8("値（16進）"));
+    EXPECT_EQ(dlg.m_edInput->text(), "1+2*3");
+    EXPECT_EQ(dlg.m_edInput->cursorPosition(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), dlg.m_edInput);
+    EXPECT_EQ(dlg.m_lbHistory->count(), 0);
+
+    // The selected variable deleted: no row is selected.
+    variables.erase(variables.begin() + 39); // v140
+    SaveOther(variables);
+    WaitForMerges(2);
+    EXPECT_EQ(RowOf("v140"), -1);
+    EXPECT_EQ(dlg.m_lcVars.GetSelectedIndex(), -1);
+
+    // So many changes at once that the list is made anew: the selection and
+    // the scroll position come back all the same.
+    Select("v120a");
+    view->verticalScrollBar()->setValue(5);
+    std::vector<std::pair<std::string, double>> every;
+    for (const auto& [name, value] : variables) {
+        every.emplace_back(name, value);
+        if (name != "v120a" && name != "zz") every.emplace_back(name + "x", value);
+    }
+    SaveOther(every);
+    WaitForMerges(3);
+    EXPECT_EQ(RowOf("v101x"), RowOf("v101") + 1);
+    EXPECT_EQ(SelectedName(), "v120a");
+    EXPECT_EQ(view->verticalScrollBar()->value(), 5);
+    EXPECT_EQ(dlg.m_lcVars.GetColumnWidth(1), 77);
+}
+
+TEST_F(LiveWindowTest, AMergeWaitsForADialogAndABurstCostsOneMergeAHalfSecond)
+{
+    SaveOther({{"a", 1}});
+    CMarluDlg& dlg = Open();
+    {
+        QDialog modal(&dlg);
+        modal.setModal(true);
+        modal.show();
+        QApplication::setActiveWindow(&modal);
+        SaveOther({{"a", 2}});
+        QTest::qWait(800);
+        EXPECT_EQ(m_pMerger->GetMergeCount(), 0) << "no merge while a dialog is open";
+        EXPECT_EQ(Value("a"), "1");
+    }
+    QApplication::setActiveWindow(&dlg);
+    WaitForMerges(1);
+    EXPECT_EQ(Value("a"), "2");
+
+    // Requests every 10 ms for 1.2 s after a merge: one merge each half
+    // second at most, and the last request is merged too.
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 1200) {
+        m_pMerger->Request();
+        QTest::qWait(10);
+    }
+    const int nDuring = m_pMerger->GetMergeCount() - 1;
+    EXPECT_LE(nDuring, 1 + timer.elapsed() / CLiveMerger::MERGE_INTERVAL_MS);
+    EXPECT_GE(nDuring, 1);
+    WaitForMerges(m_pMerger->GetMergeCount() + 1);
+    QTest::qWait(700);
+    EXPECT_LE(m_pMerger->GetMergeCount() - 1, nDuring + 1) << "no merge without a request";
+
+    // Once the window has ended (its own save follows), nothing is merged.
+    const int nBefore = m_pMerger->GetMergeCount();
+    dlg.done(0);
+    SaveOther({{"a", 3}});
+    m_pMerger->Request();
+    QTest::qWait(700);
+    EXPECT_EQ(m_pMerger->GetMergeCount(), nBefore);
+    EXPECT_EQ(theVariables.GetValue("a"), 2);
+}
+
+} // namespace
