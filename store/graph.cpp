@@ -426,8 +426,10 @@ bool CExpressionGraph::EvaluateForAnalysis(std::uint32_t nWalk, CVariable* varia
     const double* value = nullptr;
     try {
         value = EvaluateExpression(text.data(), text.size());
-    } catch (...) {
+    } catch (const CAnalysisAbort&) {
         // The set holds the names read so far; a trial puts the old one back.
+        // Only the analysis's own abort is tolerated: running out of memory
+        // is no fault of the expression.
         if (!bTolerant) throw;
         value = nullptr; // an assignment: message 109 has been shown
     }
