@@ -1,4 +1,5 @@
 #include "platform/atomicfile.h"
+#include "platform/errtext.h"
 #include "platform/resload.h"
 #include "res/resource.h"
 
@@ -42,12 +43,10 @@ template <class F> auto Sys(HiveStep step, F call) -> decltype(call())
     return call();
 }
 
-// The message of an errno, in English whatever the locale.
+// The message of an errno in the resource language, whatever the locale.
 std::string ErrorText(int error)
 {
-    const char* text = strerrordesc_np(error);
-    if (text != nullptr) return text;
-    return "error " + std::to_string(error);
+    return ErrnoText(error, strerrordesc_np(error));
 }
 
 class CFd {
@@ -169,12 +168,12 @@ bool LockAt(int dirFd, const std::string& lockName, const std::string& lockPath,
         return ::openat(dirFd, lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     }));
     if (fd.Get() < 0 && IsReadOnlyError(errno)) {
-        strReason = "cannot lock " + lockPath + ": " + ErrorText(errno);
+        strReason = FormatText(LoadString(IDS_FILE_CANNOT_LOCK), {lockPath, ErrorText(errno)});
         bReadOnly = true;
         fd.Reset(::openat(dirFd, lockName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (fd.Get() < 0) return false;
     } else if (fd.Get() < 0) {
-        strReason = "cannot lock " + lockPath + ": " + ErrorText(errno);
+        strReason = FormatText(LoadString(IDS_FILE_CANNOT_LOCK), {lockPath, ErrorText(errno)});
         return false;
     }
     for (int step = 0;; ++step) {
@@ -182,11 +181,11 @@ bool LockAt(int dirFd, const std::string& lockName, const std::string& lockPath,
         if (errno == EINTR) continue;
         bReadOnly = false;
         if (errno != EWOULDBLOCK) {
-            strReason = "cannot lock " + lockPath + ": " + ErrorText(errno);
+            strReason = FormatText(LoadString(IDS_FILE_CANNOT_LOCK), {lockPath, ErrorText(errno)});
             return false;
         }
         if (step == LOCK_WAIT_STEPS) {
-            strReason = lockPath + " stays locked by another process";
+            strReason = FormatText(LoadString(IDS_FILE_STAYS_LOCKED), {lockPath});
             return false;
         }
         struct timespec pause = {0, 10 * 1000 * 1000};
@@ -285,8 +284,8 @@ bool KeepDamagedCopyAt(int dirFd, const std::string& folder, const std::string& 
     }
     if (bTemp) ::unlinkat(dirFd, tempName.c_str(), 0);
     if (bCopied) return true;
-    strReason = "cannot keep a copy of the damaged file as " + JoinPath(folder, copyName) + ": " +
-                ErrorText(error);
+    strReason = FormatText(LoadString(IDS_FILE_CANNOT_KEEP_COPY),
+                           {JoinPath(folder, copyName), ErrorText(error)});
     return false;
 }
 
@@ -321,8 +320,7 @@ bool MayFollowLink(const struct stat& folder, uid_t nLinkOwner)
 
 std::string RefusedLinkText(const std::string& link, const std::string& folder)
 {
-    return link + " is a symbolic link of another user in " + folder +
-           ", a folder that everyone may write, so it is not followed";
+    return FormatText(LoadString(IDS_FILE_FOREIGN_LINK), {link, folder});
 }
 
 // The path of folder without symbolic links, as realpath makes it, but
@@ -397,7 +395,7 @@ bool FindDanglingLink(const std::string& folder, std::string& strReason)
         std::string target;
         if (S_ISLNK(st.st_mode) && ::stat(prefix.c_str(), &st) != 0 && errno == ENOENT &&
             ReadLink(prefix, target)) {
-            strReason = prefix + " is a symbolic link to " + target + ", which does not exist";
+            strReason = FormatText(LoadString(IDS_FILE_DANGLING_LINK), {prefix, target});
             return true;
         }
     }
@@ -431,7 +429,8 @@ void SplitPath(const std::string& path, std::string& folder, std::string& name)
 bool CreateFolders(const std::string& folder, std::string& strReason)
 {
     if (Injected(HiveStep::CreateFolder)) {
-        strReason = "cannot create the folder " + folder + ": " + ErrorText(errno);
+        strReason =
+            FormatText(LoadString(IDS_FILE_CANNOT_CREATE_FOLDER), {folder, ErrorText(errno)});
         return false;
     }
     std::size_t pos = 0;
@@ -439,7 +438,8 @@ bool CreateFolders(const std::string& folder, std::string& strReason)
         pos = folder.find('/', pos + 1);
         std::string prefix = folder.substr(0, pos);
         if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
-            strReason = "cannot create the folder " + prefix + ": " + ErrorText(errno);
+            strReason =
+                FormatText(LoadString(IDS_FILE_CANNOT_CREATE_FOLDER), {prefix, ErrorText(errno)});
             return false;
         }
     }
@@ -463,10 +463,9 @@ Located LocateFile(const std::string& folder, const std::string& name, std::stri
             if (error == ENOENT && FindDanglingLink(dir, strReason)) return Located::Failed;
             if (error == ENOENT && link.empty()) return Located::NoFolder;
             if (error == ENOENT) {
-                strReason = link + " is a symbolic link to " + target + ", whose folder " + dir +
-                            " does not exist";
+                strReason = FormatText(LoadString(IDS_FILE_LINK_NO_FOLDER), {link, target, dir});
             } else if (error == ELOOP) {
-                strReason = "the folder " + dir + " is a loop of symbolic links";
+                strReason = FormatText(LoadString(IDS_FILE_FOLDER_LINK_LOOP), {dir});
             } else {
                 strReason = ErrorText(error);
                 return Located::Error;
@@ -482,7 +481,7 @@ Located LocateFile(const std::string& folder, const std::string& name, std::stri
         }
         if (!S_ISLNK(st.st_mode)) return Located::Found;
         if (nLinks == MAX_LINKS) {
-            strReason = "it is a loop of symbolic links";
+            strReason = LoadString(IDS_FILE_LINK_LOOP);
             return Located::NotAFile;
         }
         struct stat folderSt {};
@@ -500,7 +499,7 @@ Located LocateFile(const std::string& folder, const std::string& name, std::stri
             return Located::Error;
         }
         if (target.empty() || target.back() == '/') {
-            strReason = "it is a symbolic link to the folder " + target;
+            strReason = FormatText(LoadString(IDS_FILE_LINK_TO_FOLDER_NAMED), {target});
             return Located::NotAFile;
         }
         SplitPath(target[0] == '/' ? target : JoinPath(realFolder, target), dir, realName);
@@ -526,11 +525,11 @@ bool CFileFolder::OpenForFlush(const std::string& folder, std::string& strReason
     }));
     struct stat st {};
     if (dir.Get() < 0 || ::fstat(dir.Get(), &st) != 0) {
-        strReason = "cannot open the folder " + folder + ": " + ErrorText(errno);
+        strReason = FormatText(LoadString(IDS_FILE_CANNOT_OPEN_FOLDER), {folder, ErrorText(errno)});
         return false;
     }
     if (st.st_uid != ::geteuid() && st.st_uid != 0) {
-        strReason = "the folder " + folder + " belongs to another user";
+        strReason = FormatText(LoadString(IDS_FILE_FOLDER_OF_OTHER), {folder});
         return false;
     }
     return true;
@@ -603,8 +602,8 @@ bool CFileFolder::Replace(const std::string& name, std::string_view text, unsign
     std::string tempName;
     CFd temp;
     if (!CreateTemporary(dir, name, HiveStep::CreateTemp, temp, tempName)) {
-        strReason =
-            "cannot create a temporary file in " + m_handles->folder + ": " + ErrorText(errno);
+        strReason = FormatText(LoadString(IDS_FILE_CANNOT_CREATE_TEMP),
+                               {m_handles->folder, ErrorText(errno)});
         return false;
     }
     // Made 0600; the file it replaces keeps its permissions (a hive shared
@@ -613,22 +612,23 @@ bool CFileFolder::Replace(const std::string& name, std::string_view text, unsign
         int modeError = errno;
         temp.Reset(-1);
         ::unlinkat(dir, tempName.c_str(), 0);
-        strReason = "cannot set the permissions of a temporary file in " + m_handles->folder +
-                    ": " + ErrorText(modeError);
+        strReason = FormatText(LoadString(IDS_FILE_CANNOT_CHMOD_TEMP),
+                               {m_handles->folder, ErrorText(modeError)});
         return false;
     }
     if (!WriteSyncClose(temp, text, HiveStep::Write)) {
         int writeError = errno;
         ::unlinkat(dir, tempName.c_str(), 0);
-        strReason =
-            "cannot write a temporary file in " + m_handles->folder + ": " + ErrorText(writeError);
+        strReason = FormatText(LoadString(IDS_FILE_CANNOT_WRITE_TEMP),
+                               {m_handles->folder, ErrorText(writeError)});
         return false;
     }
     if (Sys(HiveStep::Rename,
             [&] { return ::renameat(dir, tempName.c_str(), dir, name.c_str()); }) != 0) {
         int renameError = errno;
         ::unlinkat(dir, tempName.c_str(), 0);
-        strReason = "cannot replace " + shownPath + ": " + ErrorText(renameError);
+        strReason =
+            FormatText(LoadString(IDS_FILE_CANNOT_REPLACE), {shownPath, ErrorText(renameError)});
         return false;
     }
     return true;

@@ -21,6 +21,7 @@
 #include <bcrypt.h>
 
 #include "platform/atomicfile.h"
+#include "platform/errtext.h"
 #include "platform/resload.h"
 #include "res/resource.h"
 
@@ -100,36 +101,14 @@ bool Failed()
     return false;
 }
 
-// The message of an errno, in English, worded as the C library of Linux
-// words it, whatever the language of Windows.
+// The message of an errno in the resource language, worded in English as
+// the C library of Linux words it, whatever the language of Windows.
 std::string ErrorText(int error)
 {
     if (error >= WIN32_ERROR_BASE)
-        return "Windows error " + std::to_string(error - WIN32_ERROR_BASE);
-    switch (error) {
-    case EPERM: return "Operation not permitted";
-    case ENOENT: return "No such file or directory";
-    case EIO: return "Input/output error";
-    case ENOMEM: return "Cannot allocate memory";
-    case EACCES: return "Permission denied";
-    case EBUSY: return "Device or resource busy";
-    case EEXIST: return "File exists";
-    case EXDEV: return "Invalid cross-device link";
-    case ENOTDIR: return "Not a directory";
-    case EISDIR: return "Is a directory";
-    case EINVAL: return "Invalid argument";
-    case EMFILE: return "Too many open files";
-    case EFBIG: return "File too large";
-    case ENOSPC: return "No space left on device";
-    case EROFS: return "Read-only file system";
-    case ENAMETOOLONG: return "File name too long";
-    case ENOTEMPTY: return "Directory not empty";
-    case ELOOP: return "Too many levels of symbolic links";
-    case EINTR: return "Interrupted system call";
-    case EAGAIN: return "Resource temporarily unavailable";
-    case EDEADLK: return "Resource deadlock avoided";
-    default: return "error " + std::to_string(error);
-    }
+        return FormatText(LoadString(IDS_WINDOWS_ERROR),
+                          {std::to_string(error - WIN32_ERROR_BASE)});
+    return ErrnoText(error, nullptr);
 }
 
 // UTF-8 to UTF-16; false (errno EINVAL) for text that is not UTF-8.
@@ -382,7 +361,8 @@ void SplitPath(const std::string& path, std::string& folder, std::string& name)
 bool CreateFolders(const std::string& folder, std::string& strReason)
 {
     if (Injected(HiveStep::CreateFolder)) {
-        strReason = "cannot create the folder " + folder + ": " + ErrorText(errno);
+        strReason =
+            FormatText(LoadString(IDS_FILE_CANNOT_CREATE_FOLDER), {folder, ErrorText(errno)});
         return false;
     }
     std::size_t pos = 0;
@@ -402,7 +382,8 @@ bool CreateFolders(const std::string& folder, std::string& strReason)
             (error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_NAME ||
              error == ERROR_BAD_NETPATH || error == ERROR_BAD_NET_NAME))
             continue;
-        strReason = "cannot create the folder " + prefix + ": " + ErrorText(ErrnoOf(error));
+        strReason = FormatText(LoadString(IDS_FILE_CANNOT_CREATE_FOLDER),
+                               {prefix, ErrorText(ErrnoOf(error))});
         return false;
     }
     return true;
@@ -454,7 +435,7 @@ Located LocateFile(const std::string& folder, const std::string& name, std::stri
         }
         if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return Located::Found;
         if (nLinks == MAX_LINKS) {
-            strReason = "it is a loop of symbolic links";
+            strReason = LoadString(IDS_FILE_LINK_LOOP);
             return Located::NotAFile;
         }
         // The file is a link: where it ends, found by opening through it.
@@ -463,13 +444,13 @@ Located LocateFile(const std::string& folder, const std::string& name, std::stri
                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (!target.IsOpen()) {
             Failed();
-            strReason = errno == ENOENT ? "it is a symbolic link to nothing" : ErrorText(errno);
+            strReason = errno == ENOENT ? LoadString(IDS_FILE_LINK_TO_NOTHING) : ErrorText(errno);
             return errno == ENOENT || errno == ELOOP ? Located::NotAFile : Located::Error;
         }
         BY_HANDLE_FILE_INFORMATION info{};
         if (GetFileInformationByHandle(target.Get(), &info) &&
             (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            strReason = "it is a symbolic link to a folder";
+            strReason = LoadString(IDS_FILE_LINK_TO_FOLDER);
             return Located::NotAFile;
         }
         std::wstring final(32768, L'\0');
@@ -626,8 +607,8 @@ bool CFileFolder::CHandles::KeepDamagedCopy(const std::string& name, std::string
     }
     if (bTemp) DeleteQuietly(At(tempName));
     if (bCopied) return true;
-    strReason = "cannot keep a copy of the damaged file as " + JoinPath(folder, copyName) + ": " +
-                ErrorText(error);
+    strReason = FormatText(LoadString(IDS_FILE_CANNOT_KEEP_COPY),
+                           {JoinPath(folder, copyName), ErrorText(error)});
     return false;
 }
 
@@ -638,7 +619,7 @@ CFileFolder::~CFileFolder() = default;
 bool CFileFolder::OpenForFlush(const std::string& folder, std::string& strReason)
 {
     if (Injected(HiveStep::OpenFolder) || !m_handles->OpenFolder(folder)) {
-        strReason = "cannot open the folder " + folder + ": " + ErrorText(errno);
+        strReason = FormatText(LoadString(IDS_FILE_CANNOT_OPEN_FOLDER), {folder, ErrorText(errno)});
         return false;
     }
     return true;
@@ -665,24 +646,24 @@ bool CFileFolder::Lock(const std::string& name, bool& bReadOnly, std::string& st
     bReadOnly = false;
     CHandle file(Open(HiveStep::Lock, path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS));
     if (!file.IsOpen() && IsReadOnlyError(errno)) {
-        strReason = "cannot lock " + lockPath + ": " + ErrorText(errno);
+        strReason = FormatText(LoadString(IDS_FILE_CANNOT_LOCK), {lockPath, ErrorText(errno)});
         bReadOnly = true;
         file.Reset(CreateFileW(path.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (!file.IsOpen()) return false;
     } else if (!file.IsOpen()) {
-        strReason = "cannot lock " + lockPath + ": " + ErrorText(errno);
+        strReason = FormatText(LoadString(IDS_FILE_CANNOT_LOCK), {lockPath, ErrorText(errno)});
         return false;
     }
     for (int step = 0;; ++step) {
         if (TryLock(file.Get())) break;
         bReadOnly = false;
         if (errno != EWOULDBLOCK) {
-            strReason = "cannot lock " + lockPath + ": " + ErrorText(errno);
+            strReason = FormatText(LoadString(IDS_FILE_CANNOT_LOCK), {lockPath, ErrorText(errno)});
             return false;
         }
         if (step == LOCK_WAIT_STEPS) {
-            strReason = lockPath + " stays locked by another process";
+            strReason = FormatText(LoadString(IDS_FILE_STAYS_LOCKED), {lockPath});
             return false;
         }
         Sleep(10);
@@ -731,22 +712,23 @@ bool CFileFolder::Replace(const std::string& name, std::string_view text, unsign
     std::string tempName;
     CHandle temp;
     if (!m_handles->CreateTemporary(name, HiveStep::CreateTemp, temp, tempName)) {
-        strReason =
-            "cannot create a temporary file in " + m_handles->folder + ": " + ErrorText(errno);
+        strReason = FormatText(LoadString(IDS_FILE_CANNOT_CREATE_TEMP),
+                               {m_handles->folder, ErrorText(errno)});
         return false;
     }
     if (!WriteSyncClose(temp, text, HiveStep::Write)) {
         int writeError = errno;
         temp.Reset();
         DeleteQuietly(m_handles->At(tempName));
-        strReason =
-            "cannot write a temporary file in " + m_handles->folder + ": " + ErrorText(writeError);
+        strReason = FormatText(LoadString(IDS_FILE_CANNOT_WRITE_TEMP),
+                               {m_handles->folder, ErrorText(writeError)});
         return false;
     }
     if (m_handles->Rename(HiveStep::Rename, tempName, name, true) != 0) {
         int renameError = errno;
         DeleteQuietly(m_handles->At(tempName));
-        strReason = "cannot replace " + shownPath + ": " + ErrorText(renameError);
+        strReason =
+            FormatText(LoadString(IDS_FILE_CANNOT_REPLACE), {shownPath, ErrorText(renameError)});
         return false;
     }
     return true;

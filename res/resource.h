@@ -73,7 +73,7 @@
 #define IDS_FLUSH_TOO_LARGE 205          // %1 bytes, %2 the limit, %3 the file
 #define IDS_FLUSH_NOT_SYNCED 206         // %1 the file, %2 why
 #define IDS_FILE_NOT_REGULAR 210
-#define IDS_FILE_TOO_LARGE 211            // %1 the limit
+#define IDS_FILE_TOO_LARGE 211 // %1 the limit
 // The terminal calculator's own messages.
 #define IDS_CLI_LINE_UNFINISHED 300 // input stopped before the last line's line break
 #define IDS_CLI_UNKNOWN_COMMAND 301 // %1 the command line without its ":"
@@ -90,9 +90,34 @@
 #define IDS_CLI_OPTION_TAKES_NO_VALUE 312 // %1 the option
 #define IDS_CLI_UNKNOWN_OPTION 313        // %1 the option
 #define IDS_CLI_PROFILE_EXCLUSIVE 314
-#define IDS_CLI_USAGE 315                 // the usage, printed on a usage error and by --help
-#define IDS_CLI_HELP_DETAILS 316          // the rest of --help
-#define IDS_CLI_COMMAND_HELP 317          // :help
+#define IDS_CLI_USAGE 315        // the usage, printed on a usage error and by --help
+#define IDS_CLI_HELP_DETAILS 316 // the rest of --help
+#define IDS_CLI_COMMAND_HELP 317 // :help
+// The file layer's reasons (platform/atomicfile*.cpp).
+#define IDS_FILE_CANNOT_LOCK 400          // %1 the lock file, %2 why
+#define IDS_FILE_STAYS_LOCKED 401         // %1 the lock file
+#define IDS_FILE_CANNOT_KEEP_COPY 402     // %1 the copy, %2 why
+#define IDS_FILE_FOREIGN_LINK 403         // %1 the link, %2 its folder
+#define IDS_FILE_DANGLING_LINK 404        // %1 the link, %2 where it points
+#define IDS_FILE_CANNOT_CREATE_FOLDER 405 // %1 the folder, %2 why
+#define IDS_FILE_LINK_NO_FOLDER 406       // %1 the link, %2 where it points, %3 that folder
+#define IDS_FILE_FOLDER_LINK_LOOP 407     // %1 the folder
+#define IDS_FILE_LINK_LOOP 408
+#define IDS_FILE_LINK_TO_FOLDER_NAMED 409 // %1 the folder
+#define IDS_FILE_CANNOT_OPEN_FOLDER 410   // %1 the folder, %2 why
+#define IDS_FILE_FOLDER_OF_OTHER 411      // %1 the folder
+#define IDS_FILE_CANNOT_CREATE_TEMP 412   // %1 the folder, %2 why
+#define IDS_FILE_CANNOT_CHMOD_TEMP 413    // %1 the folder, %2 why
+#define IDS_FILE_CANNOT_WRITE_TEMP 414    // %1 the folder, %2 why
+#define IDS_FILE_CANNOT_REPLACE 415       // %1 the file, %2 why
+#define IDS_FILE_LINK_TO_NOTHING 416
+#define IDS_FILE_LINK_TO_FOLDER 417
+#define IDS_ERROR_NUMBER 418      // %1 an errno
+#define IDS_ERROR_NUMBER_TEXT 419 // %1 an errno, %2 the C library's English text
+#define IDS_WINDOWS_ERROR 420     // %1 a Windows error code
+// The errnos of file work, in the order of platform/errtext.cpp (ORDER ERRNO).
+#define IDS_ERRNO_FIRST 430
+#define IDS_ERRNO_LAST 451
 #define AFX_IDS_APP_TITLE           57344 // caption of every message box
 
 // Dialog templates, menus, accelerators and pictures (res/dialogs.cpp,

@@ -445,6 +445,19 @@ TEST_F(CliHive, LoadNotesFollowTheJapaneseLanguage)
                               " を読み込めないため、そのままにします: 通常のファイルでは"
                               "ありません\n");
     EXPECT_EQ(run.nExitCode, 1);
+
+    // The file layer's reasons and the system's errors are Japanese too.
+    const std::string plain = (m_temp.Path() / "plain").string();
+    WriteFileBytes(plain, "");
+    const std::string below = plain + "/x.reg";
+    run = RunProgram(MARLU_CLI, {"--profile", below, "x = 1"}, {}, japanese);
+    EXPECT_EQ(run.strErr, below + ":0: 設定ファイル " + below +
+                              " を読み込めません (ディレクトリではありません)。設定は空の状態で"
+                              "始まり、ファイルは置き換えません。\n" +
+                              below + ":0: 設定を " + below +
+                              " に保存できませんでした: フォルダー " + plain +
+                              " を開けません: ディレクトリではありません\n");
+    EXPECT_EQ(run.nExitCode, 1);
 }
 #endif
 
