@@ -1,6 +1,8 @@
 #include <windows.h>
 
 #include "platform/registry_win32.h"
+#include "platform/resload.h"
+#include "res/resource.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -101,8 +103,9 @@ public:
         : m_hMutex(::CreateMutexW(nullptr, FALSE, Widen(strName).c_str()))
     {
         if (m_hMutex == nullptr) {
-            m_strReason = "cannot make the mutex " + Quoted(strName) + ": " +
-                          ErrorText(static_cast<long>(::GetLastError()));
+            m_strReason =
+                FormatText(LoadString(IDS_REG_CANNOT_MAKE_MUTEX),
+                           {Quoted(strName), ErrorText(static_cast<long>(::GetLastError()))});
             return;
         }
         switch (::WaitForSingleObject(m_hMutex, MUTEX_WAIT_MS)) {
@@ -110,12 +113,11 @@ public:
         case WAIT_ABANDONED: // its holder died: what it left is the registry's now
             m_bHeld = true;
             break;
-        case WAIT_TIMEOUT:
-            m_strReason = "another program kept the settings locked for ten seconds";
-            break;
+        case WAIT_TIMEOUT: m_strReason = LoadString(IDS_REG_STAYS_LOCKED); break;
         default:
-            m_strReason = "cannot wait for the mutex " + Quoted(strName) + ": " +
-                          ErrorText(static_cast<long>(::GetLastError()));
+            m_strReason =
+                FormatText(LoadString(IDS_REG_CANNOT_WAIT_MUTEX),
+                           {Quoted(strName), ErrorText(static_cast<long>(::GetLastError()))});
             break;
         }
     }
@@ -363,12 +365,12 @@ bool CRegistryProfileBackend::ReadKeyValues(const std::string& strKey,
     long code = ::RegOpenKeyExW(m_hRoot, Widen(strKey).c_str(), 0, KEY_QUERY_VALUE, &key);
     if (code == ERROR_FILE_NOT_FOUND) return true;
     if (code != ERROR_SUCCESS) {
-        strReason = "cannot open " + Quoted(strKey) + ": " + ErrorText(code);
+        strReason = FormatText(LoadString(IDS_REG_CANNOT_OPEN), {Quoted(strKey), ErrorText(code)});
         return false;
     }
     code = EnumValues(key.Get(), values, nSettledStamp);
     if (code == ERROR_SUCCESS) return true;
-    strReason = "cannot read the values of " + Quoted(strKey) + ": " + ErrorText(code);
+    strReason = FormatText(LoadString(IDS_REG_CANNOT_READ), {Quoted(strKey), ErrorText(code)});
     return false;
 }
 
@@ -507,7 +509,8 @@ bool CRegistryProfileBackend::WriteKey(const std::string& strKey,
         ::RegCreateKeyExW(m_hRoot, Widen(strKey).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                           KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr);
     if (code != ERROR_SUCCESS) {
-        strDetail = "cannot create " + Quoted(strKey) + ": " + ErrorText(code);
+        strDetail =
+            FormatText(LoadString(IDS_REG_CANNOT_CREATE), {Quoted(strKey), ErrorText(code)});
         return false;
     }
     std::vector<CRegistryValue> read;
@@ -515,7 +518,8 @@ bool CRegistryProfileBackend::WriteKey(const std::string& strKey,
         std::uint64_t nSettledStamp = 0;
         code = EnumValues(key.Get(), read, nSettledStamp);
         if (code != ERROR_SUCCESS) {
-            strDetail = "cannot read the values of " + Quoted(strKey) + ": " + ErrorText(code);
+            strDetail =
+                FormatText(LoadString(IDS_REG_CANNOT_READ), {Quoted(strKey), ErrorText(code)});
             return false;
         }
     }
@@ -547,8 +551,8 @@ bool CRegistryProfileBackend::WriteKey(const std::string& strKey,
             ::RegSetValueExW(key.Get(), name.c_str(), 0, value.nType,
                              data.empty() ? nullptr : data.data(), static_cast<DWORD>(data.size()));
         if (code != ERROR_SUCCESS) {
-            strDetail = "cannot set " + Quoted(value.strName) + " in " + Quoted(strKey) + ": " +
-                        ErrorText(code);
+            strDetail = FormatText(LoadString(IDS_REG_CANNOT_SET),
+                                   {Quoted(value.strName), Quoted(strKey), ErrorText(code)});
             return false;
         }
     }
@@ -557,15 +561,15 @@ bool CRegistryProfileBackend::WriteKey(const std::string& strKey,
             if (kept.count(FoldName(value.strName)) != 0) continue;
             code = ::RegDeleteValueW(key.Get(), Widen(value.strName).c_str());
             if (code != ERROR_SUCCESS && code != ERROR_FILE_NOT_FOUND) {
-                strDetail = "cannot delete " + Quoted(value.strName) + " in " + Quoted(strKey) +
-                            ": " + ErrorText(code);
+                strDetail = FormatText(LoadString(IDS_REG_CANNOT_DELETE),
+                                       {Quoted(value.strName), Quoted(strKey), ErrorText(code)});
                 return false;
             }
         }
     }
     code = ::RegFlushKey(key.Get());
     if (code != ERROR_SUCCESS) {
-        strDetail = "cannot flush " + Quoted(strKey) + ": " + ErrorText(code);
+        strDetail = FormatText(LoadString(IDS_REG_CANNOT_FLUSH), {Quoted(strKey), ErrorText(code)});
         return false;
     }
     return true;

@@ -118,6 +118,16 @@
 // The errnos of file work, in the order of platform/errtext.cpp (ORDER ERRNO).
 #define IDS_ERRNO_FIRST 430
 #define IDS_ERRNO_LAST 451
+// The registry backend's reasons (platform/registry_win32.cpp).
+#define IDS_REG_CANNOT_MAKE_MUTEX 460 // %1 the mutex, %2 why
+#define IDS_REG_STAYS_LOCKED 461
+#define IDS_REG_CANNOT_WAIT_MUTEX 462     // %1 the mutex, %2 why
+#define IDS_REG_CANNOT_OPEN 463           // %1 the key, %2 why
+#define IDS_REG_CANNOT_READ 464           // %1 the key, %2 why
+#define IDS_REG_CANNOT_CREATE 465         // %1 the key, %2 why
+#define IDS_REG_CANNOT_SET 466            // %1 the value, %2 the key, %3 why
+#define IDS_REG_CANNOT_DELETE 467         // %1 the value, %2 the key, %3 why
+#define IDS_REG_CANNOT_FLUSH 468          // %1 the key, %2 why
 #define AFX_IDS_APP_TITLE           57344 // caption of every message box
 
 // Dialog templates, menus, accelerators and pictures (res/dialogs.cpp,

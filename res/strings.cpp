@@ -232,6 +232,15 @@ constexpr StringEntry s_english[] = {
     {IDS_ERRNO_FIRST + 19, "Resource temporarily unavailable"},
     {IDS_ERRNO_FIRST + 20, "Resource deadlock avoided"},
     {IDS_ERRNO_FIRST + 21, "Disk quota exceeded"},
+    {IDS_REG_CANNOT_MAKE_MUTEX, "cannot make the mutex %1: %2"},
+    {IDS_REG_STAYS_LOCKED, "another program kept the settings locked for ten seconds"},
+    {IDS_REG_CANNOT_WAIT_MUTEX, "cannot wait for the mutex %1: %2"},
+    {IDS_REG_CANNOT_OPEN, "cannot open %1: %2"},
+    {IDS_REG_CANNOT_READ, "cannot read the values of %1: %2"},
+    {IDS_REG_CANNOT_CREATE, "cannot create %1: %2"},
+    {IDS_REG_CANNOT_SET, "cannot set %1 in %2: %3"},
+    {IDS_REG_CANNOT_DELETE, "cannot delete %1 in %2: %3"},
+    {IDS_REG_CANNOT_FLUSH, "cannot flush %1: %2"},
     {AFX_IDS_APP_TITLE, "Marlu32"},
 };
 
@@ -456,6 +465,15 @@ constexpr StringEntry s_japanese[] = {
     {IDS_ERRNO_FIRST + 19, "リソースが一時的に利用できません"},
     {IDS_ERRNO_FIRST + 20, "リソースのデッドロックを回避しました"},
     {IDS_ERRNO_FIRST + 21, "ディスク使用量の制限を超えました"},
+    {IDS_REG_CANNOT_MAKE_MUTEX, "ミューテックス %1 を作成できません: %2"},
+    {IDS_REG_STAYS_LOCKED, "ほかのプログラムが設定を 10 秒間ロックしたままでした"},
+    {IDS_REG_CANNOT_WAIT_MUTEX, "ミューテックス %1 を待てません: %2"},
+    {IDS_REG_CANNOT_OPEN, "%1 を開けません: %2"},
+    {IDS_REG_CANNOT_READ, "%1 の値を読み込めません: %2"},
+    {IDS_REG_CANNOT_CREATE, "%1 を作成できません: %2"},
+    {IDS_REG_CANNOT_SET, "%2 の %1 を設定できません: %3"},
+    {IDS_REG_CANNOT_DELETE, "%2 の %1 を削除できません: %3"},
+    {IDS_REG_CANNOT_FLUSH, "%1 をディスクに書き出せません: %2"},
     {AFX_IDS_APP_TITLE, "Marlu参拾弐号"},
 };
 
