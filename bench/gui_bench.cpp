@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLineEdit>
 
+#include "platform/gui/dlgbuild.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "res/images.h"
@@ -53,13 +54,14 @@ void Calculate(benchmark::State& state, bool bNewName)
     theVariables.Load();
     CMarluDlg dlg;
     dlg.show();
-    dlg.m_edInput->setText("x = 0");
+    auto* input = qobject_cast<QLineEdit*>(FindControl(&dlg, IDC_INPUT));
+    input->setText("x = 0");
     dlg.OnCommand(IDOK);
     QApplication::processEvents();
     int i = 0;
     for (auto _ : state) {
         ++i;
-        dlg.m_edInput->setText(bNewName ? QString("x%1 = %1").arg(i) : QString("x = %1").arg(i));
+        input->setText(bNewName ? QString("x%1 = %1").arg(i) : QString("x = %1").arg(i));
         dlg.OnCommand(IDOK);
         QApplication::processEvents(); // the list's repaint
     }
