@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QLineEdit>
 
+#include "platform/gui/dlgbuild.h"
 #include "platform/hivefile.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
@@ -61,13 +62,14 @@ void Calculate(benchmark::State& state, bool bNewName)
     theVariables.Load();
     CMarluDlg dlg;
     dlg.show();
-    dlg.m_edInput->setText("x = 0");
+    auto* input = qobject_cast<QLineEdit*>(FindControl(&dlg, IDC_INPUT));
+    input->setText("x = 0");
     dlg.OnCommand(IDOK);
     QApplication::processEvents();
     int i = 0;
     for (auto _ : state) {
         ++i;
-        dlg.m_edInput->setText(bNewName ? QString("x%1 = %1").arg(i) : QString("x = %1").arg(i));
+        input->setText(bNewName ? QString("x%1 = %1").arg(i) : QString("x = %1").arg(i));
         dlg.OnCommand(IDOK);
         QApplication::processEvents(); // the list's repaint
     }
@@ -120,7 +122,8 @@ void BM_MergeOtherSave(benchmark::State& state)
             state.PauseTiming();
             save(n / 2, ++i);
             state.ResumeTiming();
-            if (MergeStoredVariables(theVariables).Any()) dlg.m_lcVars.UpdateInPlace(theVariables);
+            if (MergeStoredVariables(theVariables).Any())
+                dlg.GetVarList().UpdateInPlace(theVariables);
             QApplication::processEvents(); // the list's repaint
         }
     }

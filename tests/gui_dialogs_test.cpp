@@ -286,32 +286,41 @@ protected:
     }
     void Calculate(const char* text)
     {
-        m_pDlg->m_edInput->setText(text);
+        InputBox()->setText(text);
         m_pDlg->OnCommand(IDOK);
     }
     int RowOf(const char* name) const
     {
-        for (int row = 0; row < m_pDlg->m_lcVars.GetItemCount(); ++row)
-            if (m_pDlg->m_lcVars.GetItemText(row) == name) return row;
+        for (int row = 0; row < m_pDlg->GetVarList().GetItemCount(); ++row)
+            if (m_pDlg->GetVarList().GetItemText(row) == name) return row;
         return -1;
     }
     void Select(const char* name)
     {
-        QTreeView* view = m_pDlg->m_lcVars.GetView();
+        QTreeView* view = m_pDlg->GetVarList().GetView();
         view->setCurrentIndex(view->model()->index(RowOf(name), 0));
     }
     // Opens the variable list's menu as a right click does and chooses nChoice.
     void VarsMenu(unsigned nChoice, bool bKeyboard = false)
     {
         m_nChoice = nChoice;
-        m_pDlg->OnContextMenu(m_pDlg->m_lcVars.GetView(), QPoint(100, 100), bKeyboard);
+        m_pDlg->OnContextMenu(m_pDlg->GetVarList().GetView(), QPoint(100, 100), bKeyboard);
     }
     void HistoryMenu(unsigned nChoice, bool bKeyboard = false)
     {
         m_nChoice = nChoice;
-        m_pDlg->OnContextMenu(m_pDlg->m_lbHistory, QPoint(100, 100), bKeyboard);
+        m_pDlg->OnContextMenu(HistoryBox(), QPoint(100, 100), bKeyboard);
     }
-    QString Input() const { return m_pDlg->m_edInput->text(); }
+    // The dialog's controls, found by control id.
+    template <class T> T* Control(int nID) const
+    {
+        return qobject_cast<T*>(FindControl(m_pDlg.get(), nID));
+    }
+    QLineEdit* InputBox() const { return Control<QLineEdit>(IDC_INPUT); }
+    QListWidget* HistoryBox() const { return Control<QListWidget>(IDC_HISTORY); }
+    QComboBox* BaseInBox() const { return Control<QComboBox>(IDC_BASE_IN); }
+    QComboBox* BaseOutBox() const { return Control<QComboBox>(IDC_BASE_OUT); }
+    QString Input() const { return InputBox()->text(); }
 
     std::unique_ptr<CMarluDlg> m_pDlg;
     unsigned m_nChoice = 0;
@@ -328,7 +337,7 @@ TEST_F(MenuTest, WithoutASelectedRowTheRowCommandsAreGrayedAndTheFormatIsChecked
                             {ID_FORMAT_DECIMAL, "on+check"}, {ID_FORMAT_HEX, "on"}, {ID_FORMAT_BINARY, "on"},
                             {ID_FORMAT_EXPRESSION, "on"}}));
     EXPECT_EQ(m_point, QPoint(100, 100));
-    QTreeView* view = m_pDlg->m_lcVars.GetView();
+    QTreeView* view = m_pDlg->GetVarList().GetView();
     VarsMenu(0, true);
     EXPECT_EQ(m_point, view->mapToGlobal(QPoint(0, 0)) + QPoint(10, 5));
 
@@ -345,17 +354,17 @@ TEST_F(MenuTest, InsertCommandsTypeTheNameOrTheValueInTheInputBase)
 {
     Calculate("x = 5");
     Select("x");
-    m_pDlg->m_edInput->setText("2*");
-    m_pDlg->m_edInput->setCursorPosition(2);
+    InputBox()->setText("2*");
+    InputBox()->setCursorPosition(2);
     VarsMenu(ID_VARS_INSERT_NAME);
     EXPECT_EQ(Input(), "2*x ");
-    EXPECT_EQ(m_pDlg->m_edInput->cursorPosition(), 4);
+    EXPECT_EQ(InputBox()->cursorPosition(), 4);
 
-    m_pDlg->m_edInput->clear();
+    InputBox()->clear();
     Select("pi");
     VarsMenu(ID_VARS_INSERT_VALUE);
     EXPECT_EQ(Input(), "3.14159265358979");
-    m_pDlg->m_edInput->clear();
+    InputBox()->clear();
     g_nBaseIn = 16;
     Select("pi");
     VarsMenu(ID_VARS_INSERT_VALUE);
@@ -364,7 +373,14 @@ TEST_F(MenuTest, InsertCommandsTypeTheNameOrTheValueInTheInputBase)
 
 TEST_F(MenuTest, FormatCommandsSwitchTheValueColumn)
 {
-    auto header = [&] { return m_pDlg->m_lcVars.GetView()->model()->headerData(1, Qt::Horizontal).toString().toStdString(); };
+    auto header = [&] {
+        return m_pDlg->GetVarList()
+            .GetView()
+            ->model()
+            ->headerData(1, Qt::Horizontal)
+            .toString()
+            .toStdString();
+    };
     VarsMenu(ID_FORMAT_BINARY);
     EXPECT_EQ(header(), "値（2進）");
     VarsMenu(ID_FORMAT_EXPRESSION);
@@ -382,7 +398,7 @@ TEST_F(MenuTest, DeleteRemovesOneRowAndRefusesReservedVariables)
     VarsMenu(ID_VARS_DELETE);
     EXPECT_EQ(RowOf("x"), -1);
     EXPECT_EQ(theVariables.Lookup("x"), nullptr);
-    EXPECT_EQ(m_pDlg->m_lcVars.GetView()->model()->index(RowOf("d"), 1).data().toString(), "5");
+    EXPECT_EQ(m_pDlg->GetVarList().GetView()->model()->index(RowOf("d"), 1).data().toString(), "5");
     Select("e");
     VarsMenu(ID_VARS_DELETE);
     EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Reserved variables cannot be deleted"});
@@ -394,7 +410,7 @@ TEST_F(MenuTest, AfterDeleteNoRowIsSelectedAndTheRowCommandsAreGrayed)
     Calculate("a1 = 1, a2 = 2, a3 = 3");
     Select("a1");
     VarsMenu(ID_VARS_DELETE);
-    EXPECT_EQ(m_pDlg->m_lcVars.GetSelectedIndex(), -1);
+    EXPECT_EQ(m_pDlg->GetVarList().GetSelectedIndex(), -1);
     VarsMenu(ID_VARS_DELETE, true); // grayed: the chosen command is not carried out
     EXPECT_EQ(m_states[ID_VARS_DELETE], "off");
     EXPECT_NE(RowOf("a2"), -1);
@@ -408,10 +424,10 @@ TEST_F(MenuTest, DeleteAllAsksFirst)
     m_messages.m_answers = {IDCANCEL};
     VarsMenu(ID_VARS_DELETE_ALL);
     EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Do you wish to delete all expressions?"});
-    EXPECT_EQ(m_pDlg->m_lcVars.GetItemCount(), 6);
+    EXPECT_EQ(m_pDlg->GetVarList().GetItemCount(), 6);
     VarsMenu(ID_VARS_DELETE_ALL);
     TakeMessages();
-    EXPECT_EQ(m_pDlg->m_lcVars.GetItemCount(), 3);
+    EXPECT_EQ(m_pDlg->GetVarList().GetItemCount(), 3);
     EXPECT_EQ(theVariables.GetCount(), 3u);
 }
 
@@ -444,7 +460,7 @@ TEST_F(MenuTest, NewAndEditOpenTheDefinitionDialogAndCommitOnOk)
     m_pDlg->OnCommand(IDC_DEFINE_EXPR); // button 1016; Cancel changes nothing
     EXPECT_EQ(theVariables.GetCount(), 5u);
 
-    m_pDlg->m_lcVars.GetView()->clearSelection();
+    m_pDlg->GetVarList().GetView()->clearSelection();
     m_pDlg->OnCommand(IDC_EDIT_EXPR); // no row: nothing opens
 }
 
@@ -452,7 +468,7 @@ TEST_F(MenuTest, NewAndEditOpenTheDefinitionDialogAndCommitOnOk)
 // under: later calculations in another base recompute it without a message.
 TEST_F(MenuTest, ADefinitionMadeInTheDialogKeepsTheInputBaseOfItsTrial)
 {
-    m_pDlg->m_cbBaseIn->setCurrentIndex(2);
+    BaseInBox()->setCurrentIndex(2);
     GetCommandRouter(m_pDlg.get())->SendNotify(IDC_BASE_IN, CBN_SELCHANGE);
     OnNextModal([](QWidget* dialog) {
         auto* dlg = static_cast<CDefExprDlg*>(dialog);
@@ -464,7 +480,7 @@ TEST_F(MenuTest, ADefinitionMadeInTheDialogKeepsTheInputBaseOfItsTrial)
     ASSERT_NE(theVariables.Lookup("h"), nullptr);
     EXPECT_EQ(theVariables.GetValue("h"), 32.0);
     EXPECT_EQ(theVariables.Lookup("h")->m_nBaseIn, 16);
-    m_pDlg->m_cbBaseIn->setCurrentIndex(1);
+    BaseInBox()->setCurrentIndex(1);
     GetCommandRouter(m_pDlg.get())->SendNotify(IDC_BASE_IN, CBN_SELCHANGE);
     Calculate("2");
     EXPECT_EQ(theVariables.GetValue("h"), 32.0); // TearDown fails on any message
@@ -476,23 +492,23 @@ TEST_F(MenuTest, TheHistoryMenuCopiesAndClears)
     EXPECT_EQ(m_states[ID_HISTORY_COPY], "off");
     Calculate("1+2");
     Calculate("3*4");
-    m_pDlg->m_edInput->setText("7-");
-    m_pDlg->m_edInput->setCursorPosition(2);
-    m_pDlg->m_lbHistory->setCurrentRow(1);
+    InputBox()->setText("7-");
+    InputBox()->setCursorPosition(2);
+    HistoryBox()->setCurrentRow(1);
     HistoryMenu(ID_HISTORY_COPY, true);
     EXPECT_EQ(Input(), "7-1+2");
-    QRect line = m_pDlg->m_lbHistory->visualItemRect(m_pDlg->m_lbHistory->item(1));
-    EXPECT_EQ(m_point, m_pDlg->m_lbHistory->viewport()->mapToGlobal(line.topLeft()) + QPoint(10, 0));
+    QRect line = HistoryBox()->visualItemRect(HistoryBox()->item(1));
+    EXPECT_EQ(m_point, HistoryBox()->viewport()->mapToGlobal(line.topLeft()) + QPoint(10, 0));
     HistoryMenu(ID_HISTORY_CLEAR);
-    EXPECT_EQ(m_pDlg->m_lbHistory->count(), 0);
+    EXPECT_EQ(HistoryBox()->count(), 0);
     EXPECT_EQ(Input(), "7-1+2");
     EXPECT_TRUE(FindControl(m_pDlg.get(), IDC_TO_INPUT)->isEnabled());
 }
 
 TEST_F(MenuTest, TheFunctionsButtonTypesTheChosenTemplate)
 {
-    m_pDlg->m_edInput->setText("2+");
-    m_pDlg->m_edInput->setCursorPosition(2);
+    InputBox()->setText("2+");
+    InputBox()->setCursorPosition(2);
     OnNextModal([](QWidget* dialog) {
         auto* picker = static_cast<CFuncListDlg*>(dialog);
         picker->m_lbFuncs->setCurrentRow(29 + 29); // pow
@@ -500,7 +516,7 @@ TEST_F(MenuTest, TheFunctionsButtonTypesTheChosenTemplate)
     });
     m_pDlg->OnCommand(IDC_FUNCTIONS);
     EXPECT_EQ(Input(), "2+pow(,)");
-    EXPECT_EQ(m_pDlg->m_edInput->cursorPosition(), 6);
+    EXPECT_EQ(InputBox()->cursorPosition(), 6);
 }
 
 } // namespace
@@ -509,7 +525,7 @@ namespace {
 
 TEST_F(MenuTest, RightClicksReachTheListsMenusOnlyFromTheLists)
 {
-    QTreeView* view = m_pDlg->m_lcVars.GetView();
+    QTreeView* view = m_pDlg->GetVarList().GetView();
     QContextMenuEvent onList(QContextMenuEvent::Mouse, QPoint(5, 5), view->viewport()->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(view->viewport(), &onList);
     EXPECT_EQ(m_states.count(ID_FORMAT_DECIMAL), 1u);
@@ -521,8 +537,8 @@ TEST_F(MenuTest, RightClicksReachTheListsMenusOnlyFromTheLists)
     EXPECT_TRUE(m_states.empty());
 
     QContextMenuEvent onHistory(QContextMenuEvent::Mouse, QPoint(5, 5),
-                                m_pDlg->m_lbHistory->viewport()->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(m_pDlg->m_lbHistory->viewport(), &onHistory);
+                                HistoryBox()->viewport()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(HistoryBox()->viewport(), &onHistory);
     EXPECT_EQ(m_states.count(ID_HISTORY_CLEAR), 1u);
 }
 

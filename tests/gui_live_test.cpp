@@ -18,8 +18,10 @@
 #include <QTest>
 #include <QTreeView>
 
+#include "platform/gui/dlgbuild.h"
 #include "platform/hivefile.h"
 #include "platform/profile.h"
+#include "res/resource.h"
 #include "store/stored.h"
 #include "support/files.h"
 #include "support/window.h"
@@ -29,6 +31,16 @@
 namespace {
 
 const std::string kSection = "Software\\Sorvane\\Marlu\\2.0\\variables-deafult";
+
+// The main dialog's input box and history, found by control id.
+QLineEdit* InputOf(const CMarluDlg& dlg)
+{
+    return qobject_cast<QLineEdit*>(FindControl(&dlg, IDC_INPUT));
+}
+QListWidget* HistoryOf(const CMarluDlg& dlg)
+{
+    return qobject_cast<QListWidget*>(FindControl(&dlg, IDC_HISTORY));
+}
 
 class LiveWindowTest : public WindowTest {
 protected:
@@ -79,7 +91,7 @@ protected:
         m_pMerger = new CLiveMerger(*m_pDlg, QString::fromStdString(m_path));
         m_pDlg->show();
         QApplication::setActiveWindow(m_pDlg.get());
-        m_pDlg->m_edInput->setFocus();
+        InputOf(*m_pDlg)->setFocus();
         return *m_pDlg;
     }
     // Waits for the nth merge.
@@ -93,25 +105,25 @@ protected:
     }
     QString SelectedName() const
     {
-        int nRow = m_pDlg->m_lcVars.GetSelectedIndex();
-        return nRow < 0 ? QString() : m_pDlg->m_lcVars.GetItemText(nRow);
+        int nRow = m_pDlg->GetVarList().GetSelectedIndex();
+        return nRow < 0 ? QString() : m_pDlg->GetVarList().GetItemText(nRow);
     }
     int RowOf(const QString& name) const
     {
-        for (int nRow = 0; nRow < m_pDlg->m_lcVars.GetItemCount(); ++nRow)
-            if (m_pDlg->m_lcVars.GetItemText(nRow) == name) return nRow;
+        for (int nRow = 0; nRow < m_pDlg->GetVarList().GetItemCount(); ++nRow)
+            if (m_pDlg->GetVarList().GetItemText(nRow) == name) return nRow;
         return -1;
     }
     void Select(const QString& name) const
     {
-        QTreeView* view = m_pDlg->m_lcVars.GetView();
+        QTreeView* view = m_pDlg->GetVarList().GetView();
         view->selectionModel()->select(view->model()->index(RowOf(name), 0),
                                        QItemSelectionModel::ClearAndSelect |
                                            QItemSelectionModel::Rows);
     }
     QString Value(const QString& name) const
     {
-        QAbstractItemModel* model = m_pDlg->m_lcVars.GetView()->model();
+        QAbstractItemModel* model = m_pDlg->GetVarList().GetView()->model();
         return model->data(model->index(RowOf(name), 1)).toString();
     }
 
@@ -134,13 +146,13 @@ TEST_F(LiveWindowTest, AnotherProgramsSaveChangesTheListInPlace)
     SaveOther(Numbered(100));
     CMarluDlg& dlg = Open();  // the list scrolls: 103 rows
     dlg.OnColumnClickVars(1); // hexadecimal
-    QTreeView* view = dlg.m_lcVars.GetView();
-    dlg.m_lcVars.SetColumnWidth(1, 77);
+    QTreeView* view = dlg.GetVarList().GetView();
+    dlg.GetVarList().SetColumnWidth(1, 77);
     Select("v140");
     view->verticalScrollBar()->setValue(12);
     ASSERT_EQ(view->verticalScrollBar()->value(), 12);
-    dlg.m_edInput->setText("1+2*3");
-    dlg.m_edInput->setCursorPosition(2);
+    InputOf(dlg)->setText("1+2*3");
+    InputOf(dlg)->setCursorPosition(2);
 
     auto variables = Numbered(100);
     variables[50].second = 255;             // v150 changed
@@ -153,23 +165,23 @@ TEST_F(LiveWindowTest, AnotherProgramsSaveChangesTheListInPlace)
     EXPECT_EQ(Value("v150"), "0xFF");
     EXPECT_EQ(Value("v120a"), "0xA");
     EXPECT_EQ(RowOf("v103"), -1);
-    EXPECT_EQ(RowOf("zz"), dlg.m_lcVars.GetItemCount() - 1);
+    EXPECT_EQ(RowOf("zz"), dlg.GetVarList().GetItemCount() - 1);
     EXPECT_EQ(SelectedName(), "v140");
     EXPECT_EQ(view->verticalScrollBar()->value(), 12);
-    EXPECT_EQ(dlg.m_lcVars.GetColumnWidth(1), 77);
+    EXPECT_EQ(dlg.GetVarList().GetColumnWidth(1), 77);
     EXPECT_EQ(view->model()->headerData(1, Qt::Horizontal).toString(),
               QString::fromUtf8("値（16進）"));
-    EXPECT_EQ(dlg.m_edInput->text(), "1+2*3");
-    EXPECT_EQ(dlg.m_edInput->cursorPosition(), 2);
-    EXPECT_EQ(QApplication::focusWidget(), dlg.m_edInput);
-    EXPECT_EQ(dlg.m_lbHistory->count(), 0);
+    EXPECT_EQ(InputOf(dlg)->text(), "1+2*3");
+    EXPECT_EQ(InputOf(dlg)->cursorPosition(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), InputOf(dlg));
+    EXPECT_EQ(HistoryOf(dlg)->count(), 0);
 
     // The selected variable deleted: no row is selected.
     variables.erase(variables.begin() + 39); // v140
     SaveOther(variables);
     WaitForMerges(2);
     EXPECT_EQ(RowOf("v140"), -1);
-    EXPECT_EQ(dlg.m_lcVars.GetSelectedIndex(), -1);
+    EXPECT_EQ(dlg.GetVarList().GetSelectedIndex(), -1);
 
     // So many changes at once that the list is made anew: the selection and
     // the scroll position come back all the same.
@@ -185,7 +197,7 @@ TEST_F(LiveWindowTest, AnotherProgramsSaveChangesTheListInPlace)
     EXPECT_EQ(RowOf("v101x"), RowOf("v101") + 1);
     EXPECT_EQ(SelectedName(), "v120a");
     EXPECT_EQ(view->verticalScrollBar()->value(), 5);
-    EXPECT_EQ(dlg.m_lcVars.GetColumnWidth(1), 77);
+    EXPECT_EQ(dlg.GetVarList().GetColumnWidth(1), 77);
 }
 
 TEST_F(LiveWindowTest, AMergeWaitsForADialogAndABurstCostsOneMergeAHalfSecond)

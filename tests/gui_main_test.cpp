@@ -56,10 +56,10 @@ protected:
         m_pDlg = std::make_unique<CMarluDlg>();
         m_pDlg->show();
         QApplication::setActiveWindow(m_pDlg.get());
-        m_pDlg->m_edInput->setFocus();
+        InputBox()->setFocus();
         return *m_pDlg;
     }
-    void Type(const QString& text) { QTest::keyClicks(m_pDlg->m_edInput, text); }
+    void Type(const QString& text) { QTest::keyClicks(InputBox(), text); }
     void Press(int nID)
     {
         auto* button = qobject_cast<QPushButton*>(FindControl(m_pDlg.get(), nID));
@@ -68,17 +68,27 @@ protected:
     }
     void Calculate(const QString& text)
     {
-        m_pDlg->m_edInput->setText(text);
+        InputBox()->setText(text);
         m_pDlg->OnCommand(IDOK);
     }
-    QString Input() const { return m_pDlg->m_edInput->text(); }
+    QString Input() const { return InputBox()->text(); }
     QStringList History() const
     {
         QStringList lines;
-        for (int i = 0; i < m_pDlg->m_lbHistory->count(); ++i) lines << m_pDlg->m_lbHistory->item(i)->text();
+        for (int i = 0; i < HistoryBox()->count(); ++i)
+            lines << HistoryBox()->item(i)->text();
         return lines;
     }
-    QPushButton* UpButton() const { return qobject_cast<QPushButton*>(FindControl(m_pDlg.get(), IDC_TO_INPUT)); }
+    // The dialog's controls, found by control id.
+    template <class T> T* Control(int nID) const
+    {
+        return qobject_cast<T*>(FindControl(m_pDlg.get(), nID));
+    }
+    QLineEdit* InputBox() const { return Control<QLineEdit>(IDC_INPUT); }
+    QListWidget* HistoryBox() const { return Control<QListWidget>(IDC_HISTORY); }
+    QComboBox* BaseInBox() const { return Control<QComboBox>(IDC_BASE_IN); }
+    QComboBox* BaseOutBox() const { return Control<QComboBox>(IDC_BASE_OUT); }
+    QPushButton* UpButton() const { return Control<QPushButton>(IDC_TO_INPUT); }
 
     std::unique_ptr<CMarluDlg> m_pDlg;
 };
@@ -90,7 +100,7 @@ TEST_F(MainWindowTest, TheKeypadTypesIntoTheInputBox)
     Press(IDC_KEY_PLUS);
     Press(1108);
     EXPECT_EQ(Input(), "7+8");
-    EXPECT_EQ(m_pDlg->m_edInput->cursorPosition(), 3);
+    EXPECT_EQ(InputBox()->cursorPosition(), 3);
     for (int nID : {IDC_KEY_POWER, IDC_KEY_SHIFT_LEFT, IDC_KEY_SHIFT_RIGHT}) m_pDlg->OnCommand(nID);
     for (int nID : {IDC_KEY_MULTIPLY, IDC_KEY_DIVIDE, IDC_KEY_MINUS, IDC_KEY_OPEN, IDC_KEY_CLOSE, IDC_KEY_POINT, 1100})
         Press(nID);
@@ -112,16 +122,16 @@ TEST_F(MainWindowTest, APasteIsTakenWholeUpToItsFirstLineBreak)
         {"9+9", "7\r8", "7+9", 0, 1}, {"5", "\n", "5", 1, 0},
     };
     for (const Case& c : cases) {
-        m_pDlg->m_edInput->setText(c.before);
-        m_pDlg->m_edInput->setSelection(c.selectFrom, c.selectLength);
-        if (c.selectLength == 0) m_pDlg->m_edInput->setCursorPosition(c.selectFrom);
+        InputBox()->setText(c.before);
+        InputBox()->setSelection(c.selectFrom, c.selectLength);
+        if (c.selectLength == 0) InputBox()->setCursorPosition(c.selectFrom);
         QApplication::clipboard()->setText(c.paste);
-        QTest::keyClick(m_pDlg->m_edInput, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(InputBox(), Qt::Key_V, Qt::ControlModifier);
         EXPECT_TRUE(Input() == c.after)
             << "pasted " << c.paste.left(20).toStdString() << ", box "
             << Input().left(20).toStdString() << " (" << Input().size() << " characters)";
     }
-    m_pDlg->m_edInput->setText(ones);
+    InputBox()->setText(ones);
     m_pDlg->OnCommand(IDOK);
     EXPECT_EQ(Input(), "20000");
 }
@@ -131,7 +141,7 @@ TEST_F(MainWindowTest, TheBaseBoxesShowTheirLongestItemWhole)
     for (ResLanguage language : {ResLanguage::English, ResLanguage::Japanese}) {
         SetResourceLanguage(language);
         Open();
-        for (QComboBox* box : {m_pDlg->m_cbBaseIn, m_pDlg->m_cbBaseOut}) {
+        for (QComboBox* box : {BaseInBox(), BaseOutBox()}) {
             QStyleOptionComboBox option;
             option.initFrom(box);
             QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
@@ -142,7 +152,7 @@ TEST_F(MainWindowTest, TheBaseBoxesShowTheirLongestItemWhole)
                     << static_cast<int>(language);
             EXPECT_TRUE(box->geometry().right() <
                             FindControl(m_pDlg.get(), IDC_BASE_OUT)->geometry().left() ||
-                        box == m_pDlg->m_cbBaseOut); // the template's places are kept
+                        box == BaseOutBox()); // the template's places are kept
         }
     }
 }
@@ -151,10 +161,10 @@ TEST_F(MainWindowTest, AButtonMnemonicActsBeforeTheNextKey)
 {
     Open();
     Type("123");
-    QTest::keyClick(m_pDlg->m_edInput, Qt::Key_B, Qt::AltModifier); // BackSpace, at once
+    QTest::keyClick(InputBox(), Qt::Key_B, Qt::AltModifier); // BackSpace, at once
     Type("4");
     EXPECT_EQ(Input(), "124");
-    QTest::keyClick(m_pDlg->m_edInput, Qt::Key_C, Qt::AltModifier); // CLR
+    QTest::keyClick(InputBox(), Qt::Key_C, Qt::AltModifier); // CLR
     Type("5");
     EXPECT_EQ(Input(), "5");
 }
@@ -167,9 +177,11 @@ TEST_F(MainWindowTest, BackSpaceDeletesTheSelectionOrTheCharacterBeforeTheCaret)
         const char* expected;
     } const rows[] = {{3, -1, 0, "12"}, {0, 1, 2, "1"}, {0, -1, 0, "123"}, {1, -1, 0, "23"}};
     for (const auto& row : rows) {
-        m_pDlg->m_edInput->setText("123");
-        if (row.nSelStart >= 0) m_pDlg->m_edInput->setSelection(row.nSelStart, row.nSelLength);
-        else m_pDlg->m_edInput->setCursorPosition(row.nCursor);
+        InputBox()->setText("123");
+        if (row.nSelStart >= 0)
+            InputBox()->setSelection(row.nSelStart, row.nSelLength);
+        else
+            InputBox()->setCursorPosition(row.nCursor);
         Press(IDC_BACKSPACE);
         EXPECT_EQ(Input(), row.expected) << row.nCursor << " " << row.nSelStart;
     }
@@ -179,12 +191,12 @@ TEST_F(MainWindowTest, CalculateLeavesTheResultSelectedInTheInputBase)
 {
     Open();
     Type("1/3");
-    QTest::keyClick(m_pDlg->m_edInput, Qt::Key_Return);
+    QTest::keyClick(InputBox(), Qt::Key_Return);
     QTest::qWait(250); // the default button's click is animated
     EXPECT_EQ(Input(), "0.333333333333333");
-    EXPECT_EQ(m_pDlg->m_edInput->selectedText(), "0.333333333333333");
+    EXPECT_EQ(InputBox()->selectedText(), "0.333333333333333");
     EXPECT_EQ(History(), QStringList{QString::fromUtf8("1/3 → 0.333333333333333")});
-    EXPECT_EQ(m_pDlg->m_lbHistory->currentRow(), 0);
+    EXPECT_EQ(HistoryBox()->currentRow(), 0);
     EXPECT_TRUE(UpButton()->isEnabled());
     // A digit right after a calculation replaces the whole line.
     Press(1105);
@@ -194,7 +206,7 @@ TEST_F(MainWindowTest, CalculateLeavesTheResultSelectedInTheInputBase)
 TEST_F(MainWindowTest, TheInputBoxGetsTheInputBaseAndTheHistoryTheOutputBase)
 {
     Open();
-    m_pDlg->m_cbBaseIn->setCurrentIndex(2);
+    BaseInBox()->setCurrentIndex(2);
     GetCommandRouter(m_pDlg.get())->SendNotify(IDC_BASE_IN, CBN_SELCHANGE);
     EXPECT_EQ(g_nBaseIn, 16);
     EXPECT_TRUE(History().isEmpty()); // nothing visible changes
@@ -227,7 +239,8 @@ TEST_F(MainWindowTest, AFailedOrEmptyLineChangesNothing)
     EXPECT_EQ(Input(), "b = 4, 1 +");
     EXPECT_TRUE(History().isEmpty());
     EXPECT_FALSE(UpButton()->isEnabled());
-    EXPECT_EQ(m_pDlg->m_lcVars.GetItemCount(), 3); // b was assigned, but the list is not refreshed
+    EXPECT_EQ(m_pDlg->GetVarList().GetItemCount(),
+              3); // b was assigned, but the list is not refreshed
     EXPECT_EQ(theVariables.Lookup("_result")->GetValue(), 0.0);
 }
 
@@ -238,14 +251,14 @@ TEST_F(MainWindowTest, BaseKeysSetBothBasesAndRepeatTheLastResult)
     m_pDlg->OnCommand(ID_BASE_BINARY);
     EXPECT_EQ(g_nBaseIn, 2);
     EXPECT_EQ(g_nBaseOut, 2);
-    EXPECT_EQ(m_pDlg->m_cbBaseIn->currentIndex(), 0);
-    EXPECT_EQ(m_pDlg->m_cbBaseOut->currentIndex(), 0);
+    EXPECT_EQ(BaseInBox()->currentIndex(), 0);
+    EXPECT_EQ(BaseOutBox()->currentIndex(), 0);
     m_pDlg->OnCommand(ID_BASE_BINARY);
     m_pDlg->OnCommand(ID_BASE_HEX);
     EXPECT_EQ(History(), (QStringList{QString::fromUtf8("255 → 0xFF"), QString::fromUtf8("255 → 1111_1111"),
                                       QString::fromUtf8("255 → 1111_1111"), QString::fromUtf8("255 → 255")}));
     m_pDlg->OnCommand(ID_BASE_DECIMAL);
-    EXPECT_EQ(m_pDlg->m_cbBaseIn->currentIndex(), 1);
+    EXPECT_EQ(BaseInBox()->currentIndex(), 1);
 }
 
 TEST_F(MainWindowTest, TheAcceleratorKeysReachTheirCommands)
@@ -258,15 +271,15 @@ TEST_F(MainWindowTest, TheAcceleratorKeysReachTheirCommands)
     EXPECT_EQ(g_nBaseOut, 2);
     QTest::keyClick(m_pDlg.get(), Qt::Key_F6);
     EXPECT_EQ(g_nBaseIn, 10);
-    m_pDlg->m_edInput->setText("6*7");
-    QTest::keyClick(m_pDlg->m_edInput, Qt::Key_M, Qt::ControlModifier);
+    InputBox()->setText("6*7");
+    QTest::keyClick(InputBox(), Qt::Key_M, Qt::ControlModifier);
     EXPECT_EQ(Input(), "42");
 }
 
 TEST_F(MainWindowTest, ANewOutputBaseWithAnEmptyHistoryAddsNoLine)
 {
     Open();
-    m_pDlg->m_cbBaseOut->setCurrentIndex(2);
+    BaseOutBox()->setCurrentIndex(2);
     GetCommandRouter(m_pDlg.get())->SendNotify(IDC_BASE_OUT, CBN_SELCHANGE);
     EXPECT_EQ(g_nBaseOut, 16);
     EXPECT_TRUE(History().isEmpty());
@@ -305,7 +318,7 @@ TEST_F(MainWindowTest, EachBaseBoxNotifiesOncePerChangeOfItsItem)
         Open();
         Calculate("2+3");
         QCoreApplication::processEvents(); // back in the event loop before the user acts
-        c.choose(m_pDlg->m_cbBaseOut);
+        c.choose(BaseOutBox());
         EXPECT_EQ(g_nBaseOut, c.nLines == 0 ? 10 : 16);
         QStringList expected{QString::fromUtf8("2+3 → 5")};
         if (c.nLines == 1) expected.prepend(QString::fromUtf8("2+3 → 0x5"));
@@ -317,7 +330,7 @@ TEST_F(MainWindowTest, EachBaseBoxNotifiesOncePerChangeOfItsItem)
                              nNotes += nID == IDC_BASE_IN && nCode == CBN_SELCHANGE;
                          });
         QCoreApplication::processEvents();
-        c.choose(m_pDlg->m_cbBaseIn);
+        c.choose(BaseInBox());
         EXPECT_EQ(nNotes, c.nLines);
         EXPECT_EQ(g_nBaseIn, c.nLines == 0 ? 10 : 16);
         g_nBaseIn = g_nBaseOut = 10;
@@ -328,16 +341,16 @@ TEST_F(MainWindowTest, HistoryLinesCopyTheirExpressionOverTheSelection)
 {
     Open();
     Calculate("1+2");
-    m_pDlg->m_edInput->setText("5*");
-    m_pDlg->m_edInput->setCursorPosition(2);
+    InputBox()->setText("5*");
+    InputBox()->setCursorPosition(2);
     GetCommandRouter(m_pDlg.get())->SendNotify(IDC_HISTORY, LBN_DBLCLK);
     EXPECT_EQ(Input(), "5*1+2");
     // The up button replaces a selection, here the whole line.
-    m_pDlg->m_edInput->selectAll();
+    InputBox()->selectAll();
     Press(IDC_TO_INPUT);
     EXPECT_EQ(Input(), "1+2");
     // Nothing selected in the history: nothing happens.
-    m_pDlg->m_lbHistory->clearSelection();
+    HistoryBox()->clearSelection();
     Press(IDC_TO_INPUT);
     EXPECT_EQ(Input(), "1+2");
 
@@ -349,8 +362,8 @@ TEST_F(MainWindowTest, HistoryLinesCopyTheirExpressionOverTheSelection)
 TEST_F(MainWindowTest, EscEmptiesTheInputAndARealCloseRequestSavesAndCloses)
 {
     Open();
-    m_pDlg->m_edInput->setText("1+1");
-    QTest::keyClick(m_pDlg->m_edInput, Qt::Key_Escape);
+    InputBox()->setText("1+1");
+    QTest::keyClick(InputBox(), Qt::Key_Escape);
     EXPECT_EQ(Input(), "");
     EXPECT_TRUE(m_pDlg->isVisible());
     m_pDlg->close(); // a close from inside the program behaves like Esc
@@ -384,8 +397,8 @@ TEST_F(MainWindowTest, SettingsAndPlacementAreLoadedAtStart)
     EXPECT_EQ(g_nBaseIn, 16);
     EXPECT_EQ(g_nBaseOut, 7);
     EXPECT_EQ(g_nRadiusType, 1);
-    EXPECT_EQ(m_pDlg->m_cbBaseIn->currentIndex(), 2);
-    EXPECT_EQ(m_pDlg->m_cbBaseOut->currentIndex(), 1);
+    EXPECT_EQ(BaseInBox()->currentIndex(), 2);
+    EXPECT_EQ(BaseOutBox()->currentIndex(), 1);
     QTest::qWait(20);
     QRect frame = m_pDlg->frameGeometry();
     EXPECT_EQ(frame.size(), QSize(660, 470));
@@ -397,7 +410,7 @@ TEST_F(MainWindowTest, InvalidPlacementsAreIgnored)
                              "0,1,-1,-1,-1,-1,40,30,700,99999999999"}) {
         AfxGetProfile().WriteProfileString(kSettings, "WindowPos", text);
         Open();
-        EXPECT_EQ(m_pDlg->size(), QSize(m_pDlg->m_nMinWidth, m_pDlg->m_nMinHeight)) << text;
+        EXPECT_EQ(m_pDlg->size(), m_pDlg->minimumSize()) << text;
     }
 }
 
@@ -415,7 +428,7 @@ TEST_F(MainWindowTest, ResizingMovesTheFourAnchoredControlsOnly)
     EXPECT_EQ(geometry(IDOK), calc);
     // It cannot become smaller than it opened.
     m_pDlg->resize(10, 10);
-    EXPECT_EQ(m_pDlg->size(), QSize(m_pDlg->m_nMinWidth, m_pDlg->m_nMinHeight));
+    EXPECT_EQ(m_pDlg->size(), m_pDlg->minimumSize());
 }
 
 TEST_F(MainWindowTest, AnchorEntriesFollowTheirRules)
@@ -450,11 +463,11 @@ TEST_F(MainWindowTest, HeaderClicksSwitchTheValueColumnAndKeepItsWidth)
     ASSERT_TRUE(theVariables.TryDefineExpression("y", "x + 1"));
     theVariables.DefineExpression("y", "x + 1");
     m_pDlg->RefreshVariableList();
-    QTreeView* view = m_pDlg->m_lcVars.GetView();
+    QTreeView* view = m_pDlg->GetVarList().GetView();
     auto header = [&] { return view->model()->headerData(1, Qt::Horizontal).toString().toStdString(); };
     auto cell = [&](const char* name) {
-        for (int row = 0; row < m_pDlg->m_lcVars.GetItemCount(); ++row)
-            if (m_pDlg->m_lcVars.GetItemText(row) == name)
+        for (int row = 0; row < m_pDlg->GetVarList().GetItemCount(); ++row)
+            if (m_pDlg->GetVarList().GetItemText(row) == name)
                 return view->model()->index(row, 1).data().toString().toStdString();
         return std::string("?");
     };
@@ -487,17 +500,18 @@ TEST_F(MainWindowTest, RowsAreSortedWithKindImagesAndADoubleClickTypesTheName)
     Open();
     Calculate("X = 1, B = 2, a = 3");
     QStringList names;
-    for (int row = 0; row < m_pDlg->m_lcVars.GetItemCount(); ++row) names << m_pDlg->m_lcVars.GetItemText(row);
+    for (int row = 0; row < m_pDlg->GetVarList().GetItemCount(); ++row)
+        names << m_pDlg->GetVarList().GetItemText(row);
     EXPECT_EQ(names, (QStringList{"_result", "a", "B", "e", "pi", "X"}));
-    EXPECT_EQ(m_pDlg->m_lcVars.GetSelectedIndex(), -1);
-    QTreeView* view = m_pDlg->m_lcVars.GetView();
+    EXPECT_EQ(m_pDlg->GetVarList().GetSelectedIndex(), -1);
+    QTreeView* view = m_pDlg->GetVarList().GetView();
     EXPECT_FALSE(view->model()->index(0, 0).data(Qt::DecorationRole).isNull());
 
     m_pDlg->OnDblClkVars(); // nothing selected: nothing happens
     EXPECT_EQ(Input(), "3");
     view->setCurrentIndex(view->model()->index(2, 0));
-    m_pDlg->m_edInput->setText("2*");
-    m_pDlg->m_edInput->setCursorPosition(2);
+    InputBox()->setText("2*");
+    InputBox()->setCursorPosition(2);
     m_pDlg->OnDblClkVars();
     EXPECT_EQ(Input(), "2*B ");
 }
@@ -509,10 +523,11 @@ TEST_F(MainWindowTest, TheListFollowsEachCalculation)
 {
     Open();
     Calculate("a = 1, b = 2");
-    QTreeView* view = m_pDlg->m_lcVars.GetView();
+    QTreeView* view = m_pDlg->GetVarList().GetView();
     auto valueOf = [&](const QString& name) {
-        for (int row = 0; row < m_pDlg->m_lcVars.GetItemCount(); ++row)
-            if (m_pDlg->m_lcVars.GetItemText(row) == name) return view->model()->index(row, 1).data().toString();
+        for (int row = 0; row < m_pDlg->GetVarList().GetItemCount(); ++row)
+            if (m_pDlg->GetVarList().GetItemText(row) == name)
+                return view->model()->index(row, 1).data().toString();
         return QString("(none)");
     };
     view->setCurrentIndex(view->model()->index(1, 0)); // "a"
@@ -520,7 +535,7 @@ TEST_F(MainWindowTest, TheListFollowsEachCalculation)
     EXPECT_EQ(valueOf("a"), "5");
     EXPECT_EQ(valueOf("b"), "3");
     EXPECT_EQ(valueOf("_result"), "3");
-    EXPECT_EQ(m_pDlg->m_lcVars.GetSelectedIndex(), -1);
+    EXPECT_EQ(m_pDlg->GetVarList().GetSelectedIndex(), -1);
 
     ASSERT_TRUE(theVariables.TryDefineExpression("c", "a * 2"));
     theVariables.DefineExpression("c", "a * 2");
@@ -530,7 +545,8 @@ TEST_F(MainWindowTest, TheListFollowsEachCalculation)
     theVariables.Remove("b");
     Calculate("d = 1");
     QStringList names;
-    for (int row = 0; row < m_pDlg->m_lcVars.GetItemCount(); ++row) names << m_pDlg->m_lcVars.GetItemText(row);
+    for (int row = 0; row < m_pDlg->GetVarList().GetItemCount(); ++row)
+        names << m_pDlg->GetVarList().GetItemText(row);
     EXPECT_EQ(names, (QStringList{"_result", "a", "c", "d", "e", "pi"}));
 }
 
@@ -567,10 +583,10 @@ TEST_F(MainWindowTest, JapaneseResourcesAreUsed)
 TEST_F(MainWindowTest, TheInputBoxTakesNoInputMethodAndTheKeypadFont)
 {
     Open();
-    EXPECT_FALSE(m_pDlg->m_edInput->testAttribute(Qt::WA_InputMethodEnabled));
-    EXPECT_EQ(m_pDlg->m_edInput->font().weight(), QFont::ExtraBold);
-    EXPECT_EQ(FindControl(m_pDlg.get(), 1105)->font(), m_pDlg->m_fontKeys);
-    EXPECT_NE(FindControl(m_pDlg.get(), IDC_KEY_MULTIPLY)->font(), m_pDlg->m_fontKeys);
+    EXPECT_FALSE(InputBox()->testAttribute(Qt::WA_InputMethodEnabled));
+    EXPECT_EQ(InputBox()->font().weight(), QFont::ExtraBold);
+    EXPECT_EQ(FindControl(m_pDlg.get(), 1105)->font(), InputBox()->font());
+    EXPECT_NE(FindControl(m_pDlg.get(), IDC_KEY_MULTIPLY)->font(), InputBox()->font());
 }
 
 TEST(WindowPos, TextRoundTripsAndScansAsTheFormatDoes)

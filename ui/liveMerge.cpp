@@ -66,5 +66,5 @@ void CLiveMerger::OnTimer()
 void CLiveMerger::Merge()
 {
     ++m_nMerges;
-    if (MergeStoredVariables(theVariables).Any()) m_dlg.m_lcVars.UpdateInPlace(theVariables);
+    if (MergeStoredVariables(theVariables).Any()) m_dlg.GetVarList().UpdateInPlace(theVariables);
 }

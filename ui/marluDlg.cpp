@@ -11,10 +11,8 @@
 #include <QMenu>
 #include <QMoveEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QStyle>
-#include <QTimer>
 #include <QTreeView>
 
 #include "engine/settings.h"
@@ -105,7 +103,8 @@ private:
     int m_nStart = 0, m_nLength = 0;
 };
 
-CMarluDlg::CMarluDlg(QWidget* pParent) : QDialog(pParent), m_fnTrackMenu(TrackPopupMenuReturnCmd)
+CMarluDlg::CMarluDlg(QWidget* pParent)
+    : QDialog(pParent), m_fnTrackMenu(TrackPopupMenuReturnCmd), m_placer(this)
 {
     m_hIcon = LoadIconResource(IDR_MAINFRAME);
     m_imageList = CreateImageList(LoadBitmapResource(IDB_VARKINDS), 8, QColor(255, 0, 0));
@@ -188,7 +187,7 @@ void CMarluDlg::OnInitDialog()
     m_cbBaseOut->setCurrentIndex(BaseToIndex(g_nBaseOut));
 
     WINDOWPLACEMENT wp;
-    if (LoadWindowPos(wp)) SetWindowPlacement(wp);
+    if (LoadWindowPos(wp)) m_placer.SetWindowPlacement(wp);
     m_edInput->setFocus();
 }
 
@@ -584,156 +583,22 @@ void CMarluDlg::SaveWindowPos(const WINDOWPLACEMENT& wp)
     AfxGetProfile().WriteProfileString(SETTINGS, "WindowPos", FormatWindowPos(wp));
 }
 
-WINDOWPLACEMENT CMarluDlg::GetWindowPlacement() const
-{
-    WINDOWPLACEMENT wp;
-    wp.showCmd = isMinimized() ? SW_SHOWMINIMIZED : isMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
-    if (wp.showCmd != SW_SHOWNORMAL && m_appliedNormal) {
-        // Started minimized or maximized and never normal since: the window
-        // system may not have taken the normal rectangle before the state.
-        wp.rcNormalPosition = *m_appliedNormal;
-        return wp;
-    }
-    // The frame around the client area, as far as the window system tells.
-    QRect client = geometry();
-    bool bNormal = !isMinimized() && !isMaximized();
-    QRect normal = client;
-    if (!bNormal)
-        normal = m_stateNormal.isValid()      ? m_stateNormal
-                 : normalGeometry().isValid() ? normalGeometry()
-                                              : client;
-    // The frame of the normal state: a maximized window's frame is another.
-    QMargins frame = bNormal && !FrameMargins().isNull() ? FrameMargins() : m_normalFrame;
-    int left = normal.x() - frame.left();
-    int top = normal.y() - frame.top();
-    wp.rcNormalPosition = {left, top, left + normal.width() + frame.left() + frame.right(),
-                           top + normal.height() + frame.top() + frame.bottom()};
-    return wp;
-}
-
-QMargins CMarluDlg::FrameMargins() const
-{
-    QRect frame = frameGeometry(), client = geometry();
-    return QMargins(client.left() - frame.left(), client.top() - frame.top(),
-                    frame.right() - client.right(), frame.bottom() - client.bottom());
-}
-
-// Until the window manager has framed the window, Qt knows no frame; the
-// frame noted is the last one known in the normal state.
-void CMarluDlg::NoteNormalFrame()
-{
-    if (isMinimized() || isMaximized() || !isVisible()) return;
-    if (geometry() != m_normalRects[0]) {
-        m_normalRects[1] = m_normalRects[0];
-        m_normalRects[0] = geometry();
-    }
-    QMargins frame = FrameMargins();
-    if (frame.isNull()) return;
-    m_normalFrame = frame;
-    // Seen in its normal state, placed: its own rectangle from now on.
-    if (!m_pendingPlacement && m_nMinimizeTries == 0) m_appliedNormal.reset();
-}
-
-void CMarluDlg::SetWindowPlacement(const WINDOWPLACEMENT& wp)
-{
-    m_pendingPlacement = wp;
-    m_appliedNormal = wp.rcNormalPosition;
-    ApplyPendingPlacement();
-    if (m_bShown) FinishPlacement();
-}
-
-// The stored rectangle is the outer one.  Until the window manager has put
-// its frame around the window its size is not known, so the rectangle is
-// met again each time the frame changes, until the frame is there.
-void CMarluDlg::ApplyPendingPlacement()
-{
-    if (!m_pendingPlacement) return;
-    const RECT& rc = m_pendingPlacement->rcNormalPosition;
-    QSize frameExtra = frameGeometry().size() - size();
-    QSize client(std::max(rc.right - rc.left - frameExtra.width(), m_nMinWidth),
-                 std::max(rc.bottom - rc.top - frameExtra.height(), m_nMinHeight));
-    if (isMinimized() || isMaximized()) {
-        // The normal rectangle is what the window returns to.
-        setGeometry(QRect(QPoint(rc.left + (geometry().x() - frameGeometry().x()),
-                                 rc.top + (geometry().y() - frameGeometry().y())),
-                          client));
-    } else {
-        if (size() != client) resize(client);
-        if (frameGeometry().topLeft() != QPoint(rc.left, rc.top)) move(rc.left, rc.top);
-    }
-    if (m_bShown && !frameExtra.isNull()) FinishPlacement();
-}
-
-// The window is framed: the stored state now is a request to the window
-// manager.  (Set before the first show, it would be lost: a dialog run
-// modally is shown in the normal state.)
-void CMarluDlg::FinishPlacement()
-{
-    if (!m_pendingPlacement) return;
-    unsigned showCmd = m_pendingPlacement->showCmd;
-    m_pendingPlacement.reset();
-    if (showCmd == SW_SHOWMINIMIZED) {
-        m_nMinimizeTries = 2;
-        showMinimized();
-        // Later activations are the user's.
-        QTimer::singleShot(3000, this, [this] { m_nMinimizeTries = 0; });
-    } else if (showCmd == SW_SHOWMAXIMIZED && !isMaximized())
-        showMaximized();
-}
-
 void CMarluDlg::showEvent(QShowEvent* pEvent)
 {
     QDialog::showEvent(pEvent);
-    if (m_bShown) return;
-    m_bShown = true;
-    if (!m_pendingPlacement) return;
-    ApplyPendingPlacement();
-    // The frame comes with no event of its own: it is looked for until it is
-    // there, and a window manager that draws none is given ten seconds.
-    auto* pTimer = new QTimer(this);
-    pTimer->setInterval(50);
-    connect(pTimer, &QTimer::timeout, this, [this, pTimer, nTicks = 0]() mutable {
-        ApplyPendingPlacement();
-        if (m_pendingPlacement && ++nTicks < 200) return;
-        FinishPlacement();
-        pTimer->deleteLater();
-    });
-    pTimer->start();
+    m_placer.OnShow();
 }
 
 void CMarluDlg::changeEvent(QEvent* pEvent)
 {
     QDialog::changeEvent(pEvent);
-    if (pEvent->type() == QEvent::ActivationChange && isActiveWindow()) NoteNormalFrame();
-    if (pEvent->type() == QEvent::WindowStateChange) {
-        // The window manager's new size may come before its new state, and
-        // be taken for a normal one: the normal rectangle is then the one
-        // before it.
-        if (isMaximized())
-            m_stateNormal = m_normalRects[0] == geometry() && m_normalRects[1].isValid()
-                                ? m_normalRects[1]
-                                : m_normalRects[0];
-        else if (isMinimized())
-            m_stateNormal = m_normalRects[0];
-        if (m_bShown) ApplyPendingPlacement();
-    }
-    // A window manager activates the window it has just mapped and may drop
-    // a minimize asked for while it was mapping it: an activation then
-    // means the window is not minimized, and the request goes again.
-    if (pEvent->type() == QEvent::ActivationChange && isActiveWindow() && m_nMinimizeTries > 0) {
-        --m_nMinimizeTries;
-        QTimer::singleShot(0, this, [this] {
-            setWindowState(windowState() & ~Qt::WindowMinimized);
-            showMinimized();
-        });
-    }
+    m_placer.OnChange(pEvent);
 }
 
 void CMarluDlg::moveEvent(QMoveEvent* pEvent)
 {
     QDialog::moveEvent(pEvent);
-    NoteNormalFrame();
-    if (m_bShown) ApplyPendingPlacement();
+    m_placer.OnMoveOrResize();
 }
 
 void CMarluDlg::resizeEvent(QResizeEvent* pEvent)
@@ -742,8 +607,7 @@ void CMarluDlg::resizeEvent(QResizeEvent* pEvent)
     // Every size change moves the anchored controls, a maximize included:
     // window managers may maximize a window that offers no maximize.
     if (!isMinimized() && m_nMargin != 0) m_layout.Reposition(this);
-    NoteNormalFrame();
-    if (m_bShown) ApplyPendingPlacement();
+    m_placer.OnMoveOrResize();
 }
 
 void CMarluDlg::closeEvent(QCloseEvent* pEvent)
@@ -767,7 +631,7 @@ void CMarluDlg::OnCancel()
         return;
     }
     LoadSaveSettings(false);
-    SaveWindowPos(GetWindowPlacement());
+    SaveWindowPos(m_placer.GetWindowPlacement());
     QDialog::reject();
 }
 

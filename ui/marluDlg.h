@@ -7,11 +7,8 @@
 #include <QFont>
 #include <QIcon>
 #include <QList>
-#include <QMargins>
 #include <QPixmap>
-#include <QRect>
 #include <functional>
-#include <optional>
 
 #include "ui/MyLCtrl.h"
 #include "ui/anchor.h"
@@ -69,33 +66,14 @@ public:
     // How a pop-up menu is shown and a command chosen; tests put their own.
     std::function<unsigned(QMenu*, const QPoint&)> m_fnTrackMenu;
 
-    // Settings and placement in the profile section "Settings".
+    // Settings in the profile section "Settings".
     void LoadSaveSettings(bool bLoad);
-    static bool LoadWindowPos(WINDOWPLACEMENT& wp);
-    static void SaveWindowPos(const WINDOWPLACEMENT& wp);
-    WINDOWPLACEMENT GetWindowPlacement() const;
-    void SetWindowPlacement(const WINDOWPLACEMENT& wp);
 
     QMenu* GetSystemMenu() const { return m_pSystemMenu; }
+    const CMyListCtrl& GetVarList() const { return m_lcVars; }
+    CMyListCtrl& GetVarList() { return m_lcVars; }
 
-    // Controls, bound as the dialog's data exchange binds them.
-    QPushButton* m_btnCalc = nullptr;
-    QComboBox* m_cbBaseOut = nullptr;
-    QComboBox* m_cbRadius = nullptr;
-    QComboBox* m_cbBaseIn = nullptr;
-    CMyListCtrl m_lcVars;
-    QLineEdit* m_edInput = nullptr;
-    QListWidget* m_lbHistory = nullptr;
-    QIcon m_hIcon;
-    int m_nValueFormat = 0; // display format of the list's value column
-    int m_nNumFormat = 0;   // the numeric format it returns to from the expression format
-    bool m_bCanClose = false;
-    QList<QPixmap> m_imageList;
-    QFont m_fontKeys;
-    int m_nMinWidth = 0;
-    int m_nMinHeight = 0;
-    int m_nMargin = 0;
-    CAnchorLayout m_layout;
+    bool m_bCanClose = false; // set by a real close request, never reset
 
 public slots:
     void reject() override; // Esc and every close: OnCancel
@@ -110,6 +88,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent* pEvent) override;
 
 private:
+    // The placement in "WindowPos", applied and saved through m_placer.
+    static bool LoadWindowPos(WINDOWPLACEMENT& wp);
+    static void SaveWindowPos(const WINDOWPLACEMENT& wp);
+
     void OnInitDialog();
     void OnCancel();
     void OnExit();
@@ -122,23 +104,30 @@ private:
     void OnBaseKey(int nID);
     void InsertHistoryLine(const QString& line);
     void ShowSystemMenu(const QPoint& ptScreen);
-    void ApplyPendingPlacement();
     void EndNestedModalWindows();
-    void FinishPlacement();
-    QMargins FrameMargins() const;
-    void NoteNormalFrame();
 
+    // Controls, bound as the dialog's data exchange binds them.
+    QPushButton* m_btnCalc = nullptr;
+    QComboBox* m_cbBaseOut = nullptr;
+    QComboBox* m_cbRadius = nullptr;
+    QComboBox* m_cbBaseIn = nullptr;
+    CMyListCtrl m_lcVars;
+    QLineEdit* m_edInput = nullptr;
+    QListWidget* m_lbHistory = nullptr;
+    QIcon m_hIcon;
+    int m_nValueFormat = 0; // display format of the list's value column
+    int m_nNumFormat = 0;   // the numeric format it returns to from the expression format
+    QList<QPixmap> m_imageList;
+    QFont m_fontKeys;
+    int m_nMinWidth = 0;
+    int m_nMinHeight = 0;
+    int m_nMargin = 0;
+    CAnchorLayout m_layout;
+
+    CWindowPlacer m_placer;
     CCommandRouter* m_pRouter = nullptr;
     QMenu* m_pSystemMenu = nullptr;
     QPushButton* m_btnToInput = nullptr;
     CSelectionKeeper* m_pKeeper = nullptr; // the input box's selection while it has no focus
-    std::optional<WINDOWPLACEMENT> m_pendingPlacement; // applied once the frame is known
-    bool m_bShown = false;
-    QMargins m_normalFrame; // the frame around the window in its normal state
-    QRect m_normalRects[2]; // the last two client rectangles seen in the normal state
-    QRect m_stateNormal;    // the normal client rectangle when minimized or maximized
-    std::optional<RECT>
-        m_appliedNormal;      // the stored normal rectangle, until the window is seen normal
-    int m_nMinimizeTries = 0; // a stored minimized state that may yet be undone
     bool m_bHasValueColumn = false;
 };

@@ -42,7 +42,8 @@ bool ShootDialogs(CMarluDlg& dlg, const QDir& folder, const QString& suffix)
     bool bOk = picker.grab().save(folder.filePath("function-picker-" + suffix + ".png"), "PNG");
 
     CDefExprDlg definition(&theVariables);
-    definition.m_pFont = &dlg.m_fontKeys;
+    QFont fontKeys = FindControl(&dlg, IDC_INPUT)->font(); // the keypad's font
+    definition.m_pFont = &fontKeys;
     definition.OnInitDialog();
     definition.m_cbName->setEditText("volume");
     qobject_cast<QLineEdit*>(FindControl(&definition, IDC_EXPRESSION))->setText("area * 3");
@@ -68,14 +69,15 @@ bool Shoot(ResLanguage language, const QDir& folder, const QString& suffix)
     g_nBaseOut = 10;
     CMarluDlg dlg;
     dlg.show();
+    auto* input = qobject_cast<QLineEdit*>(FindControl(&dlg, IDC_INPUT));
     for (const char* line : {"r = 2.5", "area = pi * r ** 2", "0x1F + 0b1010", "sin(rad(30)) * 100"}) {
-        dlg.m_edInput->setText(QString::fromUtf8(line));
+        input->setText(QString::fromUtf8(line));
         dlg.OnCommand(IDOK);
     }
     if (theVariables.TryDefineExpression("perimeter", "2 * pi * r"))
         theVariables.DefineExpression("perimeter", "2 * pi * r");
     dlg.RefreshVariableList();
-    dlg.m_edInput->setText(QString::fromUtf8("area / r"));
+    input->setText(QString::fromUtf8("area / r"));
     QApplication::processEvents();
     return dlg.grab().save(folder.filePath("main-window-" + suffix + ".png"), "PNG") &&
            ShootDialogs(dlg, folder, suffix);
