@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
+
+#include <boost/unordered/unordered_flat_map.hpp>
 
 // The names an expression read: a set (a name added twice is held once) that
 // keeps the order in which the names were first added.  Two sets are equal
@@ -61,7 +63,7 @@ private:
             return std::hash<std::string_view>{}(name);
         }
     };
-    using CPlaces = std::unordered_map<std::string, std::size_t, CHash, std::equal_to<>>;
+    using CPlaces = boost::unordered_flat_map<std::string, std::size_t, CHash, std::equal_to<>>;
 
     std::vector<std::string> m_names;
     std::unique_ptr<CPlaces> m_pPlaces; // each name's place, past LINEAR_SIZE names

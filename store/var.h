@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
+
+#include <boost/unordered/unordered_flat_set.hpp>
 
 #include "store/abort.h"
 #include "store/identifiers.h"
@@ -286,8 +287,8 @@ private:
     std::vector<std::uint32_t> m_freeSlots; // a min-heap of the free slots
     std::uint64_t m_nMembershipVersion = 0;
     std::size_t m_nCount = 0;               // slots in use
-    std::unordered_set<std::uint32_t, CSlotHash, CSlotEqual> m_index{0, CSlotHash{&m_entries},
-                                                                     CSlotEqual{&m_entries}};
+    boost::unordered_flat_set<std::uint32_t, CSlotHash, CSlotEqual> m_index{
+        0, CSlotHash{&m_entries}, CSlotEqual{&m_entries}};
     CIdentifierPool m_identifiers; // of the parse in progress
 
     CExpressionGraph m_graph{*this};
