@@ -227,16 +227,6 @@ bool CRegistryKey::DeleteValue(std::string_view name)
     return true;
 }
 
-bool CRegistryKey::MarkValueDeleted(std::string_view name)
-{
-    auto nameAt = [this](std::size_t i) { return std::string_view(m_values[i].strName); };
-    std::size_t slot = FindSlot(m_valueIndex, CFolded(name), nameAt);
-    if (slot == NOT_FOUND) return false;
-    m_valueIndex.Erase(slot);
-    ++m_nValueHoles;
-    return true;
-}
-
 bool CRegistryKey::AppendValue(std::string_view name, unsigned nType,
                                std::vector<unsigned char> data, std::string& strReason)
 {
@@ -330,23 +320,31 @@ bool CRegistryKey::SetValues(std::vector<CRegistryValue>& values, std::string& s
     return true;
 }
 
-void CRegistryKey::CloseValueHoles()
+std::size_t CRegistryKey::DeleteValues(const std::vector<std::string>& folded)
 {
-    if (m_nValueHoles == 0) return;
-    // The values still indexed are the ones that stay; each moves down over
-    // the holes before it, and its slot learns its new position.
-    constexpr std::size_t HOLE = NOT_FOUND;
-    std::vector<std::size_t> moved(m_values.size(), HOLE);
-    m_valueIndex.ForEachPosition([&](std::size_t position) { moved[position] = 0; });
+    // The positions that go are marked and leave the index; the values that
+    // stay move down over them, and the index learns their new positions.
+    auto nameAt = [this](std::size_t i) { return std::string_view(m_values[i].strName); };
+    std::vector<bool> gone(m_values.size());
+    std::size_t nGone = 0;
+    for (const std::string& name : folded) {
+        std::size_t slot = FindSlot(m_valueIndex, name, HashNameBytes(name), nameAt);
+        if (slot == NOT_FOUND) continue;
+        gone[m_valueIndex.PositionAt(slot)] = true;
+        m_valueIndex.Erase(slot);
+        ++nGone;
+    }
+    if (nGone == 0) return 0;
+    std::vector<std::size_t> moved(m_values.size());
     std::size_t kept = 0;
     for (std::size_t i = 0; i < m_values.size(); ++i) {
-        if (moved[i] == HOLE) continue;
+        if (gone[i]) continue;
         if (kept != i) m_values[kept] = std::move(m_values[i]);
         moved[i] = kept++;
     }
     m_values.erase(m_values.begin() + static_cast<std::ptrdiff_t>(kept), m_values.end());
     m_valueIndex.Renumber([&](std::size_t position) { return moved[position]; });
-    m_nValueHoles = 0;
+    return nGone;
 }
 
 void SetKeyNameLimitForTest(std::size_t nLimit)

@@ -108,13 +108,9 @@ public:
     bool SetValue(std::string_view name, unsigned nType, std::vector<unsigned char> data,
                   std::size_t& position, std::string& strReason);
     bool DeleteValue(std::string_view name);
-    // Deletes like DeleteValue, for a caller that deletes many values of one
-    // key (a file of "name"=- lines): the value is gone at once for
-    // FindValue, SetValue and DeleteValue, but stays in GetValues(), and
-    // positions stay, until CloseValueHoles removes every value deleted so,
-    // in one pass.  Call it before anything else reads GetValues().
-    bool MarkValueDeleted(std::string_view name);
-    void CloseValueHoles();
+    // Deletes every value whose name is among the folded names (FoldName)
+    // in one pass over the key; returns how many went.
+    std::size_t DeleteValues(const std::vector<std::string>& folded);
     // For a reader that adds many values in a row (a parsed file): AppendValue
     // puts a value at the end without looking for its name, and
     // IndexAppended then indexes every value appended since, in their order,
@@ -155,10 +151,9 @@ private:
     bool m_bListed = false;
     std::vector<std::unique_ptr<CRegistryKey>> m_subKeys;
     std::vector<CRegistryValue> m_values;
-    CNameIndex m_subKeyIndex;      // hash of the folded name -> position in m_subKeys
-    CNameIndex m_valueIndex;       // hash of the folded name -> position in m_values
-    std::size_t m_nValueHoles = 0; // values marked deleted, still in m_values
-    std::size_t m_nAppended = 0;   // values at the end of m_values not indexed yet
+    CNameIndex m_subKeyIndex;    // hash of the folded name -> position in m_subKeys
+    CNameIndex m_valueIndex;     // hash of the folded name -> position in m_values
+    std::size_t m_nAppended = 0; // values at the end of m_values not indexed yet
 };
 
 // Key paths are full registry paths whose first component is a root key:

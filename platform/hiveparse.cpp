@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/hive.h"
@@ -189,6 +190,7 @@ public:
 
     void Finish()
     {
+        DeletePending();
         IndexValues();
         if (m_bContinuing) Error(m_nValueLine, LoadString(IDS_HIVE_HEX_PAST_END));
         m_bContinuing = false;
@@ -205,6 +207,7 @@ private:
     void ParseKeyHeader(std::string_view text, unsigned nLine)
     {
         std::size_t nHeader = m_nHeaders++;
+        DeletePending();
         IndexValues();
         m_pKey = nullptr;
         m_keyState = KeyState::Bad;
@@ -270,10 +273,8 @@ private:
         if (data.starts_with('-')) {
             if (!RestIsBlank(data, 1))
                 Error(nLine, LoadString(IDS_HIVE_TEXT_AFTER_VALUE));
-            else if (CanStore(nLine)) {
-                IndexValues();
-                m_pKey->MarkValueDeleted(m_strValueName); // ParseText closes the holes
-            }
+            else if (CanStore(nLine))
+                m_pendingDeletions.insert(FoldName(m_strValueName));
         } else if (data.starts_with('"')) {
             std::size_t end = 1;
             if (!ReadQuoted(data, end, m_strText))
@@ -368,10 +369,21 @@ private:
             Error(m_nValueLine, LoadString(IDS_HIVE_NAME_LINE_BREAK));
             return;
         }
+        if (!CanStore(m_nValueLine)) return;
+        // A name deleted earlier comes back after its deletion, at the end.
+        if (!m_pendingDeletions.empty() && m_pendingDeletions.contains(FoldName(m_strValueName)))
+            DeletePending();
+        // A full key may have room once the deletions are done.
+        std::vector<unsigned char> retry;
+        if (!m_pendingDeletions.empty()) retry = data;
         std::string reason;
-        if (CanStore(m_nValueLine) &&
-            !m_pKey->AppendValue(m_strValueName, nType, std::move(data), reason))
-            Error(m_nValueLine, reason);
+        if (m_pKey->AppendValue(m_strValueName, nType, std::move(data), reason)) return;
+        if (!m_pendingDeletions.empty()) {
+            DeletePending();
+            reason.clear();
+            if (m_pKey->AppendValue(m_strValueName, nType, std::move(retry), reason)) return;
+        }
+        Error(m_nValueLine, reason);
     }
 
     // The values of the open key are appended unindexed (Store); they are
@@ -381,6 +393,19 @@ private:
         if (m_pKey != nullptr) m_pKey->IndexAppended();
     }
 
+    // The "name"=- lines of the open key, deleted together in one pass over
+    // its values before the key is left or a name among them is set again
+    // (setting other names meanwhile gives the same key).
+    void DeletePending()
+    {
+        if (m_pendingDeletions.empty()) return;
+        if (m_pKey != nullptr) {
+            IndexValues();
+            m_pKey->DeleteValues({m_pendingDeletions.begin(), m_pendingDeletions.end()});
+        }
+        m_pendingDeletions.clear();
+    }
+
     CRegistryHive& m_hive;
     std::vector<CHiveError>& m_errors;
     bool m_bUnicode;
@@ -388,6 +413,7 @@ private:
     std::size_t m_nHeaders = 0;
     KeyState m_keyState = KeyState::None;
     CRegistryKey* m_pKey = nullptr;
+    std::unordered_set<std::string> m_pendingDeletions; // folded names of the open key
     // The value being read; a hex value may go on over several lines.
     bool m_bContinuing = false;
     std::string m_strValueName;
@@ -442,8 +468,6 @@ bool CRegistryHive::ParseText(std::string_view bytes, std::string& strReason)
         if (pos < text.size()) pos += text.substr(pos, 2) == "\r\n" ? 2 : 1;
     }
     parser.Finish();
-    // Deleted values left holes in their keys, removed here once for all.
-    ForEachKey([](CRegistryKey& key) { key.CloseValueHoles(); });
     if (errors.empty()) return true;
     strReason.clear();
     for (std::size_t i = 0; i < errors.size() && i < PROBLEMS_SHOWN; ++i) {

@@ -733,6 +733,8 @@ TEST_F(FullKeyTest, AFileWithAFullKeyReadsWhatFitsAndTellsTheLinesOfTheRest)
         {"three values", abc, true, "", "a b c"},
         {"a fourth value", abc + "\"d\"=dword:4\r\n", false, full, "a b c"},
         {"names set again, in another case", abc + "\"A\"=dword:4\r\n\"c\"=-\r\n", true, "", "a b"},
+        {"a fourth value after a deletion", abc + "\"b\"=-\r\n\"d\"=dword:4\r\n", true, "",
+         "a c d"},
         {"two values too many", abc + "\"d\"=dword:4\r\n\"e\"=dword:5\r\n", false,
          full + "; line 8: " + FULL_REASON, "a b c"},
         {"a fourth subkey, whose values are left out",
@@ -842,6 +844,11 @@ TEST_F(FullKeyTest, WritesToAFullKeyFailAndLeaveItAsItWas)
     EXPECT_EQ(key.GetValues()[1].data, (Bytes{2, 0, 0, 0}));
     key.ReserveValues(1000); // a hint: no failure, no room beyond the limit
     EXPECT_EQ(Names(&key), "a b c");
+    // Deleting makes room again.
+    EXPECT_EQ(key.DeleteValues({FoldName("a"), FoldName("x"), FoldName("C")}), 2u);
+    EXPECT_TRUE(key.SetValue("x", REG_DWORD, {1, 0, 0, 0}, position, reason));
+    EXPECT_EQ(Names(&key), "b x");
+    EXPECT_EQ(key.FindValue("b"), &key.GetValues()[0]);
 }
 
 TEST(HiveIndexTest, AKeyOfHundredsOfSubkeysFindsEachAfterDeletions)
@@ -963,7 +970,8 @@ TEST(HiveFormatTest, OneValueSetOverAndOverInAFileIsOneValue)
 // "name"=- lines in every order, in another case, twice, and under a header
 // that opens the key again; checked against a plain list that applies the
 // lines one by one as an import would.  The parser removes deleted values in
-// one pass at the end, so the positions the index keeps must follow.
+// one pass when the key is left or a deleted name comes back, so the positions
+// the index keeps must follow.
 TEST(HiveFormatTest, ManyDeletionsLeaveWhatAnImportOneLineAtATimeWould)
 {
     constexpr int COUNT = 3000;
