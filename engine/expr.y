@@ -57,7 +57,7 @@
 line
     : /* empty */
     | line EOL
-    | line expr EOL             { g_dLastValue = $2; }
+    | line expr EOL             { g_engine.m_dLastValue = $2; }
     | line error EOL            { yyerrok; }
     ;
 
