@@ -8,6 +8,7 @@
 #include "engine/expr.h"
 #include "engine/functab.h"
 #include "engine/hooks.h"
+#include "engine/namechar.h"
 #include "engine/numlit.h"
 #include "engine/settings.h"
 #include "expr.tab.h"
@@ -37,9 +38,6 @@ static_assert(IDENTIFIER == 257 && NUMBER == 258 && EOL == 259 && OP_GE == 309);
 // refuses any other stray character.
 constexpr int TOKEN_STRAY_NUL = OP_GE + 1;
 
-constexpr bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool IsNameChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
 constexpr bool IsSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -74,7 +72,8 @@ constexpr std::array<CharClass, 256> MakeCharClasses()
     std::array<CharClass, 256> classes{};
     for (int c = 0; c < 256; ++c) {
         auto ch = static_cast<char>(c);
-        if (IsLetter(ch) || ch == '_') classes[c] = CC_NAME;
+        if (IsNameChar(0, ch))
+            classes[c] = CC_NAME;
         else if (IsDigit(ch)) classes[c] = CC_DIGIT;
         else if (IsSpace(ch)) classes[c] = CC_SPACE;
         else if (c == 0) classes[c] = CC_NUL;
@@ -90,7 +89,7 @@ int ReadIdentifier()
 {
     const char* start = g_engine.m_pszInput - 1;
     const char* p = g_engine.m_pszInput;
-    while (p != g_engine.m_pszInputEnd && IsNameChar(*p))
+    while (p != g_engine.m_pszInputEnd && IsNameChar(static_cast<std::size_t>(p - start), *p))
         ++p;
     g_engine.m_pszInput = p;
     auto length = static_cast<std::size_t>(p - start);
