@@ -1,7 +1,8 @@
 %{
 /* Grammar of the expression language.  Every rule computes its value when it
- * is reduced; there is no syntax tree.  Compiled as C++, so that the store's
- * abort (a thrown int) passes through the parser. */
+ * is reduced; there is no syntax tree.  Compiled as C++, so that an exception
+ * thrown by the host (the store's CAnalysisAbort, when an expression being
+ * analysed assigns) passes through the parser. */
 #include <cmath>
 
 #include "engine/crtmath.h"
