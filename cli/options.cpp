@@ -72,9 +72,6 @@ std::optional<CCliOptions> ParseCliOptions(int argc, const char* const* argv, st
             options.bNoProfile = true;
         } else if (name == "--echo") {
             options.bEcho = true;
-        } else if (name == "--one-thread") {
-            // Piped input is read on one thread only; the option, which chose
-            // that once, is still accepted for the scripts that pass it.
         } else if (name == "--help" || name == "-h") {
             options.bHelp = true;
         } else if (name == "--version") {

@@ -6,7 +6,6 @@
 #include "engine/crtmath.h"
 #include "engine/intconv.h"
 #include "engine/numlit.h"
-#include "engine/settings.h"
 
 namespace {
 
@@ -189,9 +188,9 @@ constexpr int STACK = 120;
 
 } // namespace
 
-bool TryEvaluateArithmetic(const char* p, const char* end, double& result)
+bool TryEvaluateArithmetic(const char* p, const char* end, int nBaseIn, double& result)
 {
-    if (g_nBaseIn != 10) return false;
+    if (nBaseIn != 10) return false;
     unsigned char ops[STACK];
     double operands[STACK];
     int nOps = 0, nOperands = 0;

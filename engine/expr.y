@@ -1,7 +1,8 @@
 %{
 /* Grammar of the expression language.  Every rule computes its value when it
- * is reduced; there is no syntax tree.  Compiled as C++, so that the store's
- * abort (a thrown int) passes through the parser. */
+ * is reduced; there is no syntax tree.  Compiled as C++, so that an exception
+ * thrown by the host (the store's CAnalysisAbort, when an expression being
+ * analysed assigns) passes through the parser. */
 #include <cmath>
 
 #include "engine/crtmath.h"
@@ -57,7 +58,7 @@
 line
     : /* empty */
     | line EOL
-    | line expr EOL             { g_dLastValue = $2; }
+    | line expr EOL             { g_engine.m_dLastValue = $2; }
     | line error EOL            { yyerrok; }
     ;
 

@@ -8,6 +8,7 @@
 #include "engine/expr.h"
 #include "engine/functab.h"
 #include "engine/hooks.h"
+#include "engine/namechar.h"
 #include "engine/numlit.h"
 #include "engine/settings.h"
 #include "expr.tab.h"
@@ -17,19 +18,9 @@
 
 int yyparse();
 
-const char* g_pszInput = nullptr;
-const char* g_pszInputEnd = nullptr;
-bool g_bStopLexing = false;
-bool g_bSucceeded = false;
-double g_dLastValue = 0.0;
-double g_dResult = 0.0;
-char g_szIdentifier[IDENTIFIER_BUFFER];
+CEngineState g_engine;
 
 namespace {
-
-// Set when the lexer has reported an error that says everything: the parser's
-// following "syntax error" then fails the line without a second message.
-bool s_bQuietSyntaxError = false;
 
 // ORDER FUNCTIONS: the table's tokens are the grammar's.
 static_assert(F_LDEXP == 293 && F_ATAN2 == 273 && F_LOG10 == 280 && F_FLOOR == 287 &&
@@ -47,9 +38,6 @@ static_assert(IDENTIFIER == 257 && NUMBER == 258 && EOL == 259 && OP_GE == 309);
 // refuses any other stray character.
 constexpr int TOKEN_STRAY_NUL = OP_GE + 1;
 
-constexpr bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool IsNameChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
 constexpr bool IsSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -84,7 +72,8 @@ constexpr std::array<CharClass, 256> MakeCharClasses()
     std::array<CharClass, 256> classes{};
     for (int c = 0; c < 256; ++c) {
         auto ch = static_cast<char>(c);
-        if (IsLetter(ch) || ch == '_') classes[c] = CC_NAME;
+        if (IsNameChar(0, ch))
+            classes[c] = CC_NAME;
         else if (IsDigit(ch)) classes[c] = CC_DIGIT;
         else if (IsSpace(ch)) classes[c] = CC_SPACE;
         else if (c == 0) classes[c] = CC_NUL;
@@ -98,19 +87,20 @@ constexpr std::array<CharClass, 256> s_charClasses = MakeCharClasses();
 
 int ReadIdentifier()
 {
-    const char* start = g_pszInput - 1;
-    const char* p = g_pszInput;
-    while (p != g_pszInputEnd && IsNameChar(*p)) ++p;
-    g_pszInput = p;
+    const char* start = g_engine.m_pszInput - 1;
+    const char* p = g_engine.m_pszInput;
+    while (p != g_engine.m_pszInputEnd && IsNameChar(static_cast<std::size_t>(p - start), *p))
+        ++p;
+    g_engine.m_pszInput = p;
     auto length = static_cast<std::size_t>(p - start);
     if (length >= IDENTIFIER_BUFFER) {
         yyerror(LoadString(IDS_NAME_TOO_LONG).c_str());
-        s_bQuietSyntaxError = true;
+        g_engine.m_bQuietSyntaxError = true;
         return -1;
     }
-    std::memcpy(g_szIdentifier, start, length);
-    g_szIdentifier[length] = '\0';
-    yylval.s = StoreIdentifier(g_szIdentifier);
+    std::memcpy(g_engine.m_szIdentifier, start, length);
+    g_engine.m_szIdentifier[length] = '\0';
+    yylval.s = StoreIdentifier(g_engine.m_szIdentifier);
     return IDENTIFIER;
 }
 
@@ -120,29 +110,29 @@ double ReadIntegerLiteral(const char* p, int radix)
 {
     std::int32_t run = 0;
     double exact = 0.0;
-    const char* next = ReadIntegerRun(p, g_pszInputEnd, radix, run, exact);
+    const char* next = ReadIntegerRun(p, g_engine.m_pszInputEnd, radix, run, exact);
     if (next == p) yyerror(ENGINE_MSG_BAD_INTEGER);
     double value = run;
     p = next;
-    while (radix == 2 && p != g_pszInputEnd && *p == '_') {
+    while (radix == 2 && p != g_engine.m_pszInputEnd && *p == '_') {
         ++p;
-        if (p == g_pszInputEnd) break;
-        next = ReadIntegerRun(p, g_pszInputEnd, radix, run, exact);
+        if (p == g_engine.m_pszInputEnd) break;
+        next = ReadIntegerRun(p, g_engine.m_pszInputEnd, radix, run, exact);
         if (next == p) yyerror(ENGINE_MSG_BAD_INTEGER);
         // Runs after the first are taken at their exact value, so that a
         // group longer than 31 digits still gives the number it spells.
         value = std::ldexp(value, static_cast<int>(std::min<std::ptrdiff_t>(next - p, 4096))) + exact;
         p = next;
     }
-    g_pszInput = p;
+    g_engine.m_pszInput = p;
     return value;
 }
 
 int ReadNumber()
 {
-    const char* p = g_pszInput - 1;
-    int radix = g_nBaseIn == 10 ? 0 : g_nBaseIn; // 0: decimal floating reading
-    if (*p == '0' && g_pszInputEnd - p >= 2) {
+    const char* p = g_engine.m_pszInput - 1;
+    int radix = g_engine.m_nBaseIn == 10 ? 0 : g_engine.m_nBaseIn; // 0: decimal floating reading
+    if (*p == '0' && g_engine.m_pszInputEnd - p >= 2) {
         switch (p[1]) {
         case 'x': case 'X': radix = 16; p += 2; break;
         case 'b': case 'B': radix = 2; p += 2; break;
@@ -152,9 +142,9 @@ int ReadNumber()
     }
     if (radix == 0) {
         double value = 0.0;
-        const char* next = ReadDecimalLiteralQuick(p, g_pszInputEnd, value);
+        const char* next = ReadDecimalLiteralQuick(p, g_engine.m_pszInputEnd, value);
         if (next == p) yyerror(ENGINE_MSG_BAD_FLOAT);
-        g_pszInput = next;
+        g_engine.m_pszInput = next;
         yylval.d = value;
     } else {
         yylval.d = ReadIntegerLiteral(p, radix);
@@ -166,7 +156,7 @@ int ReadNumber()
 // tokens of the grammar.  There are no three-character tokens.
 int ReadOperator(char c)
 {
-    char next = g_pszInput != g_pszInputEnd ? *g_pszInput : '\0';
+    char next = g_engine.m_pszInput != g_engine.m_pszInputEnd ? *g_engine.m_pszInput : '\0';
     int withEquals = 0, doubled = 0;
     switch (c) {
     case '+': withEquals = OP_ADDEQ; doubled = OP_INC; break;
@@ -184,11 +174,11 @@ int ReadOperator(char c)
     default: return static_cast<unsigned char>(c);
     }
     if (next == '=' && withEquals != 0) {
-        ++g_pszInput;
+        ++g_engine.m_pszInput;
         return withEquals;
     }
     if (next == c && doubled != 0) {
-        ++g_pszInput;
+        ++g_engine.m_pszInput;
         return doubled;
     }
     return static_cast<unsigned char>(c);
@@ -200,15 +190,16 @@ int ReadOperator(char c)
 int LookupFunctionName(int c)
 {
     const CCandidates& candidates = s_candidates[static_cast<unsigned char>(c)];
-    std::size_t available = static_cast<std::size_t>(g_pszInputEnd - g_pszInput);
+    std::size_t available = static_cast<std::size_t>(g_engine.m_pszInputEnd - g_engine.m_pszInput);
     for (int k = 0; k < candidates.nCount; ++k) {
         const FunctionEntry& row = g_functionTable[candidates.rows[k]];
         auto rest = static_cast<std::size_t>(row.nLength - 1);
         if (rest > available) continue;
         std::size_t i = 0;
-        while (i < rest && g_pszInput[i] == row.pszName[i + 1]) ++i;
+        while (i < rest && g_engine.m_pszInput[i] == row.pszName[i + 1])
+            ++i;
         if (i == rest) {
-            g_pszInput += rest;
+            g_engine.m_pszInput += rest;
             return row.nToken;
         }
     }
@@ -217,12 +208,12 @@ int LookupFunctionName(int c)
 
 int yylex()
 {
-    if (g_bStopLexing) return -1;
-    if (g_pszInput == g_pszInputEnd) {
-        g_bStopLexing = true;
+    if (g_engine.m_bStopLexing) return -1;
+    if (g_engine.m_pszInput == g_engine.m_pszInputEnd) {
+        g_engine.m_bStopLexing = true;
         return EOL;
     }
-    char c = *g_pszInput++;
+    char c = *g_engine.m_pszInput++;
     for (;;) {
         auto byte = static_cast<unsigned char>(c);
         switch (s_charClasses[byte]) {
@@ -235,50 +226,82 @@ int yylex()
         case CC_OTHER: return byte;
         case CC_SPACE: break;
         }
-        if (g_pszInput == g_pszInputEnd) {
-            g_bStopLexing = true;
+        if (g_engine.m_pszInput == g_engine.m_pszInputEnd) {
+            g_engine.m_bStopLexing = true;
             return EOL;
         }
-        c = *g_pszInput++;
+        c = *g_engine.m_pszInput++;
     }
 }
 
 void yyerror(const char* message)
 {
-    g_bSucceeded = false;
-    g_bStopLexing = true;
-    if (s_bQuietSyntaxError && std::strcmp(message, "syntax error") == 0) return;
+    g_engine.m_bSucceeded = false;
+    g_engine.m_bStopLexing = true;
+    if (g_engine.m_bQuietSyntaxError && std::strcmp(message, "syntax error") == 0) return;
     ReportError(message);
 }
 
-double* EvaluateExpression(const char* text)
+double GetVariableValue(const char* name)
 {
-    return EvaluateExpression(text, text != nullptr ? std::strlen(text) : 0);
+    return g_engine.m_pHost->GetVariableValue(name);
 }
 
-double* EvaluateExpression(const char* text, std::size_t length)
+double AssignVariable(const char* name, double value)
+{
+    return g_engine.m_pHost->AssignVariable(name, value);
+}
+
+const char* StoreIdentifier(const char* text)
+{
+    return g_engine.m_identifiers.Add(text);
+}
+
+void ReleaseIdentifiers()
+{
+    g_engine.m_identifiers.Clear();
+}
+
+void ReportError(const char* text)
+{
+    g_engine.m_pHost->ReportError(text);
+}
+
+double* EvaluateExpression(CEngineHost& host, const char* text)
+{
+    return EvaluateExpression(host, text, text != nullptr ? std::strlen(text) : 0);
+}
+
+double* EvaluateExpression(CEngineHost& host, const char* text, std::size_t length)
+{
+    return EvaluateExpression(host, text, length, g_nBaseIn);
+}
+
+double* EvaluateExpression(CEngineHost& host, const char* text, std::size_t length, int nBaseIn)
 {
     double value;
-    if (text == nullptr || !TryEvaluateArithmetic(text, text + length, value))
-        return ParseAndEvaluate(text, length);
+    if (text == nullptr || !TryEvaluateArithmetic(text, text + length, nBaseIn, value))
+        return ParseAndEvaluate(host, text, length, nBaseIn);
     // The state the parser leaves after such a line.
-    g_bSucceeded = true;
-    g_dLastValue = value;
-    g_dResult = value;
-    return &g_dResult;
+    g_engine.m_bSucceeded = true;
+    g_engine.m_dLastValue = value;
+    g_engine.m_dResult = value;
+    return &g_engine.m_dResult;
 }
 
-double* ParseAndEvaluate(const char* text, std::size_t length)
+double* ParseAndEvaluate(CEngineHost& host, const char* text, std::size_t length, int nBaseIn)
 {
-    g_dResult = 0.0;
-    g_bSucceeded = true;
+    g_engine.m_dResult = 0.0;
+    g_engine.m_bSucceeded = true;
     if (text == nullptr) return nullptr;
-    g_bStopLexing = false;
-    s_bQuietSyntaxError = false;
-    g_pszInput = text;
-    g_pszInputEnd = text + length;
+    g_engine.m_pHost = &host;
+    g_engine.m_nBaseIn = nBaseIn;
+    g_engine.m_bStopLexing = false;
+    g_engine.m_bQuietSyntaxError = false;
+    g_engine.m_pszInput = text;
+    g_engine.m_pszInputEnd = text + length;
     yyparse();
     ReleaseIdentifiers();
-    g_dResult = g_dLastValue;
-    return g_bSucceeded ? &g_dResult : nullptr;
+    g_engine.m_dResult = g_engine.m_dLastValue;
+    return g_engine.m_bSucceeded ? &g_engine.m_dResult : nullptr;
 }

@@ -84,8 +84,10 @@ inline const char* AppendDigits(const char* p, const char* end, std::uint64_t& m
             unsigned nPart = CountLeadingDigits(part) & (0u - static_cast<unsigned>(bPoint));
             const char* after = point + (bPoint ? 1 : 0) + nPart;
             char next = *after;
-            if (nWhole != 0 && nWhole < 8 && nPart < 8 && nWhole + nPart <= 15 &&
-                (next | 0x20) != 'e' && (next | 0x20) != 'd') {
+            // Seven digits at most on either side: fourteen in all, within
+            // the fifteen that the division below converts exactly.
+            if (nWhole != 0 && nWhole < 8 && nPart < 8 && (next | 0x20) != 'e' &&
+                (next | 0x20) != 'd') {
                 std::uint64_t mantissa = LeadingDigitsValue(whole, nWhole) * g_powersOfTen[nPart] +
                                          LeadingDigitsValue(part, nPart);
                 value = static_cast<double>(mantissa) / g_exactPowers[nPart];

@@ -14,9 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ResetStore();
     const char* text = reinterpret_cast<const char*>(data);
     double shortcut = 0.0;
-    if (!TryEvaluateArithmetic(text, text + size, shortcut)) return 0;
+    if (!TryEvaluateArithmetic(text, text + size, g_nBaseIn, shortcut)) return 0;
     messages.m_nShown = 0;
-    const double* parsed = ParseAndEvaluate(text, size);
+    const double* parsed = ParseAndEvaluate(theVariables, text, size, g_nBaseIn);
     if (parsed == nullptr || messages.m_nShown != 0)
         FuzzFail("the direct evaluator took a line that the parser refuses");
     std::uint64_t a, b;

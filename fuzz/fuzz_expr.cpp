@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     messages.m_nShown = 0;
 
     const char* text = reinterpret_cast<const char*>(data + 1);
-    const double* value = EvaluateExpression(text, size - 1);
+    const double* value = EvaluateExpression(theVariables, text, size - 1);
     if (value == nullptr && messages.m_nShown == 0) FuzzFail("a line failed without a message");
     if (g_nBaseIn != nBase) FuzzFail("the evaluation changed the input base");
     if (value != nullptr) {

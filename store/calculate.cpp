@@ -6,7 +6,7 @@
 
 CVariable* CalculateLine(std::string_view line)
 {
-    const double* value = EvaluateExpression(line.data(), line.size());
+    const double* value = EvaluateExpression(theVariables, line.data(), line.size());
     if (value == nullptr) return nullptr;
     // _result is made with the table and never removed or replaced: found once.
     static CVariable* const s_pResult = theVariables.Lookup("_result");

@@ -22,26 +22,6 @@
 
 namespace {
 
-// Sets the process-wide bases for one evaluation and puts them back.
-class CBaseScope {
-public:
-    CBaseScope(int nBaseIn, int nBaseOut) : m_nBaseIn(g_nBaseIn), m_nBaseOut(g_nBaseOut)
-    {
-        g_nBaseIn = nBaseIn;
-        g_nBaseOut = nBaseOut;
-    }
-    ~CBaseScope()
-    {
-        g_nBaseIn = m_nBaseIn;
-        g_nBaseOut = m_nBaseOut;
-    }
-    CBaseScope(const CBaseScope&) = delete;
-    CBaseScope& operator=(const CBaseScope&) = delete;
-
-private:
-    int m_nBaseIn, m_nBaseOut;
-};
-
 // Holds back the messages shown while it lives.
 class CQuietScope {
 public:
@@ -418,14 +398,13 @@ bool CExpressionGraph::EvaluateForAnalysis(std::uint32_t nWalk, CVariable* varia
     m_bCollecting = true;
     const std::string& text =
         variable->m_strExpression; // assignments are refused: it cannot change
-    // Under the bases it is recomputed in: a trial's own are those in force,
+    // In the input base it is recomputed in: a trial's own are those in force,
     // and an expression committed or loaded under other bases reads there
     // as it does when it is recomputed.
-    CBaseScope bases(variable->m_nBaseIn, variable->m_nBaseOut);
     CMessageSubjectScope subject(&CVariableTable::DescribeVariable, variable);
     const double* value = nullptr;
     try {
-        value = EvaluateExpression(text.data(), text.size());
+        value = EvaluateExpression(m_table, text.data(), text.size(), variable->m_nBaseIn);
     } catch (const CAnalysisAbort&) {
         // The set holds the names read so far; a trial puts the old one back.
         // Only the analysis's own abort is tolerated: running out of memory
@@ -562,10 +541,10 @@ void CExpressionGraph::RecomputeFrom(std::uint32_t nRoot)
 void CExpressionGraph::EvaluateForRecompute(const CTraceFrame& frame)
 {
     CVariable* variable = frame.pVariable;
-    CBaseScope bases(variable->m_nBaseIn, variable->m_nBaseOut);
     CMessageSubjectScope subject(&CVariableTable::DescribeVariable, variable);
     const std::string& text = variable->m_strExpression;
-    const double* value = EvaluateExpression(text.data(), text.size());
+    const double* value =
+        EvaluateExpression(m_table, text.data(), text.size(), variable->m_nBaseIn);
     // A failed evaluation (its message shown) keeps the previous value.
     if (value != nullptr) variable->m_dValue = *value;
 }
@@ -716,10 +695,10 @@ bool CExpressionGraph::EvaluateQuietly(CVariable* variable)
     } scope{*this};
     m_table.m_bDefining = true;
     m_table.m_pCurrent = variable;
-    CBaseScope bases(variable->m_nBaseIn, variable->m_nBaseOut);
     const std::string& text = variable->m_strExpression;
     try {
-        return EvaluateExpression(text.data(), text.size()) != nullptr;
+        return EvaluateExpression(m_table, text.data(), text.size(), variable->m_nBaseIn) !=
+               nullptr;
     } catch (const CAnalysisAbort&) {
         return false; // an assignment
     }
@@ -815,10 +794,10 @@ void CExpressionGraph::RecomputeChanged()
                 continue;
             }
             trace.pop_back();
-            CBaseScope bases(variable->m_nBaseIn, variable->m_nBaseOut);
             CMessageSubjectScope subject(&CVariableTable::DescribeVariable, variable);
             const std::string& text = variable->m_strExpression;
-            if (const double* value = EvaluateExpression(text.data(), text.size()))
+            if (const double* value =
+                    EvaluateExpression(m_table, text.data(), text.size(), variable->m_nBaseIn))
                 variable->m_dValue = *value;
         }
     }

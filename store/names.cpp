@@ -8,9 +8,6 @@
 
 namespace {
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // Collation weight of one byte for CompareVariableNames.
 int Weight(char c)
 {
@@ -50,12 +47,6 @@ std::uint64_t VariableNameSortKey(std::string_view name)
     for (std::size_t i = 0; i < 8; ++i)
         key = (key << 8) | (i < name.size() ? ranks[static_cast<unsigned char>(name[i])] : 0u);
     return key;
-}
-
-bool IsNameChar(std::size_t nPosition, char c)
-{
-    if (IsLetter(c) || c == '_') return true;
-    return nPosition > 0 && IsDigit(c);
 }
 
 int CompareVariableNames(std::string_view a, std::string_view b)

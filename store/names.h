@@ -5,10 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-// Whether c may stand at position nPosition of a name the user defines: a
-// letter or "_" first, then letters, digits or "_" (ASCII only).  The lexer
-// reads identifiers by the same rule.
-bool IsNameChar(std::size_t nPosition, char c);
+#include "engine/namechar.h" // IsNameChar: the names a user defines follow the lexer's rule
 
 // The order of the variable list: case-insensitive, "_" before digits and
 // digits before letters, other bytes after letters; names equal but for case

@@ -1,11 +1,10 @@
-// Variables, the variable table and the functions the engine calls.
+// Variables, the variable table and the engine's host.
 #include "store/var.h"
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
 
-#include "engine/hooks.h"
 #include "platform/msgbox.h"
 #include "platform/resload.h"
 #include "res/resource.h"
@@ -330,19 +329,13 @@ void CVariableTable::Assign(std::string_view name, double value)
     SetAt(name, variable);
 }
 
-double GetVariableValue(const char* name) { return theVariables.GetValue(name); }
-
-double AssignVariable(const char* name, double value)
+double CVariableTable::AssignVariable(const char* name, double value)
 {
-    theVariables.Assign(name, value);
+    Assign(name, value);
     return value;
 }
 
-const char* StoreIdentifier(const char* text) { return theVariables.AddIdentifier(text); }
-
-void ReleaseIdentifiers() { theVariables.ClearIdentifiers(); }
-
-void ReportError(const char* text)
+void CVariableTable::ReportError(const char* text)
 {
     text = EngineMessageText(text); // "syntax error" is "文法が違います"
     MessageBeep(MB_ICONINFORMATION);

@@ -9,8 +9,8 @@
 
 #include <boost/unordered/unordered_flat_set.hpp>
 
+#include "engine/host.h"
 #include "store/abort.h"
-#include "store/identifiers.h"
 #include "store/names.h"
 #include "store/nameset.h"
 
@@ -132,7 +132,7 @@ void AppendBinary(std::string& text, long long value, int nPosition);
 // once per analysis: a calculation then recomputes the expressions without
 // looking at the plain variables or looking a reference up by its name.
 // Both are brought up to date before a walk when the table changed.
-class CVariableTable {
+class CVariableTable final : public CEngineHost {
 public:
     // Iteration state; false once the last entry was returned.  Removing the
     // entry just returned does not disturb an iteration.
@@ -173,10 +173,14 @@ public:
     // 109 and the abort in definition mode.
     void Assign(std::string_view name, double value);
 
-    // The identifiers of a parse: a copy of text, valid until
-    // ClearIdentifiers.
-    const char* AddIdentifier(std::string_view text) { return m_identifiers.Add(text); }
-    void ClearIdentifiers() { m_identifiers.Clear(); }
+    // The engine's host: the table's variables, its definition mode and the
+    // message boxes.  AssignVariable returns the value passed in, also when
+    // a constant refused it; ReportError shows "syntax error" as
+    // "文法が違います" (EngineMessageText: a front end may show the engine's
+    // messages in English) after the information beep.
+    double GetVariableValue(const char* name) override { return GetValue(name); }
+    double AssignVariable(const char* name, double value) override;
+    void ReportError(const char* text) override;
 
     // Defined expressions.  The walks keep their own stacks: their depth is
     // that of the longest chain of expressions, which the user controls.
@@ -289,7 +293,6 @@ private:
     std::size_t m_nCount = 0;               // slots in use
     boost::unordered_flat_set<std::uint32_t, CSlotHash, CSlotEqual> m_index{
         0, CSlotHash{&m_entries}, CSlotEqual{&m_entries}};
-    CIdentifierPool m_identifiers; // of the parse in progress
 
     CExpressionGraph m_graph{*this};
 };

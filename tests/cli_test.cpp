@@ -169,6 +169,10 @@ TEST(Cli, TheTerminalsOwnMessagesAreInTheChosenLanguage)
          "",
          "marlu32-cli: unknown option --bogus\n",
          "marlu32-cli: 不明なオプションです: --bogus\n"},
+        {{"--one-thread"}, // the reading thread it turned off is gone, and the option with it
+         "",
+         "marlu32-cli: unknown option --one-thread\n",
+         "marlu32-cli: 不明なオプションです: --one-thread\n"},
         {{"--base-out"},
          "",
          "marlu32-cli: option --base-out needs a value\n",
@@ -1123,10 +1127,12 @@ TEST(CliCommands, QuitEndsTheRunThere)
     auto arguments = Cli({"--no-profile", "1", ":quit", "2"});
     EXPECT_EQ(arguments.strOut, "1\n");
     EXPECT_EQ(arguments.nExitCode, 0);
-    for (const char* mode : {"--one-thread", "--echo"}) {
-        auto piped = Cli({"--no-profile", mode}, "3\n:quit\n4\n");
-        EXPECT_EQ(piped.strOut, mode[2] == 'o' ? "3\n" : "3 → 3\n") << mode;
-        EXPECT_EQ(piped.nExitCode, 0) << mode;
+    for (bool bEcho : {false, true}) {
+        std::vector<std::string> args{"--no-profile"};
+        if (bEcho) args.emplace_back("--echo");
+        auto piped = Cli(args, "3\n:quit\n4\n");
+        EXPECT_EQ(piped.strOut, bEcho ? "3 → 3\n" : "3\n") << bEcho;
+        EXPECT_EQ(piped.nExitCode, 0) << bEcho;
     }
     EXPECT_EQ(Cli({"--no-profile", ":quit now"}).nExitCode, 1); // takes no argument
 }

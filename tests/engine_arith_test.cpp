@@ -29,11 +29,12 @@ protected:
     {
         RemoveUserVariablesForTest(); // lines such as "x++" change the table
         m_messages.Clear();
-        g_dLastValue = 0.25;
-        const double* value = bParserOnly ? ParseAndEvaluate(line.data(), line.size())
-                                          : EvaluateExpression(line.data(), line.size());
+        g_engine.m_dLastValue = 0.25;
+        const double* value =
+            bParserOnly ? ParseAndEvaluate(theVariables, line.data(), line.size(), g_nBaseIn)
+                        : EvaluateExpression(theVariables, line.data(), line.size());
         return {value != nullptr, value != nullptr ? std::bit_cast<std::uint64_t>(*value) : 0,
-                std::bit_cast<std::uint64_t>(g_dLastValue), m_messages.Texts()};
+                std::bit_cast<std::uint64_t>(g_engine.m_dLastValue), m_messages.Texts()};
     }
     void ExpectSameAsParser(const std::string& line)
     {
@@ -44,7 +45,7 @@ protected:
         EXPECT_EQ(evaluated.lastBits, parsed.lastBits) << line;
         EXPECT_EQ(evaluated.messages, parsed.messages) << line;
         double shortcut = 0.0;
-        if (TryEvaluateArithmetic(line.data(), line.data() + line.size(), shortcut)) {
+        if (TryEvaluateArithmetic(line.data(), line.data() + line.size(), g_nBaseIn, shortcut)) {
             EXPECT_TRUE(parsed.bSucceeded) << line;
             EXPECT_EQ(std::bit_cast<std::uint64_t>(shortcut), parsed.bits) << line;
             ++m_nTaken;
@@ -80,12 +81,14 @@ TEST_F(ArithmeticShortcutTest, DeclinesWhatOnlyTheParserKnows)
     };
     for (const char* line : lines) {
         double value = 0.0;
-        EXPECT_FALSE(TryEvaluateArithmetic(line, line + std::strlen(line), value)) << line;
+        EXPECT_FALSE(TryEvaluateArithmetic(line, line + std::strlen(line), g_nBaseIn, value))
+            << line;
         ExpectSameAsParser(line);
     }
     std::string withNul("1 +\0 2", 6);
     double value = 0.0;
-    EXPECT_FALSE(TryEvaluateArithmetic(withNul.data(), withNul.data() + withNul.size(), value));
+    EXPECT_FALSE(
+        TryEvaluateArithmetic(withNul.data(), withNul.data() + withNul.size(), g_nBaseIn, value));
     ExpectSameAsParser(withNul);
 }
 
@@ -94,7 +97,7 @@ TEST_F(ArithmeticShortcutTest, DeclinesOtherInputBasesAndDeepNesting)
     double value = 0.0;
     g_nBaseIn = 16;
     const std::string hex = "10 + 1";
-    EXPECT_FALSE(TryEvaluateArithmetic(hex.data(), hex.data() + hex.size(), value));
+    EXPECT_FALSE(TryEvaluateArithmetic(hex.data(), hex.data() + hex.size(), g_nBaseIn, value));
     ExpectSameAsParser(hex);
     g_nBaseIn = 10;
     for (int depth : {119, 120, 121, 300, 496, 497}) {

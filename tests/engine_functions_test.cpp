@@ -14,7 +14,6 @@
 #include "engine/crtmath.h"
 #include "engine/expr.h"
 #include "engine/functab.h"
-#include "engine/hooks.h"
 #include "support/process.h"
 
 namespace {
@@ -304,8 +303,8 @@ TEST_F(FunctionTest, WrongArgumentCountsAreSyntaxErrors)
 // argument gives the same value as the C library's function.
 TEST_F(FunctionTest, EveryRowCallsItsFunction)
 {
-    AssignVariable("x", 0.6);
-    AssignVariable("y", 2.5);
+    theVariables.AssignVariable("x", 0.6);
+    theVariables.AssignVariable("y", 2.5);
     const double x = 0.6, y = 2.5;
     ExpectValues({
         {"ldexp(y, x + 2)", std::ldexp(y, 2)},

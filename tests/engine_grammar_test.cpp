@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/hooks.h"
 #include "res/resource.h"
 
 namespace {
@@ -326,7 +325,7 @@ TEST_F(GrammarTest, MissingNamesAndConstants)
 // and a NaN counts as non-zero.
 TEST_F(GrammarTest, NaNOperands)
 {
-    AssignVariable("n", NaN);
+    theVariables.AssignVariable("n", NaN);
     const ValueCase cases[] = {
         {"n == n", 0}, {"n != n", 1}, {"n < 1", 0},  {"n <= 1", 0}, {"n > 1", 0},
         {"n >= 1", 0}, {"1 == n", 0}, {"1 != n", 1}, {"1 < n", 0},  {"1 >= n", 0},
@@ -365,7 +364,7 @@ TEST_F(GrammarTest, ThirtyTwoBitConversion)
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(testing::Message() << "value " << row.value);
-        AssignVariable("v", row.value);
+        theVariables.AssignVariable("v", row.value);
         const std::int32_t n = row.converted;
         EXPECT_EQ(Eval("v | 0"), n);
         EXPECT_EQ(Eval("0 | v"), n);
@@ -525,7 +524,7 @@ TEST_F(GrammarTest, AbortPassesThroughTheEvaluation)
         {
             CDefinitionMode mode(theVariables.Lookup("d"));
             try {
-                EvaluateExpression(text);
+                EvaluateExpression(theVariables, text);
                 ADD_FAILURE() << "no abort";
             } catch (const CAnalysisAbort& abort) {
                 EXPECT_EQ(abort.GetCause(), CAnalysisAbort::Cause::Refused);

@@ -400,10 +400,10 @@ TEST_F(LexerTest, LookupFunctionNameMatchesTheFirstRowAndAdvances)
     for (const auto& row : cases) {
         SCOPED_TRACE(std::string(1, row.first) + row.rest);
         std::string text = row.rest; // exactly as long as the rest: no reading past it
-        g_pszInput = text.data();
-        g_pszInputEnd = text.data() + text.size();
+        g_engine.m_pszInput = text.data();
+        g_engine.m_pszInputEnd = text.data() + text.size();
         EXPECT_EQ(LookupFunctionName(row.first), row.token);
-        EXPECT_EQ(static_cast<std::size_t>(g_pszInput - text.data()), row.advance);
+        EXPECT_EQ(static_cast<std::size_t>(g_engine.m_pszInput - text.data()), row.advance);
     }
 }
 
@@ -440,9 +440,11 @@ TEST_F(LexerTest, TokenCodes)
     for (const auto& row : cases) {
         SCOPED_TRACE(row.text);
         std::string text = row.text;
-        g_pszInput = text.data();
-        g_pszInputEnd = text.data() + text.size();
-        g_bStopLexing = false;
+        g_engine.m_pszInput = text.data();
+        g_engine.m_pszInputEnd = text.data() + text.size();
+        g_engine.m_bStopLexing = false;
+        g_engine.m_pHost = &theVariables;
+        g_engine.m_nBaseIn = 10;
         std::vector<int> tokens;
         for (int token = 0; token != -1 && tokens.size() < 40;) {
             token = yylex();
@@ -507,23 +509,23 @@ TEST_F(LexerTest, EmptyAndBlankLinesYieldThePreviousValue)
     ExpectFailure("0x", {BAD_INTEGER, SYNTAX});
     EXPECT_EQ(Eval("  "), 7.0);
 
-    g_dLastValue = 42.0; // any caller's last line counts
+    g_engine.m_dLastValue = 42.0; // any caller's last line counts
     EXPECT_EQ(Eval(""), 42.0);
     EXPECT_EQ(Eval(" "), 42.0);
     EXPECT_EQ(m_messages.Texts(), (std::vector<std::string>{BAD_INTEGER, SYNTAX}));
 
-    EXPECT_EQ(EvaluateExpression(nullptr), nullptr);
-    EXPECT_EQ(EvaluateExpression(nullptr, 5), nullptr);
+    EXPECT_EQ(EvaluateExpression(theVariables, nullptr), nullptr);
+    EXPECT_EQ(EvaluateExpression(theVariables, nullptr, 5), nullptr);
     const char* text = "1 + 2";
-    const double* result = EvaluateExpression(text);
+    const double* result = EvaluateExpression(theVariables, text);
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(*result, 3.0);
-    EXPECT_EQ(result, &g_dResult);
-    EXPECT_EQ(EvaluateExpression(text, 1), &g_dResult); // only the "1"
-    EXPECT_EQ(g_dResult, 1.0);
+    EXPECT_EQ(result, &g_engine.m_dResult);
+    EXPECT_EQ(EvaluateExpression(theVariables, text, 1), &g_engine.m_dResult); // only the "1"
+    EXPECT_EQ(g_engine.m_dResult, 1.0);
 }
 
-// The heap in use, for watching the identifier pool: the store offers no
+// The heap in use, for watching the identifier pool: the engine offers no
 // count of the copies it holds.
 std::size_t HeapInUse()
 {

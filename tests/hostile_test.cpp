@@ -129,7 +129,7 @@ TEST_P(FlatChainTest, MillionTermsEvaluate)
     ExpectValue(text, row.value);
     // The pure arithmetic ones are evaluated without the parser; it takes them too.
     RemoveUserVariablesForTest();
-    const double* parsed = ParseAndEvaluate(text.data(), text.size());
+    const double* parsed = ParseAndEvaluate(theVariables, text.data(), text.size(), g_nBaseIn);
     ASSERT_NE(parsed, nullptr);
     EXPECT_EQ(*parsed, row.value);
 }

@@ -22,7 +22,7 @@ protected:
     // A calculation as the Calculate command makes it.
     void Calculate(const std::string& text)
     {
-        const double* value = EvaluateExpression(text.c_str());
+        const double* value = EvaluateExpression(theVariables, text.c_str());
         ASSERT_NE(value, nullptr) << text;
         theVariables.Lookup("_result")->SetValue(*value);
         theVariables.RecomputeAll();

@@ -51,7 +51,7 @@ bool RunScript(const std::string& script)
             bRan &= theVariables.DefineExpression(line.substr(0, line.find(' ')),
                                                   line.substr(define + 3));
         } else {
-            const double* value = EvaluateExpression(line.c_str(), line.size());
+            const double* value = EvaluateExpression(theVariables, line.c_str(), line.size());
             bRan &= value != nullptr;
             if (value != nullptr) theVariables.RecomputeAll();
         }

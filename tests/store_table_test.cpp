@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <random>
 
-#include "engine/hooks.h"
 #include "res/resource.h"
 #include "store/names.h"
 
@@ -198,22 +197,10 @@ TEST_F(TableTest, DefinitionModeRecordsReadsAndRefusesAssignment)
     EXPECT_EQ(Eval("1 + 1"), 2.0); // the engine recovers on the next line
 }
 
-TEST_F(TableTest, IdentifierCopiesStayValidAndAreReleased)
-{
-    const char* a = StoreIdentifier("alpha");
-    for (int i = 0; i < 1000; ++i) StoreIdentifier("some_longer_identifier_beyond_small_buffers");
-    EXPECT_STREQ(a, "alpha");
-    ReleaseIdentifiers();
-    Eval("x = y + z");
-    // After an evaluation the pool is empty: the next copy is the only one.
-    EXPECT_STREQ(StoreIdentifier("q"), "q");
-    ReleaseIdentifiers();
-}
-
 TEST_F(TableTest, EngineErrorsBeepAndShowTheInformationBox)
 {
-    ReportError("syntax error");
-    ReportError("yacc stack overflow");
+    theVariables.ReportError("syntax error");
+    theVariables.ReportError("yacc stack overflow");
     EXPECT_EQ(m_messages.Texts(), (std::vector<std::string>{"文法が違います", "yacc stack overflow"}));
     EXPECT_EQ(m_messages.m_messages[0].nType, MB_OK | MB_ICONINFORMATION);
     EXPECT_EQ(m_messages.m_messages[0].nID, 0u);

@@ -36,7 +36,7 @@ protected:
     // The value of a line, or nullopt when it failed.
     static std::optional<double> Eval(const std::string& text)
     {
-        const double* value = EvaluateExpression(text.c_str(), text.size());
+        const double* value = EvaluateExpression(theVariables, text.c_str(), text.size());
         if (value == nullptr) return std::nullopt;
         return *value;
     }

@@ -204,7 +204,7 @@ std::vector<CRow> Rows()
          {}},
         {"echo", {"--no-profile", "--echo", "--base-out=16", "10+1", "2 ** 10", "x = 3"}, {}, {}},
         {"expressions that look like options", {"--no-profile", "--", "-pi", "--x"}, {}, {}},
-        {"a negative first number", {"--no-profile", "-5*3", "--one-thread"}, {}, {}},
+        {"a negative first number", {"--no-profile", "-5*3", "--echo"}, {}, {}},
         {"numbers printed",
          {"--no-profile", "0.1 + 0.2", "1 / 3", "-0", "2 ** 53 + 1", "1e308 * 10", "-1e308 * 10",
           "1e-320", "123456789012345678", "0x7FFFFFFFFFFFFFFF", "1e15", "1e16", "-2.5e-7",

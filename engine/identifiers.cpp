@@ -1,4 +1,4 @@
-#include "store/identifiers.h"
+#include "engine/identifiers.h"
 
 const char* CIdentifierPool::Add(std::string_view text)
 {
