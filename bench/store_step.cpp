@@ -13,11 +13,14 @@
 //   load         the read of FILE (written by save) with Load, the analysis
 //                and the recomputation, as a run starts; REPEAT is ignored
 //   analyse      BuildDependencies
-//   recompute    RecomputeAll
+//   recompute    RecomputeEverything: the full recomputation, as after a load
 //   trial        TryDefineExpression of a new variable over the last one
 //   define       DefineExpression of a new variable over the last one
 //   line-unread  the calculation of a line that no definition reads
 //   line-all     the calculation of a line that every definition reads
+// Every step but save and load starts from a table that has calculated one
+// line since its analysis, as a user's table has: the other steps then do the
+// work that a line, a trial or a definition does in a running program.
 // Exit status 1, with the reason on stderr, when the step failed.
 #include <algorithm>
 #include <chrono>
@@ -106,12 +109,13 @@ int main(int argc, char** argv)
             Fail("Load found fewer variables than were saved");
     } else {
         FillTable(shape, n);
+        if (CalculateLine("x = 1") == nullptr) Fail("the first line failed");
         std::string last = shapes::Numbered("v", n - 1);
         std::function<void(int)> run;
         if (step == "analyse") {
             run = [](int) { theVariables.BuildDependencies(); };
         } else if (step == "recompute") {
-            run = [](int) { theVariables.RecomputeAll(); };
+            run = [](int) { theVariables.RecomputeEverything(); };
         } else if (step == "trial") {
             run = [&](int) {
                 if (!theVariables.TryDefineExpression("probe", last + " * 2"))
