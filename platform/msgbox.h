@@ -70,6 +70,20 @@ public:
 // and answers OK.
 CMessageLayer* SetMessageLayer(CMessageLayer* layer);
 
+// Holds back every message shown while it lives (the silent layer in
+// place of the one in force, which it puts back).
+class CQuietScope {
+public:
+    CQuietScope() : m_pPrevious(SetMessageLayer(&m_silent)) {}
+    ~CQuietScope() { SetMessageLayer(m_pPrevious); }
+    CQuietScope(const CQuietScope&) = delete;
+    CQuietScope& operator=(const CQuietScope&) = delete;
+
+private:
+    CSilentMessageLayer m_silent;
+    CMessageLayer* m_pPrevious;
+};
+
 // A string-table message in the application's message box: caption the
 // application title, and the warning icon added to an OK or OK-and-Cancel box
 // that asks for no icon.

@@ -22,19 +22,6 @@
 
 namespace {
 
-// Holds back the messages shown while it lives.
-class CQuietScope {
-public:
-    CQuietScope() : m_pPrevious(SetMessageLayer(&m_silent)) {}
-    ~CQuietScope() { SetMessageLayer(m_pPrevious); }
-    CQuietScope(const CQuietScope&) = delete;
-    CQuietScope& operator=(const CQuietScope&) = delete;
-
-private:
-    CSilentMessageLayer m_silent;
-    CMessageLayer* m_pPrevious;
-};
-
 bool TakesPartInWalks(const CVariable* variable)
 {
     return variable->HasExpression() && !variable->m_bAnalysisFailed;

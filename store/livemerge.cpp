@@ -127,19 +127,6 @@ bool Apply(CVariable& variable, const CStoredVariable& stored)
     return false;
 }
 
-// Messages held back while it lives: the merge shows none.
-class CQuietScope {
-public:
-    CQuietScope() : m_pPrevious(SetMessageLayer(&m_silent)) {}
-    ~CQuietScope() { SetMessageLayer(m_pPrevious); }
-    CQuietScope(const CQuietScope&) = delete;
-    CQuietScope& operator=(const CQuietScope&) = delete;
-
-private:
-    CSilentMessageLayer m_silent;
-    CMessageLayer* m_pPrevious;
-};
-
 } // namespace
 
 bool CVariableTable::IsDeletedSince(std::string_view name, std::uint64_t nStamp) const
