@@ -84,7 +84,7 @@ bench: deps
 	cmake --build $(BUILD) -j $(JOBS)
 	./bench/run.sh $(BUILD) docs/performance.md
 
-# Pictures of the window for the README, in English and Japanese.
+# Pictures of the window for the README and the manual, in English and Japanese.
 screenshots: build
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/ui/marlu32-screenshots docs
 
@@ -138,10 +138,10 @@ windows: deps-windows
 # (tests/wine), with the window and the packages (label windows); then, in
 # the Linux build, the table of terminal calculator runs that must print the
 # same on both systems.  WINDOWS_CTEST_ARGS leaves out the window's offscreen
-# tests, which depend on the fonts of the machine (see README).
+# tests, which depend on the fonts of the machine (see docs/development.md).
 # A test that fails or hangs under Wine is run once more (--repeat): Wine's
 # pipes and process start-up, on a loaded machine, now and then stall a
-# run that passes alone (see README); a real fault fails both times.
+# run that passes alone (see docs/development.md); a real fault fails both times.
 WINDOWS_CTEST_ARGS ?= -LE '^(gui|desktop|package)$$'
 test-windows: build windows
 	ctest --test-dir $(BUILD_WINDOWS) --output-on-failure -j $(JOBS) --timeout 300 \
