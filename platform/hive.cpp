@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <utility>
 
-#include "platform/namehash.h"
 #include "platform/resload.h"
 #include "platform/utf.h"
 #include "res/resource.h"
@@ -59,14 +59,19 @@ bool IsStorable(std::string_view name, unsigned nType, const std::vector<unsigne
             IsValidUtf8(std::string_view(reinterpret_cast<const char*>(data.data()), data.size())));
 }
 
-// The name indexes of a key (CNameIndex) hold the hashes of the folded
-// names.  The names stay in the key alone: a lookup folds only the name it
-// looks for, and compares it with the names whose cells match (FoldsTo).
-// The most names one key indexes, of its subkeys and of its values each:
-// what the index can hold, unless a test asked for less.
-std::size_t s_nMaxIndexed = CNameIndex::MAX_NAMES;
+// The name indexes of a key hold the hashes of the folded names and the
+// positions of the names.  The names stay in the key alone: a lookup folds
+// only the name it looks for, and compares it with the names whose hashes
+// match (FoldsTo).  The most names one key indexes, of its subkeys and of
+// its values each, unless a test asked for less.
+std::size_t s_nMaxIndexed = KEY_MAX_NAMES;
 
-constexpr std::size_t NOT_FOUND = CNameIndex::NOT_FOUND;
+constexpr std::size_t NOT_FOUND = static_cast<std::size_t>(-1);
+
+std::uint32_t HashFolded(std::string_view folded)
+{
+    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(folded));
+}
 
 // A name looked up, folded (short ASCII names in place), with its hash.
 class CFolded {
@@ -79,7 +84,7 @@ public:
             FoldNameInto(name, m_long);
             m_text = m_long;
         }
-        m_nHash = HashNameBytes(m_text);
+        m_nHash = HashFolded(m_text);
     }
     CFolded(const CFolded&) = delete;
     CFolded& operator=(const CFolded&) = delete;
@@ -94,36 +99,44 @@ private:
     std::uint32_t m_nHash;
 };
 
-// The cell that holds the folded name of hash nHash, or NOT_FOUND; nameAt(i)
-// is the name at position i of the key.
-template <class NameAt>
-std::size_t FindSlot(const CNameIndex& index, std::string_view folded, std::uint32_t nHash,
-                     NameAt nameAt)
+// False, with the reason, when a key cannot index count names.
+bool Fits(std::size_t count, std::string& strReason)
 {
-    return index.Find(nHash, [&](std::size_t i) { return FoldsTo(nameAt(i), folded); });
+    if (count <= s_nMaxIndexed) return true;
+    strReason = LoadString(IDS_HIVE_KEY_FULL);
+    return false;
 }
 
-template <class NameAt>
-std::size_t FindSlot(const CNameIndex& index, const CFolded& folded, NameAt nameAt)
+// Gives every entry above position in index the position below it, as
+// erasing that element from the key's list does.
+template <class Index> void CloseUp(Index& index, std::size_t position)
 {
-    return FindSlot(index, folded.Text(), folded.Hash(), nameAt);
-}
-
-// Makes room for count names; false, with the reason, and the index
-// unchanged, when the key cannot index that many.
-bool ReserveSlots(CNameIndex& index, std::size_t count, std::string& strReason)
-{
-    if (count > s_nMaxIndexed) {
-        strReason = LoadString(IDS_HIVE_KEY_FULL);
-        return false;
-    }
-    index.Reserve(count);
-    return true;
+    for (const auto& entry : index)
+        if (entry.nPosition > position) --entry.nPosition;
 }
 
 } // namespace
 
-CRegistryKey::CRegistryKey(std::string strName) : m_strName(std::move(strName)) {}
+template <class NameAt>
+bool CRegistryKey::CIndexEqual<NameAt>::operator()(const CIndexed& a, const CIndexed& b) const
+{
+    return a.nHash == b.nHash && (a.nPosition == b.nPosition ||
+                                  FoldsTo(nameAt(a.nPosition), FoldName(nameAt(b.nPosition))));
+}
+
+template <class NameAt>
+bool CRegistryKey::CIndexEqual<NameAt>::operator()(const CLookup& lookup,
+                                                   const CIndexed& entry) const
+{
+    return lookup.nHash == entry.nHash && FoldsTo(nameAt(entry.nPosition), lookup.folded);
+}
+
+CRegistryKey::CRegistryKey(std::string strName)
+    : m_strName(std::move(strName)),
+      m_subKeyIndex(0, CIndexHash{}, CIndexEqual<CSubKeyNameAt>{CSubKeyNameAt{&m_subKeys}}),
+      m_valueIndex(0, CIndexHash{}, CIndexEqual<CValueNameAt>{CValueNameAt{&m_values}})
+{
+}
 
 CRegistryKey::~CRegistryKey()
 {
@@ -139,44 +152,50 @@ CRegistryKey::~CRegistryKey()
 
 CRegistryKey* CRegistryKey::FindSubKey(std::string_view name) const
 {
-    auto nameAt = [this](std::size_t i) { return std::string_view(m_subKeys[i]->m_strName); };
-    std::size_t slot = FindSlot(m_subKeyIndex, CFolded(name), nameAt);
-    return slot == NOT_FOUND ? nullptr : m_subKeys[m_subKeyIndex.PositionAt(slot)].get();
+    CFolded folded(name);
+    auto it = m_subKeyIndex.find(CLookup{folded.Text(), folded.Hash()});
+    return it == m_subKeyIndex.end() ? nullptr : m_subKeys[it->nPosition].get();
 }
 
 const CRegistryValue* CRegistryKey::FindValue(std::string_view name) const
 {
     CFolded folded(name);
-    std::size_t position = FindValuePosition(folded.Text(), folded.Hash());
+    std::size_t position = FindValuePosition(CLookup{folded.Text(), folded.Hash()});
     return position == NOT_FOUND ? nullptr : &m_values[position];
 }
 
-std::size_t CRegistryKey::FindValuePosition(std::string_view folded, std::uint32_t nHash) const
+std::size_t CRegistryKey::FindValuePosition(const CLookup& lookup) const
 {
-    auto nameAt = [this](std::size_t i) { return std::string_view(m_values[i].strName); };
-    std::size_t slot = FindSlot(m_valueIndex, folded, nHash, nameAt);
-    return slot == NOT_FOUND ? NOT_FOUND : m_valueIndex.PositionAt(slot);
+    auto it = m_valueIndex.find(lookup);
+    return it == m_valueIndex.end() ? NOT_FOUND : it->nPosition;
 }
 
 CRegistryKey* CRegistryKey::CreateSubKey(std::string_view name, std::string& strReason)
 {
-    auto nameAt = [this](std::size_t i) { return std::string_view(m_subKeys[i]->m_strName); };
     CFolded folded(name);
-    std::size_t slot = FindSlot(m_subKeyIndex, folded, nameAt);
-    if (slot != NOT_FOUND) return m_subKeys[m_subKeyIndex.PositionAt(slot)].get();
-    if (!ReserveSlots(m_subKeyIndex, m_subKeys.size() + 1, strReason)) return nullptr;
+    CLookup lookup{folded.Text(), folded.Hash()};
+    auto it = m_subKeyIndex.find(lookup);
+    if (it != m_subKeyIndex.end()) return m_subKeys[it->nPosition].get();
+    if (!Fits(m_subKeys.size() + 1, strReason)) return nullptr;
     m_subKeys.push_back(std::make_unique<CRegistryKey>(std::string(name)));
-    m_subKeyIndex.Add(folded.Hash(), m_subKeys.size() - 1);
+    try {
+        m_subKeyIndex.insert(
+            CIndexed{lookup.nHash, static_cast<std::uint32_t>(m_subKeys.size() - 1)});
+    } catch (...) {
+        m_subKeys.pop_back();
+        throw;
+    }
     return m_subKeys.back().get();
 }
 
 bool CRegistryKey::DeleteSubKey(std::string_view name)
 {
-    auto nameAt = [this](std::size_t i) { return std::string_view(m_subKeys[i]->m_strName); };
-    std::size_t slot = FindSlot(m_subKeyIndex, CFolded(name), nameAt);
-    if (slot == NOT_FOUND) return false;
-    std::size_t position = m_subKeyIndex.PositionAt(slot);
-    m_subKeyIndex.Remove(slot);
+    CFolded folded(name);
+    auto it = m_subKeyIndex.find(CLookup{folded.Text(), folded.Hash()});
+    if (it == m_subKeyIndex.end()) return false;
+    std::size_t position = it->nPosition;
+    m_subKeyIndex.erase(it);
+    CloseUp(m_subKeyIndex, position);
     m_subKeys.erase(m_subKeys.begin() + static_cast<std::ptrdiff_t>(position));
     return true;
 }
@@ -184,27 +203,33 @@ bool CRegistryKey::DeleteSubKey(std::string_view name)
 bool CRegistryKey::SetValue(std::string_view name, unsigned nType, std::vector<unsigned char> data,
                             std::size_t& position, std::string& strReason)
 {
-    CFolded folded(name);
-    position = FindValuePosition(folded.Text(), folded.Hash());
-    if (position != NOT_FOUND) {
-        CRegistryValue& value = m_values[position];
-        value.nType = nType;
-        value.data = std::move(data);
-        return true;
-    }
-    return AppendIndexed(folded.Hash(), std::string(name), nType, std::move(data), position,
-                         strReason);
+    return Store(name, nType, data, position, strReason) != StoreResult::Refused;
 }
 
-bool CRegistryKey::AppendIndexed(std::uint32_t nHash, std::string name, unsigned nType,
-                                 std::vector<unsigned char> data, std::size_t& position,
-                                 std::string& strReason)
+CRegistryKey::StoreResult CRegistryKey::Store(std::string_view name, unsigned nType,
+                                              std::vector<unsigned char>& data,
+                                              std::size_t& position, std::string& strReason)
 {
-    if (!ReserveSlots(m_valueIndex, m_values.size() + 1, strReason)) return false;
-    m_values.push_back({std::move(name), nType, std::move(data)});
-    m_valueIndex.Add(nHash, m_values.size() - 1);
-    position = m_values.size() - 1;
-    return true;
+    CFolded folded(name);
+    position = FindValuePosition(CLookup{folded.Text(), folded.Hash()});
+    if (position == NOT_FOUND) {
+        if (!Fits(m_values.size() + 1, strReason)) return StoreResult::Refused;
+        m_values.push_back({std::string(name), nType, std::move(data)});
+        try {
+            m_valueIndex.insert(
+                CIndexed{folded.Hash(), static_cast<std::uint32_t>(m_values.size() - 1)});
+        } catch (...) {
+            m_values.pop_back();
+            throw;
+        }
+        position = m_values.size() - 1;
+        return StoreResult::Added;
+    }
+    CRegistryValue& held = m_values[position];
+    if (held.nType == nType && held.data == data) return StoreResult::Same;
+    held.nType = nType;
+    held.data = std::move(data);
+    return StoreResult::Replaced;
 }
 
 void CRegistryKey::ReserveValues(std::size_t nMore)
@@ -212,17 +237,17 @@ void CRegistryKey::ReserveValues(std::size_t nMore)
     // A hint: room for no more names than the key can index.
     std::size_t nCount = std::min(m_values.size() + nMore, s_nMaxIndexed);
     m_values.reserve(std::max(nCount, m_values.size()));
-    std::string reason;
-    ReserveSlots(m_valueIndex, nCount, reason);
+    m_valueIndex.reserve(nCount);
 }
 
 bool CRegistryKey::DeleteValue(std::string_view name)
 {
-    auto nameAt = [this](std::size_t i) { return std::string_view(m_values[i].strName); };
-    std::size_t slot = FindSlot(m_valueIndex, CFolded(name), nameAt);
-    if (slot == NOT_FOUND) return false;
-    std::size_t position = m_valueIndex.PositionAt(slot);
-    m_valueIndex.Remove(slot);
+    CFolded folded(name);
+    auto it = m_valueIndex.find(CLookup{folded.Text(), folded.Hash()});
+    if (it == m_valueIndex.end()) return false;
+    std::size_t position = it->nPosition;
+    m_valueIndex.erase(it);
+    CloseUp(m_valueIndex, position);
     m_values.erase(m_values.begin() + static_cast<std::ptrdiff_t>(position));
     return true;
 }
@@ -230,23 +255,10 @@ bool CRegistryKey::DeleteValue(std::string_view name)
 bool CRegistryKey::AppendValue(std::string_view name, unsigned nType,
                                std::vector<unsigned char> data, std::string& strReason)
 {
-    // The one limit the index has, checked here as ReserveSlots checks it,
-    // so that IndexAppended always finds room.  At the limit the names
-    // appended so far are indexed (those set twice go), and a name the key
-    // holds takes the value in its place, as IndexAppended would.
     if (m_values.size() >= s_nMaxIndexed) {
         IndexAppended();
-        CFolded folded(name);
-        std::size_t position = FindValuePosition(folded.Text(), folded.Hash());
-        if (position != NOT_FOUND) {
-            m_values[position].nType = nType;
-            m_values[position].data = std::move(data);
-            return true;
-        }
-        if (m_values.size() >= s_nMaxIndexed) {
-            strReason = LoadString(IDS_HIVE_KEY_FULL);
-            return false;
-        }
+        std::size_t position = 0;
+        return SetValue(name, nType, std::move(data), position, strReason);
     }
     m_values.push_back({std::string(name), nType, std::move(data)});
     ++m_nAppended;
@@ -259,64 +271,49 @@ void CRegistryKey::IndexAppended()
     const std::size_t first = m_values.size() - m_nAppended;
     const std::size_t count = m_nAppended;
     m_nAppended = 0;
-    std::string reason;
-    ReserveSlots(m_valueIndex, m_values.size(), reason); // AppendValue kept to the limit
+    m_valueIndex.reserve(m_values.size());
+    // The hashes first, so that the loop that fills the index is short:
+    // then the processor has the lookups of several names under way at once.
     std::vector<std::uint32_t> hashes(count);
     for (std::size_t i = 0; i < count; ++i)
         hashes[i] = CFolded(m_values[first + i].strName).Hash();
-    // Each name's place in the index is fetched a few names ahead: in a key
-    // of a million values the index is larger than the caches, and nearly
-    // every name is new, so a lookup is one read of the tag array.
-    constexpr std::size_t AHEAD = 16;
-    auto nameAt = [this](std::size_t i) { return std::string_view(m_values[i].strName); };
     std::size_t kept = first;
     for (std::size_t i = 0; i < count; ++i) {
-        if (i + AHEAD < count) m_valueIndex.PrefetchForWrite(hashes[i + AHEAD]);
-        CRegistryValue& value = m_values[first + i];
-        CFolded folded(value.strName);
-        std::size_t slot = FindSlot(m_valueIndex, folded, nameAt);
-        if (slot != NOT_FOUND) {
-            CRegistryValue& held = m_values[m_valueIndex.PositionAt(slot)];
-            held.nType = value.nType;
-            held.data = std::move(value.data);
+        if (kept != first + i) m_values[kept] = std::move(m_values[first + i]);
+        auto placed = m_valueIndex.insert(CIndexed{hashes[i], static_cast<std::uint32_t>(kept)});
+        if (placed.second) {
+            ++kept;
             continue;
         }
-        if (kept != first + i) m_values[kept] = std::move(value);
-        m_valueIndex.Add(folded.Hash(), kept);
-        ++kept;
+        CRegistryValue& held = m_values[placed.first->nPosition];
+        held.nType = m_values[kept].nType;
+        held.data = std::move(m_values[kept].data);
     }
     m_values.erase(m_values.begin() + static_cast<std::ptrdiff_t>(kept), m_values.end());
 }
 
 bool CRegistryKey::SetValues(std::vector<CRegistryValue>& values, std::string& strReason)
 {
+    // Appended, then indexed in one loop (IndexAppended), as a parsed file
+    // is; a key at the limit takes each of the rest as SetValue would.
     if (values.size() > m_values.size()) ReserveValues(values.size() - m_values.size());
-    std::vector<std::uint32_t> hashes(values.size());
-    for (std::size_t i = 0; i < values.size(); ++i)
-        hashes[i] = CFolded(values[i].strName).Hash();
-    constexpr std::size_t AHEAD = 16; // as in IndexAppended
+    std::size_t position = 0;
     for (std::size_t i = 0; i < values.size(); ++i) {
-        // The index may grow in this loop: its size is read each time.
-        if (i + AHEAD < values.size()) m_valueIndex.Prefetch(hashes[i + AHEAD]);
         CRegistryValue& value = values[i];
-        CFolded folded(value.strName);
-        std::size_t position = FindValuePosition(folded.Text(), folded.Hash());
-        if (position == NOT_FOUND) {
-            if (m_values.size() >= s_nMaxIndexed) {
-                // The key is full: what is left was not set.
-                strReason = LoadString(IDS_HIVE_KEY_FULL);
-                values.erase(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(i));
-                return false;
-            }
-            AppendIndexed(hashes[i], std::move(value.strName), value.nType, std::move(value.data),
-                          position, strReason);
+        if (m_values.size() < s_nMaxIndexed) {
+            m_values.push_back(std::move(value));
+            ++m_nAppended;
             continue;
         }
-        CRegistryValue& held = m_values[position];
-        if (held.nType == value.nType && held.data == value.data) continue;
-        held.nType = value.nType;
-        held.data = std::move(value.data);
+        IndexAppended();
+        if (Store(value.strName, value.nType, value.data, position, strReason) ==
+            StoreResult::Refused) {
+            // The key is full: what is left was not set.
+            values.erase(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(i));
+            return false;
+        }
     }
+    IndexAppended();
     return true;
 }
 
@@ -324,32 +321,32 @@ std::size_t CRegistryKey::DeleteValues(const std::vector<std::string>& folded)
 {
     // The positions that go are marked and leave the index; the values that
     // stay move down over them, and the index learns their new positions.
-    auto nameAt = [this](std::size_t i) { return std::string_view(m_values[i].strName); };
     std::vector<bool> gone(m_values.size());
     std::size_t nGone = 0;
     for (const std::string& name : folded) {
-        std::size_t slot = FindSlot(m_valueIndex, name, HashNameBytes(name), nameAt);
-        if (slot == NOT_FOUND) continue;
-        gone[m_valueIndex.PositionAt(slot)] = true;
-        m_valueIndex.Erase(slot);
+        auto it = m_valueIndex.find(CLookup{name, HashFolded(name)});
+        if (it == m_valueIndex.end()) continue;
+        gone[it->nPosition] = true;
+        m_valueIndex.erase(it);
         ++nGone;
     }
     if (nGone == 0) return 0;
-    std::vector<std::size_t> moved(m_values.size());
+    std::vector<std::uint32_t> moved(m_values.size());
     std::size_t kept = 0;
     for (std::size_t i = 0; i < m_values.size(); ++i) {
         if (gone[i]) continue;
         if (kept != i) m_values[kept] = std::move(m_values[i]);
-        moved[i] = kept++;
+        moved[i] = static_cast<std::uint32_t>(kept++);
     }
     m_values.erase(m_values.begin() + static_cast<std::ptrdiff_t>(kept), m_values.end());
-    m_valueIndex.Renumber([&](std::size_t position) { return moved[position]; });
+    for (const CIndexed& entry : m_valueIndex)
+        entry.nPosition = moved[entry.nPosition];
     return nGone;
 }
 
 void SetKeyNameLimitForTest(std::size_t nLimit)
 {
-    s_nMaxIndexed = nLimit == 0 ? CNameIndex::MAX_NAMES : std::min(nLimit, CNameIndex::MAX_NAMES);
+    s_nMaxIndexed = nLimit == 0 ? KEY_MAX_NAMES : std::min(nLimit, KEY_MAX_NAMES);
 }
 
 bool SplitKeyPath(std::string_view path, std::vector<std::string_view>& components)

@@ -48,7 +48,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/nameindex.h"
+#include <boost/unordered/unordered_flat_set.hpp>
 
 // Registry value types, numbered as in the Windows registry.  A Windows
 // file that includes <windows.h> first gets Windows' own (the same values).
@@ -65,6 +65,8 @@ constexpr unsigned REG_QWORD = 11;
 // The deepest key path the hive takes (counting the root key), the limit of
 // the Windows registry.
 constexpr std::size_t HIVE_MAX_DEPTH = 512;
+// The most subkeys, and the most values, one key holds.
+constexpr std::size_t KEY_MAX_NAMES = 0xFFFFFFFE;
 
 struct CRegistryValue {
     std::string strName; // empty for the default value, "@" in text
@@ -89,7 +91,7 @@ public:
     // a hint, as std::vector::reserve is (room for no more than a key indexes).
     void ReserveValues(std::size_t nMore);
 
-    // A key indexes at most CNameIndex::MAX_NAMES subkeys and as many values;
+    // A key indexes at most KEY_MAX_NAMES subkeys and as many values;
     // adding a name past that fails with the reason "too many names in one
     // registry key" and leaves the key as it was.
 
@@ -115,19 +117,16 @@ public:
     // puts a value at the end without looking for its name, and
     // IndexAppended then indexes every value appended since, in their order,
     // with what SetValue would have done: a name the key holds already takes
-    // the later type and data in its place, and the later value goes.  The
-    // index is built in one pass that reads ahead, instead of one lookup in a
-    // large table per value.  Nothing else may read or change the key's
-    // values between the two.  AppendValue fails, with the reason, when the
-    // key holds as many values as it can index.
+    // the later type and data in its place, and the later value goes.
+    // Nothing else may read or change the key's values between the two.  AppendValue fails, with
+    // the reason, when the key holds as many values as it can index.
     bool AppendValue(std::string_view name, unsigned nType, std::vector<unsigned char> data,
                      std::string& strReason);
     void IndexAppended();
     // Sets each of values in turn as SetValue would (the data is moved out),
-    // for a writer of many values at once: the names' places in the index
-    // are fetched a few values ahead, as in IndexAppended.  A value the key
-    // holds with the same type and data is left as it is.  Names and data
-    // are not checked here.  False, with the reason, when a new name does
+    // for a writer of many values at once (appended, then indexed as
+    // IndexAppended does).  A value the key holds keeps its place.  Names and
+    // data are not checked here.  False, with the reason, when a new name does
     // not fit: values then holds the ones from that name on, which were not
     // set.
     bool SetValues(std::vector<CRegistryValue>& values, std::string& strReason);
@@ -138,21 +137,62 @@ public:
     void SetListed() { m_bListed = true; }
 
 private:
-    // The position of the value whose folded name and its hash (hive.cpp) are
-    // given, or -1 (as std::size_t) when there is none.
-    std::size_t FindValuePosition(std::string_view folded, std::uint32_t nHash) const;
-    // Appends a value whose name (of folded hash nHash) the key does not
-    // hold and indexes it, setting position; false when it does not fit.
-    bool AppendIndexed(std::uint32_t nHash, std::string name, unsigned nType,
-                       std::vector<unsigned char> data, std::size_t& position,
-                       std::string& strReason);
+    // A name in an index: the hash of its folded name (hive.cpp) and its
+    // position in the key's list.  Positions change when a name before them
+    // goes, which leaves the hash and the order of the index as they are.
+    struct CIndexed {
+        std::uint32_t nHash;
+        mutable std::uint32_t nPosition;
+    };
+    // A name looked up: folded, with its hash.
+    struct CLookup {
+        std::string_view folded;
+        std::uint32_t nHash;
+    };
+    struct CIndexHash {
+        using is_transparent = void;
+        std::size_t operator()(const CIndexed& entry) const { return entry.nHash; }
+        std::size_t operator()(const CLookup& lookup) const { return lookup.nHash; }
+    };
+    // Compares names by the names at the entries' positions in the key's
+    // list, which nameAt gives, once their hashes match.
+    template <class NameAt> struct CIndexEqual {
+        using is_transparent = void;
+        NameAt nameAt;
+        // Two entries, for an insertion: the same name in any case.
+        bool operator()(const CIndexed& a, const CIndexed& b) const;
+        bool operator()(const CLookup& lookup, const CIndexed& entry) const;
+        bool operator()(const CIndexed& entry, const CLookup& lookup) const
+        {
+            return (*this)(lookup, entry);
+        }
+    };
+    struct CValueNameAt {
+        const std::vector<CRegistryValue>* pValues;
+        std::string_view operator()(std::size_t i) const { return (*pValues)[i].strName; }
+    };
+    struct CSubKeyNameAt {
+        const std::vector<std::unique_ptr<CRegistryKey>>* pSubKeys;
+        std::string_view operator()(std::size_t i) const { return (*pSubKeys)[i]->m_strName; }
+    };
+    template <class NameAt>
+    using CIndex = boost::unordered_flat_set<CIndexed, CIndexHash, CIndexEqual<NameAt>>;
+
+    // The position of the value whose name is looked up, or -1 (as
+    // std::size_t) when there is none.
+    std::size_t FindValuePosition(const CLookup& lookup) const;
+    // SetValue, which tells what it did; data is moved out unless the value
+    // held has the same type and data.
+    enum class StoreResult { Added, Replaced, Same, Refused };
+    StoreResult Store(std::string_view name, unsigned nType, std::vector<unsigned char>& data,
+                      std::size_t& position, std::string& strReason);
 
     std::string m_strName;
     bool m_bListed = false;
     std::vector<std::unique_ptr<CRegistryKey>> m_subKeys;
     std::vector<CRegistryValue> m_values;
-    CNameIndex m_subKeyIndex;    // hash of the folded name -> position in m_subKeys
-    CNameIndex m_valueIndex;     // hash of the folded name -> position in m_values
+    CIndex<CSubKeyNameAt> m_subKeyIndex;
+    CIndex<CValueNameAt> m_valueIndex;
     std::size_t m_nAppended = 0; // values at the end of m_values not indexed yet
 };
 
