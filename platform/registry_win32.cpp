@@ -184,7 +184,7 @@ std::uint64_t SystemTimeNow()
 // Windows stamps a key's last write with a clock that advances in ticks of
 // up to about 16 ms: two writes within one tick get the same stamp.  A stamp
 // this much older than the moment a read began tells every later write.
-constexpr std::uint64_t STAMP_SETTLED = 1000000; // 100 ms in 100 ns
+constexpr std::uint64_t STAMP_SETTLED = 320000; // 32 ms (two ticks) in 100 ns
 
 // Keys with at least this many values are read by several threads at once:
 // each registry call waits for its answer (under Wine a round trip to the
