@@ -23,7 +23,9 @@ namespace {
 // How long a flush waits for another process's flush.
 constexpr DWORD MUTEX_WAIT_MS = 10000;
 
-std::wstring Widen(std::string_view text)
+} // namespace
+
+std::wstring WidenForRegistry(std::string_view text)
 {
     if (text.empty()) return {};
     int nChars =
@@ -34,6 +36,8 @@ std::wstring Widen(std::string_view text)
                               nChars);
     return wide;
 }
+
+namespace {
 
 std::string Narrow(const wchar_t* text, std::size_t nChars)
 {
@@ -53,7 +57,7 @@ std::vector<unsigned char> ToRegistryData(unsigned nType, const std::vector<unsi
 {
     if (!IsStringType(nType)) return data;
     std::wstring wide =
-        Widen(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        WidenForRegistry(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     if (nType == REG_SZ) wide.push_back(L'\0');
     const auto* bytes = reinterpret_cast<const unsigned char*>(wide.data());
     return std::vector<unsigned char>(bytes, bytes + wide.size() * sizeof(wchar_t));
@@ -100,7 +104,7 @@ std::string Quoted(std::string_view text)
 class CMutexLock {
 public:
     explicit CMutexLock(const std::string& strName)
-        : m_hMutex(::CreateMutexW(nullptr, FALSE, Widen(strName).c_str()))
+        : m_hMutex(::CreateMutexW(nullptr, FALSE, WidenForRegistry(strName).c_str()))
     {
         if (m_hMutex == nullptr) {
             m_strReason =
@@ -322,7 +326,8 @@ long EnumValues(HKEY hKey, std::vector<CRegistryValue>& values, std::uint64_t& n
 bool IsKeyAsRead(HKEY hRoot, const std::string& strKey, std::size_t nValues, std::uint64_t nStamp)
 {
     HKEY hKey = nullptr;
-    if (::RegOpenKeyExW(hRoot, Widen(strKey).c_str(), 0, KEY_QUERY_VALUE, &hKey) != ERROR_SUCCESS)
+    if (::RegOpenKeyExW(hRoot, WidenForRegistry(strKey).c_str(), 0, KEY_QUERY_VALUE, &hKey) !=
+        ERROR_SUCCESS)
         return false;
     CKeyInfo info;
     bool bSame = QueryKeyInfo(hKey, info) == ERROR_SUCCESS && info.nValues == nValues &&
@@ -362,7 +367,8 @@ bool CRegistryProfileBackend::ReadKeyValues(const std::string& strKey,
     values.clear();
     nSettledStamp = 0;
     CKeyHandle key;
-    long code = ::RegOpenKeyExW(m_hRoot, Widen(strKey).c_str(), 0, KEY_QUERY_VALUE, &key);
+    long code =
+        ::RegOpenKeyExW(m_hRoot, WidenForRegistry(strKey).c_str(), 0, KEY_QUERY_VALUE, &key);
     if (code == ERROR_FILE_NOT_FOUND) return true;
     if (code != ERROR_SUCCESS) {
         strReason = FormatText(LoadString(IDS_REG_CANNOT_OPEN), {Quoted(strKey), ErrorText(code)});
@@ -505,9 +511,9 @@ bool CRegistryProfileBackend::WriteKey(const std::string& strKey,
                                        std::string& strDetail)
 {
     CKeyHandle key;
-    long code =
-        ::RegCreateKeyExW(m_hRoot, Widen(strKey).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                          KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr);
+    long code = ::RegCreateKeyExW(m_hRoot, WidenForRegistry(strKey).c_str(), 0, nullptr,
+                                  REG_OPTION_NON_VOLATILE, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
+                                  &key, nullptr);
     if (code != ERROR_SUCCESS) {
         strDetail =
             FormatText(LoadString(IDS_REG_CANNOT_CREATE), {Quoted(strKey), ErrorText(code)});
@@ -546,7 +552,7 @@ bool CRegistryProfileBackend::WriteKey(const std::string& strKey,
         if (old != nullptr && old->nType == value.nType && old->data == value.data) continue;
         std::vector<unsigned char> data = ToRegistryData(value.nType, value.data);
         // An existing value keeps the case of its name, as in the hive.
-        std::wstring name = Widen(old != nullptr ? old->strName : value.strName);
+        std::wstring name = WidenForRegistry(old != nullptr ? old->strName : value.strName);
         code =
             ::RegSetValueExW(key.Get(), name.c_str(), 0, value.nType,
                              data.empty() ? nullptr : data.data(), static_cast<DWORD>(data.size()));
@@ -559,7 +565,7 @@ bool CRegistryProfileBackend::WriteKey(const std::string& strKey,
     if (bExact) {
         for (const CRegistryValue& value : held) {
             if (kept.count(FoldName(value.strName)) != 0) continue;
-            code = ::RegDeleteValueW(key.Get(), Widen(value.strName).c_str());
+            code = ::RegDeleteValueW(key.Get(), WidenForRegistry(value.strName).c_str());
             if (code != ERROR_SUCCESS && code != ERROR_FILE_NOT_FOUND) {
                 strDetail = FormatText(LoadString(IDS_REG_CANNOT_DELETE),
                                        {Quoted(value.strName), Quoted(strKey), ErrorText(code)});

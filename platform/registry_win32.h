@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/hive.h"
@@ -44,6 +45,9 @@
 
 // The registry key handle of <windows.h>, which this header leaves out.
 typedef struct HKEY__* HKEY;
+
+// UTF-8 text as the registry's wide calls take it.
+std::wstring WidenForRegistry(std::string_view text);
 
 class CRegistryProfileBackend final : public CProfileBackend {
 public:

@@ -2,22 +2,9 @@
 
 #include <windows.h>
 
+#include "platform/registry_win32.h"
+
 #include <utility>
-
-namespace {
-
-std::wstring Widen(const std::string& text)
-{
-    int nChars =
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(nChars > 0 ? nChars : 0), L'\0');
-    if (nChars > 0)
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                              nChars);
-    return wide;
-}
-
-} // namespace
 
 CRegistryWatch::CRegistryWatch(std::string strKey) : m_strKey(std::move(strKey))
 {
@@ -46,8 +33,8 @@ void CRegistryWatch::Open()
     m_bKeyItself = true;
     for (;;) {
         HKEY key = nullptr;
-        if (::RegOpenKeyExW(HKEY_CURRENT_USER, Widen(path).c_str(), 0, KEY_NOTIFY, &key) ==
-            ERROR_SUCCESS) {
+        if (::RegOpenKeyExW(HKEY_CURRENT_USER, WidenForRegistry(path).c_str(), 0, KEY_NOTIFY,
+                            &key) == ERROR_SUCCESS) {
             m_hKey = key;
             break;
         }

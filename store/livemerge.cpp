@@ -25,73 +25,15 @@ namespace {
 const std::string SECTION = "variables-deafult";
 const std::string COUNT_ENTRY = "00-summary";
 
-// The stored variables of the section's values as Load reads them, sorted
-// by ListOrder, each name once (a later number of a name replaces an earlier
-// one).  One walk over the values: the names are matched as the hive
-// matches them, by their folded form.
+// The stored variables of the section's values as Load reads them.
 std::vector<CStoredVariable> DecodeSection(const CVariableTable& table,
                                            const std::vector<CRegistryValue>& values)
 {
-    struct CEntry {
-        unsigned n;
-        int nField;
-        std::size_t nPosition;
-        bool operator<(const CEntry& other) const
-        {
-            return n != other.n ? n < other.n : nField < other.nField;
-        }
-    };
-    std::vector<CEntry> entries;
-    entries.reserve(values.size());
-    const CRegistryValue* count = nullptr;
-    std::string folded;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        FoldNameInto(values[i].strName, folded);
-        if (FoldsTo(COUNT_ENTRY, folded)) {
-            count = &values[i];
-            continue;
-        }
-        for (int nField = 0; nField < FIELDS; ++nField) {
-            std::string_view prefix = FIELD_PREFIXES[nField];
-            unsigned n = 0;
-            if (folded.size() > prefix.size() &&
-                FoldsTo(prefix, std::string_view(folded).substr(0, prefix.size())) &&
-                ParseNumber(std::string_view(folded).substr(prefix.size()), n)) {
-                entries.push_back({n, nField, i});
-                break;
-            }
-        }
-    }
-    const unsigned nCount = DwordOf(count, 0);
-    std::erase_if(entries, [nCount](const CEntry& entry) { return entry.n >= nCount; });
-    if (!std::is_sorted(entries.begin(), entries.end())) std::sort(entries.begin(), entries.end());
     auto isReserved = [&table](const std::string& name) {
         const CVariable* existing = table.Lookup(name);
         return existing != nullptr && existing->IsReserved();
     };
-    std::vector<CStoredVariable> variables;
-    variables.reserve(entries.size() / FIELDS + 1);
-    for (std::size_t start = 0; start < entries.size();) {
-        const CRegistryValue* fields[FIELDS] = {};
-        std::size_t end = start;
-        for (; end < entries.size() && entries[end].n == entries[start].n; ++end)
-            fields[entries[end].nField] = &values[entries[end].nPosition];
-        const unsigned n = entries[start].n;
-        start = end;
-        CStoredVariable stored;
-        if (DecodeStored(n, fields, isReserved, stored, nullptr) == Decoded::Variable)
-            variables.push_back(std::move(stored));
-    }
-    if (!std::is_sorted(variables.begin(), variables.end(), ListOrder))
-        std::stable_sort(variables.begin(), variables.end(), ListOrder);
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < variables.size(); ++i) {
-        if (i + 1 < variables.size() && variables[i + 1].strName == variables[i].strName) continue;
-        if (kept != i) variables[kept] = std::move(variables[i]);
-        ++kept;
-    }
-    variables.resize(kept);
-    return variables;
+    return ReadStoredSection(values, COUNT_ENTRY, isReserved, false).variables;
 }
 
 // The section's values as a backend that is no hive file holds them.

@@ -46,19 +46,6 @@ namespace {
 const std::string SECTION = "variables-deafult";
 const std::string COUNT_ENTRY = "00-summary";
 
-// The field and number of a value of the section, whose name folded is
-// given ("NAME-VAR-3": FIELD_NAME, 3); false for a value that is no field.
-bool ParseFieldEntry(std::string_view folded, int& nField, unsigned& n)
-{
-    for (nField = 0; nField < FIELDS; ++nField) {
-        std::string_view prefix = FIELD_PREFIXES[nField];
-        if (folded.size() > prefix.size() && FoldsTo(prefix, folded.substr(0, prefix.size())) &&
-            ParseNumber(folded.substr(prefix.size()), n))
-            return true;
-    }
-    return false;
-}
-
 // How many of the numbers missing below the count a message lists.
 constexpr std::size_t MISSING_SHOWN = 5;
 
@@ -129,12 +116,9 @@ public:
     }
 
 private:
-    struct CSection {
-        CList variables;
-        std::vector<std::size_t> foreign; // the values that are no entry of the list
-        // The numbered values, as (number, place), in the section's order.
-        std::vector<std::pair<unsigned, std::size_t>> numbered;
-    };
+    // The variables, the values that are no entry of the list, and the
+    // numbered values as (number, place), in the section's order.
+    using CSection = CSectionRead;
     // The variables of the section's values as Load would read them, and the
     // values that are not the list's.
     CSection ReadSection(const std::vector<CRegistryValue>& values) const;
@@ -209,69 +193,10 @@ bool CVariableMerge::MergeChanges(const std::vector<CRegistryValue>& fileValues,
 CVariableMerge::CSection
 CVariableMerge::ReadSection(const std::vector<CRegistryValue>& values) const
 {
-    CSection section;
-    struct CEntry {
-        unsigned n;
-        int nField;
-        std::size_t nPosition;
-        bool operator<(const CEntry& other) const
-        {
-            return n != other.n ? n < other.n : nField < other.nField;
-        }
-    };
-    std::vector<CEntry> entries;
-    entries.reserve(values.size());
-    const CRegistryValue* count = nullptr;
-    std::string folded;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        // Names are matched as the hive matches them, by their folded form.
-        FoldNameInto(values[i].strName, folded);
-        if (FoldsTo(COUNT_ENTRY, folded)) {
-            count = &values[i];
-            continue;
-        }
-        int nField = 0;
-        unsigned n = 0;
-        if (!ParseFieldEntry(folded, nField, n)) {
-            section.foreign.push_back(i);
-        } else {
-            entries.push_back({n, nField, i});
-        }
-    }
-    section.numbered.reserve(entries.size());
-    for (const CEntry& entry : entries)
-        section.numbered.emplace_back(entry.n, entry.nPosition);
-    unsigned nCount = DwordOf(count, 0);
-    std::erase_if(entries, [nCount](const CEntry& entry) { return entry.n >= nCount; });
-    if (!std::is_sorted(entries.begin(), entries.end())) std::sort(entries.begin(), entries.end());
-
     auto isReserved = [this](const std::string& name) {
         return std::find(m_reserved.begin(), m_reserved.end(), name) != m_reserved.end();
     };
-    for (std::size_t start = 0; start < entries.size();) {
-        const CRegistryValue* fields[FIELDS] = {};
-        std::size_t end = start;
-        for (; end < entries.size() && entries[end].n == entries[start].n; ++end)
-            fields[entries[end].nField] = &values[entries[end].nPosition];
-        unsigned n = entries[start].n;
-        start = end;
-        CStoredVariable stored;
-        if (DecodeStored(n, fields, isReserved, stored, nullptr) == Decoded::Variable)
-            section.variables.push_back(std::move(stored));
-    }
-    // A later number of the same name replaces an earlier one, as in Load.
-    // A section as Save writes it is in the list's order already.
-    if (!std::is_sorted(section.variables.begin(), section.variables.end(), ListOrder))
-        std::stable_sort(section.variables.begin(), section.variables.end(), ListOrder);
-    CList& variables = section.variables;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < variables.size(); ++i) {
-        if (i + 1 < variables.size() && variables[i + 1].strName == variables[i].strName) continue;
-        if (kept != i) variables[kept] = std::move(variables[i]);
-        ++kept;
-    }
-    variables.resize(kept);
-    return section;
+    return ReadStoredSection(values, COUNT_ENTRY, isReserved, true);
 }
 
 CVariableMerge::CMerged CVariableMerge::MergeByName(const CList& file) const

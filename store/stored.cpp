@@ -1,9 +1,11 @@
 #include "store/stored.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "platform/resload.h"
+#include "platform/utf.h"
 #include "res/resource.h"
 #include "store/names.h"
 #include "store/var.h"
@@ -146,4 +148,83 @@ void CStoredNotes::Flush(const std::string& name)
                             : FormatText(LoadString(IDS_STORED_NAMED), {Quoted(name), number});
     m_pNotes->push_back(FormatText(LoadString(IDS_STORED_VARIABLE), {entry, m_strReasons}));
     m_strReasons.clear();
+}
+
+bool ParseFieldEntry(std::string_view folded, int& nField, unsigned& n)
+{
+    for (nField = 0; nField < FIELDS; ++nField) {
+        std::string_view prefix = FIELD_PREFIXES[nField];
+        if (folded.size() > prefix.size() && FoldsTo(prefix, folded.substr(0, prefix.size())) &&
+            ParseNumber(folded.substr(prefix.size()), n))
+            return true;
+    }
+    return false;
+}
+
+CSectionRead ReadStoredSection(const std::vector<CRegistryValue>& values,
+                               std::string_view countEntry,
+                               const std::function<bool(const std::string&)>& isReserved,
+                               bool bPlaces)
+{
+    CSectionRead section;
+    struct CEntry {
+        unsigned n;
+        int nField;
+        std::size_t nPosition;
+        bool operator<(const CEntry& other) const
+        {
+            return n != other.n ? n < other.n : nField < other.nField;
+        }
+    };
+    std::vector<CEntry> entries;
+    entries.reserve(values.size());
+    const CRegistryValue* count = nullptr;
+    std::string folded;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        // Names are matched as the hive matches them, by their folded form.
+        FoldNameInto(values[i].strName, folded);
+        if (FoldsTo(countEntry, folded)) {
+            count = &values[i];
+            continue;
+        }
+        int nField = 0;
+        unsigned n = 0;
+        if (ParseFieldEntry(folded, nField, n))
+            entries.push_back({n, nField, i});
+        else if (bPlaces)
+            section.foreign.push_back(i);
+    }
+    if (bPlaces) {
+        section.numbered.reserve(entries.size());
+        for (const CEntry& entry : entries)
+            section.numbered.emplace_back(entry.n, entry.nPosition);
+    }
+    unsigned nCount = DwordOf(count, 0);
+    std::erase_if(entries, [nCount](const CEntry& entry) { return entry.n >= nCount; });
+    if (!std::is_sorted(entries.begin(), entries.end())) std::sort(entries.begin(), entries.end());
+
+    std::vector<CStoredVariable>& variables = section.variables;
+    variables.reserve(entries.size() / FIELDS + 1);
+    for (std::size_t start = 0; start < entries.size();) {
+        const CRegistryValue* fields[FIELDS] = {};
+        std::size_t end = start;
+        for (; end < entries.size() && entries[end].n == entries[start].n; ++end)
+            fields[entries[end].nField] = &values[entries[end].nPosition];
+        unsigned n = entries[start].n;
+        start = end;
+        CStoredVariable stored;
+        if (DecodeStored(n, fields, isReserved, stored, nullptr) == Decoded::Variable)
+            variables.push_back(std::move(stored));
+    }
+    // A section as Save writes it is in the list's order already.
+    if (!std::is_sorted(variables.begin(), variables.end(), ListOrder))
+        std::stable_sort(variables.begin(), variables.end(), ListOrder);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < variables.size(); ++i) {
+        if (i + 1 < variables.size() && variables[i + 1].strName == variables[i].strName) continue;
+        if (kept != i) variables[kept] = std::move(variables[i]);
+        ++kept;
+    }
+    variables.resize(kept);
+    return section;
 }

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/profile.h"
@@ -78,6 +80,25 @@ Decoded DecodeStored(unsigned n, const CRegistryValue* const (&fields)[FIELDS],
 // A registry value's type as a message names it.
 std::string TypeText(unsigned nType, const std::vector<unsigned char>& data);
 std::string Quoted(const std::string& text);
+
+// The field and number of a value of the section, whose name folded is
+// given ("NAME-VAR-3": FIELD_NAME, 3); false for a value that is no field.
+bool ParseFieldEntry(std::string_view folded, int& nField, unsigned& n);
+
+// The section's values read as Load reads them: the variables of the numbers
+// below the count in countEntry, sorted by ListOrder, each name once (a later
+// number of a name replaces an earlier one), none that isReserved takes.
+// With bPlaces, also the places of the values that are no field and every
+// numbered value as (number, place), in the section's order.
+struct CSectionRead {
+    std::vector<CStoredVariable> variables;
+    std::vector<std::size_t> foreign;
+    std::vector<std::pair<unsigned, std::size_t>> numbered;
+};
+CSectionRead ReadStoredSection(const std::vector<CRegistryValue>& values,
+                               std::string_view countEntry,
+                               const std::function<bool(const std::string&)>& isReserved,
+                               bool bPlaces);
 
 // The double whose little-endian bytes start with data (at most 8 bytes; a
 // shorter block fills the low-order bytes of a 0.0).
