@@ -13,15 +13,15 @@
 #include <QDir>
 #include <QLineEdit>
 
+#include "hive/hivefile.h"
+#include "hive/profile.h"
 #include "platform/gui/dlgbuild.h"
-#include "platform/hivefile.h"
 #include "platform/msgbox.h"
-#include "platform/profile.h"
 #include "res/images.h"
 #include "res/resource.h"
-#include "store/appprofile.h"
-#include "store/livemerge.h"
-#include "store/stored.h"
+#include "store/persist/appprofile.h"
+#include "store/persist/livemerge.h"
+#include "store/persist/stored.h"
 #include "store/var.h"
 #include "ui/marluDlg.h"
 

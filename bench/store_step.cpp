@@ -32,10 +32,10 @@
 #include <string_view>
 
 #include "bench/shapes.h"
+#include "hive/profile.h"
 #include "platform/msgbox.h"
-#include "platform/profile.h"
-#include "store/appprofile.h"
 #include "store/calculate.h"
+#include "store/persist/appprofile.h"
 #include "store/var.h"
 
 extern "C" __attribute__((noinline)) void MeasuredStep(const std::function<void()>& step)

@@ -24,12 +24,12 @@
 #include "cli/console_win32.h"
 #endif
 #include "engine/settings.h"
-#include "platform/hivefile.h"
+#include "hive/hivefile.h"
+#include "hive/profile.h"
 #include "platform/msgbox.h"
-#include "platform/profile.h"
 #include "platform/resload.h"
 #include "res/resource.h"
-#include "store/appprofile.h"
+#include "store/persist/appprofile.h"
 #include "store/var.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "platform/profile.h"
-#include "store/appprofile.h"
+#include "hive/profile.h"
+#include "store/persist/appprofile.h"
 
 namespace {
 

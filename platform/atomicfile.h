@@ -1,5 +1,5 @@
 // Replacing a file atomically under a lock, for the hive file
-// (platform/hivefile.h): the file's real place behind its symbolic links,
+// (hive/hivefile.h): the file's real place behind its symbolic links,
 // the folder it lies in opened once, an exclusive lock on "<file>.lock"
 // beside it, a new copy written as a temporary file "<file>.tmp-XXXXXX"
 // and renamed over it, and a damaged file kept as "<file>.bad-<UTC time>".

@@ -118,7 +118,7 @@
 // The errnos of file work, in the order of platform/errtext.cpp (ORDER ERRNO).
 #define IDS_ERRNO_FIRST 430
 #define IDS_ERRNO_LAST 451
-// The registry backend's reasons (platform/registry_win32.cpp).
+// The registry backend's reasons (hive/registry_win32.cpp).
 #define IDS_REG_CANNOT_MAKE_MUTEX 460 // %1 the mutex, %2 why
 #define IDS_REG_STAYS_LOCKED 461
 #define IDS_REG_CANNOT_WAIT_MUTEX 462     // %1 the mutex, %2 why

@@ -20,10 +20,10 @@
 
 #include "engine/functab.h"
 #include "engine/settings.h"
+#include "hive/profile.h"
 #include "platform/gui/dlgbuild.h"
 #include "platform/gui/menubuild.h"
 #include "platform/msgbox.h"
-#include "platform/profile.h"
 #include "platform/resload.h"
 #include "res/resource.h"
 #include "support/fixtures.h"

@@ -18,11 +18,11 @@
 #include <QTest>
 #include <QTreeView>
 
+#include "hive/hivefile.h"
+#include "hive/profile.h"
 #include "platform/gui/dlgbuild.h"
-#include "platform/hivefile.h"
-#include "platform/profile.h"
 #include "res/resource.h"
-#include "store/stored.h"
+#include "store/persist/stored.h"
 #include "support/files.h"
 #include "support/window.h"
 #include "ui/liveMerge.h"

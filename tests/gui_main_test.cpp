@@ -22,8 +22,8 @@
 #include <QTreeView>
 
 #include "engine/settings.h"
+#include "hive/profile.h"
 #include "platform/gui/dlgbuild.h"
-#include "platform/profile.h"
 #include "platform/resload.h"
 #include "res/resource.h"
 #include "support/fixtures.h"

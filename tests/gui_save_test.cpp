@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/hivefile.h"
-#include "platform/profile.h"
+#include "hive/hivefile.h"
+#include "hive/profile.h"
 #include "platform/resload.h"
 #include "support/fixtures.h"
 #include "support/hive.h"

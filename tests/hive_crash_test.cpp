@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/hivefile.h"
-#include "platform/profile.h"
+#include "hive/hivefile.h"
+#include "hive/profile.h"
 #include "platform/resload.h"
 #include "saver_tables.h"
 #include "support/fixtures.h"

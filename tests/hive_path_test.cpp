@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/hivefile.h"
-#include "platform/profile.h"
+#include "hive/hivefile.h"
+#include "hive/profile.h"
 #include "support/files.h"
 #include "support/process.h"
 

@@ -35,8 +35,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/hivefile.h"
-#include "platform/profile.h"
+#include "hive/hivefile.h"
+#include "hive/profile.h"
 #include "platform/resload.h"
 #include "saver_tables.h"
 #include "store/var.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/hive.h"
+#include "hive/hive.h"
 #include "platform/utf.h"
 #include "support/hive.h"
 

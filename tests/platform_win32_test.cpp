@@ -4,9 +4,9 @@
 // answer beside Windows' LoadString macro and MessageBeep.
 #include <windows.h>
 // the program's headers after <windows.h>, as a Windows-only file has them
-#include "platform/hive.h"
+#include "hive/hive.h"
+#include "hive/registry_win32.h"
 #include "platform/msgbox.h"
-#include "platform/registry_win32.h"
 #include "platform/resload.h"
 #include "res/resource.h"
 #include "support/recorder.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/hivefile.h"
-#include "platform/profile.h"
+#include "hive/hivefile.h"
+#include "hive/profile.h"
 #include "platform/resload.h"
 #include "support/files.h"
 #include "support/recorder.h"
@@ -24,8 +24,8 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/registry_win32.h"
-#include "store/appprofile.h"
+#include "hive/registry_win32.h"
+#include "store/persist/appprofile.h"
 #endif
 
 namespace {

@@ -2,10 +2,10 @@
 // definition with the field that failed, and the program's profile.
 #include "support/fixtures.h"
 
-#include "platform/profile.h"
-#include "store/appprofile.h"
+#include "hive/profile.h"
 #include "store/calculate.h"
 #include "store/checkdef.h"
+#include "store/persist/appprofile.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/hivefile.h"
-#include "platform/profile.h"
-#include "store/livemerge.h"
+#include "hive/hivefile.h"
+#include "hive/profile.h"
+#include "store/persist/livemerge.h"
 #include "support/files.h"
 #include "support/process.h"
 

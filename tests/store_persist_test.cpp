@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/hivefile.h"
-#include "platform/profile.h"
+#include "hive/hivefile.h"
+#include "hive/profile.h"
 #include "platform/resload.h"
 #include "support/hive.h"
 #include "support/process.h"

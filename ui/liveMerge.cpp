@@ -2,10 +2,10 @@
 
 #include <QApplication>
 
-#include "platform/gui/hivewatch.h"
-#include "store/appprofile.h"
-#include "store/livemerge.h"
+#include "store/persist/appprofile.h"
+#include "store/persist/livemerge.h"
 #include "store/var.h"
+#include "ui/hivewatch.h"
 #include "ui/marluDlg.h"
 
 CLiveMerger::CLiveMerger(CMarluDlg& dlg, const QString& strProfilePath) : QObject(&dlg), m_dlg(dlg)

@@ -13,15 +13,15 @@
 #include <QSessionManager>
 #include <QSocketNotifier>
 
+#include "hive/hivefile.h"
+#include "hive/profile.h"
 #include "platform/gui/guilang.h"
 #include "platform/gui/resimage.h"
-#include "platform/hivefile.h"
 #include "platform/msgbox.h"
-#include "platform/profile.h"
 #include "platform/resload.h"
 #include "res/images.h"
 #include "res/resource.h"
-#include "store/appprofile.h"
+#include "store/persist/appprofile.h"
 #include "store/var.h"
 #include "ui/liveMerge.h"
 #include "ui/marluDlg.h"

@@ -16,13 +16,13 @@
 #include <QTreeView>
 
 #include "engine/settings.h"
+#include "hive/profile.h"
 #include "platform/gui/accel.h"
 #include "platform/gui/dlgbuild.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/menubuild.h"
 #include "platform/gui/resimage.h"
 #include "platform/msgbox.h"
-#include "platform/profile.h"
 #include "platform/resload.h"
 #include "res/resource.h"
 #include "store/calculate.h"

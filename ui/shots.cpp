@@ -23,7 +23,7 @@
 #include "platform/resload.h"
 #include "res/images.h"
 #include "res/resource.h"
-#include "store/appprofile.h"
+#include "store/persist/appprofile.h"
 #include "store/var.h"
 #include "ui/defExpr.h"
 #include "ui/funcList.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/profile.h"
+#include "hive/profile.h"
 #include "support/fixtures.h"
 
 class WindowTest : public EngineTest {

@@ -1,4 +1,4 @@
-#include "store/stored.h"
+#include "store/persist/stored.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "platform/regwatch_win32.h"
+#include "hive/regwatch_win32.h"
 
 #include <windows.h>
 
-#include "platform/registry_win32.h"
+#include "hive/registry_win32.h"
 
 #include <utility>
 

@@ -16,7 +16,7 @@
 // that every process of the program saving into the same root shares,
 // waiting up to ten seconds for another's flush (a mutex whose holder died
 // is taken over), then
-//   - writes each key that has a merge hook (platform/profile.h) and was
+//   - writes each key that has a merge hook (hive/profile.h) and was
 //     written since the last flush as its hook merges the values the
 //     registry holds at that moment: values the merge drops are deleted,
 //     changed and new ones set, the others left alone;
@@ -40,8 +40,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/hive.h"
-#include "platform/profile.h"
+#include "hive/hive.h"
+#include "hive/profile.h"
 
 // The registry key handle of <windows.h>, which this header leaves out.
 typedef struct HKEY__* HKEY;

@@ -31,14 +31,14 @@
 #include <unordered_set>
 #include <vector>
 
+#include "hive/profile.h"
 #include "platform/msgbox.h"
-#include "platform/profile.h"
 #include "platform/resload.h"
 #include "platform/utf.h"
 #include "res/resource.h"
-#include "store/livemerge.h"
 #include "store/names.h"
-#include "store/stored.h"
+#include "store/persist/livemerge.h"
+#include "store/persist/stored.h"
 #include "store/var.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // The rule is the one the merge at save applies to the file, turned round:
 // there the file takes this run's changes, here the table takes everything
 // else.
-#include "store/livemerge.h"
+#include "store/persist/livemerge.h"
 
 #include <algorithm>
 #include <memory>
@@ -10,12 +10,12 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/hivefile.h"
+#include "hive/hivefile.h"
+#include "hive/profile.h"
 #include "platform/msgbox.h"
-#include "platform/profile.h"
 #include "platform/utf.h"
 #ifdef _WIN32
-#include "platform/registry_win32.h"
+#include "hive/registry_win32.h"
 #endif
 #include "store/names.h"
 #include "store/var.h"

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "platform/registry_win32.h"
+#include "hive/registry_win32.h"
 #include "platform/resload.h"
 #include "res/resource.h"
 

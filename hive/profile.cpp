@@ -1,4 +1,4 @@
-#include "platform/profile.h"
+#include "hive/profile.h"
 
 #include <utility>
 

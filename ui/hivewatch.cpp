@@ -1,4 +1,4 @@
-#include "platform/gui/hivewatch.h"
+#include "ui/hivewatch.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,7 +12,7 @@
 #ifdef _WIN32
 #include <QWinEventNotifier>
 
-#include "platform/regwatch_win32.h"
+#include "hive/regwatch_win32.h"
 #endif
 
 CProfileWatcher::CProfileWatcher(const QString& strPath, const QString& strRegistryKey,

@@ -1,6 +1,6 @@
 // Taking in what another program saved while this one runs: the variables of
 // the section "variables-deafult" as the profile holds them now, merged into
-// the table by the rule of the merge at save (store/persist.cpp).
+// the table by the rule of the merge at save (store/persist/persist.cpp).
 #pragma once
 
 #include <cstddef>
@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "store/stored.h"
+#include "store/persist/stored.h"
 
 class CVariableTable;
 
@@ -33,7 +33,7 @@ struct CMergeOutcome {
 CMergeOutcome MergeStoredVariables(CVariableTable& table);
 
 // The merge at save's record of what this run has in common with the file
-// (kept beside it, in store/persist.cpp): the variables as this run last
+// (kept beside it, in store/persist/persist.cpp): the variables as this run last
 // loaded, saved or merged them (sorted by ListOrder, each name once), and
 // the stamp after which a change is this run's.  A variable that differs
 // from the base, or changed after the stamp, is this run's change.

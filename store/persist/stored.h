@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/profile.h"
+#include "hive/profile.h"
 #include "platform/resload.h"
 #include "res/resource.h"
 

@@ -1,4 +1,4 @@
-#include "platform/hivefile.h"
+#include "hive/hivefile.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-// Reading regedit's text files into a CRegistryHive (see platform/hive.h for
+// Reading regedit's text files into a CRegistryHive (see hive/hive.h for
 // what is accepted).
 #include <algorithm>
 #include <string>
@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/hive.h"
+#include "hive/hive.h"
 #include "platform/resload.h"
 #include "platform/utf.h"
 #include "res/resource.h"

@@ -1,4 +1,4 @@
-// Writing a CRegistryHive as regedit's text (see platform/hive.h for the
+// Writing a CRegistryHive as regedit's text (see hive/hive.h for the
 // layout).
 #include <cstdio>
 #include <string>
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/hive.h"
+#include "hive/hive.h"
 #include "platform/utf.h"
 
 namespace {

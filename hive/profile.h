@@ -13,7 +13,7 @@
 // Backends:
 //   - CMemoryProfileBackend: a hive in memory, for tests and for running
 //     without a profile; what is written is gone when it is destroyed;
-//   - CFileProfileBackend (platform/hivefile.h): a regedit file, by default
+//   - CFileProfileBackend (hive/hivefile.h): a regedit file, by default
 //     $XDG_CONFIG_HOME/marlu32/registry.reg;
 //   - a backend over the Windows registry itself implements the same three
 //     operations with RegQueryValueEx, RegCreateKeyEx plus RegSetValueEx
@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/hive.h"
+#include "hive/hive.h"
 
 // <windows.h> defines kernel32's functions for INI files under these names as
 // macros; the profile's functions keep theirs.  (A Windows file includes

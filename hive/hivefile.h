@@ -3,7 +3,7 @@
 // The file is $XDG_CONFIG_HOME/marlu32/registry.reg, or
 // $HOME/.config/marlu32/registry.reg when XDG_CONFIG_HOME is unset, empty or
 // not an absolute path.  It is always written as REGEDIT4 text in UTF-8 and
-// read in either of regedit's formats (platform/hive.h), so keys of other
+// read in either of regedit's formats (hive/hive.h), so keys of other
 // programs in it are kept and written back.
 //
 // Writes change memory only; Flush makes them lasting.  A flush after writes
@@ -34,7 +34,7 @@
 //      damaged file makes no second one.  The damage is reported, if Load did
 //      not report it, once the lock is released, so that a message waiting
 //      for the user does not keep other processes from saving;
-//   5. writes each key that has a merge hook (platform/profile.h) and was
+//   5. writes each key that has a merge hook (hive/profile.h) and was
 //      written since the last flush as its hook merges the key's values that
 //      the file holds now, rather than putting the writes to it on top;
 //   6. leaves the file as it is when no write changed a value it holds (it
@@ -72,8 +72,8 @@
 #include <vector>
 
 #include "platform/atomicfile.h" // SetHiveFaultHook, for tests
-#include "platform/hive.h"
-#include "platform/profile.h"
+#include "hive/hive.h"
+#include "hive/profile.h"
 
 // The default file, from XDG_CONFIG_HOME or HOME ($XDG_CONFIG_HOME/marlu32/
 // registry.reg); on Windows %APPDATA%\Sorvane\Marlu32\registry.reg, used

@@ -1,13 +1,13 @@
-#include "store/appprofile.h"
+#include "store/persist/appprofile.h"
 
 #include <memory>
 
-#include "platform/hivefile.h"
-#include "platform/profile.h"
+#include "hive/hivefile.h"
+#include "hive/profile.h"
 #include "store/var.h"
 
 #ifdef _WIN32
-#include "platform/registry_win32.h"
+#include "hive/registry_win32.h"
 #endif
 
 namespace {
