@@ -157,76 +157,28 @@ inline double yn(int n, double x)
 
 #else
 
-inline double sin(double x)
-{
-    return std::sin(x);
-}
-inline double cos(double x)
-{
-    return std::cos(x);
-}
-inline double tan(double x)
-{
-    return std::tan(x);
-}
-inline double asin(double x)
-{
-    return std::asin(x);
-}
-inline double acos(double x)
-{
-    return std::acos(x);
-}
-inline double atan(double x)
-{
-    return std::atan(x);
-}
-inline double atan2(double y, double x)
-{
-    return std::atan2(y, x);
-}
-inline double sinh(double x)
-{
-    return std::sinh(x);
-}
-inline double cosh(double x)
-{
-    return std::cosh(x);
-}
-inline double tanh(double x)
-{
-    return std::tanh(x);
-}
-inline double exp(double x)
-{
-    return std::exp(x);
-}
-inline double log(double x)
-{
-    return std::log(x);
-}
-inline double log10(double x)
-{
-    return std::log10(x);
-}
-inline double pow(double x, double y)
-{
-    return std::pow(x, y);
-}
-inline double fmod(double x, double y)
-{
-    return std::fmod(x, y);
-}
-inline double hypot(double x, double y)
-{
-    return std::hypot(x, y);
-}
 using ::j0;
 using ::j1;
 using ::jn;
 using ::y0;
 using ::y1;
 using ::yn;
+using std::acos;
+using std::asin;
+using std::atan;
+using std::atan2;
+using std::cos;
+using std::cosh;
+using std::exp;
+using std::fmod;
+using std::hypot;
+using std::log;
+using std::log10;
+using std::pow;
+using std::sin;
+using std::sinh;
+using std::tan;
+using std::tanh;
 
 #endif
 
