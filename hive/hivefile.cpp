@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr std::size_t HIVE_FILE_MAX = std::size_t{1} << 30;
-std::size_t s_nHiveFileLimit = HIVE_FILE_MAX;
-
 constexpr std::size_t COMPACTION_MIN = 4096; // writes kept before CompactWrites is considered
 const std::vector<CRegistryValue> NO_VALUES;
 
@@ -38,25 +35,6 @@ std::size_t CountValues(const CRegistryHive& hive)
 }
 
 } // namespace
-
-std::size_t HiveFileLimit()
-{
-    return s_nHiveFileLimit;
-}
-
-void SetHiveFileLimitForTest(std::size_t nBytes)
-{
-    s_nHiveFileLimit = nBytes == 0 ? HIVE_FILE_MAX : nBytes;
-}
-
-std::string HiveFileLimitText()
-{
-    const std::size_t n = s_nHiveFileLimit;
-    if (n % (std::size_t{1} << 30) == 0) return std::to_string(n >> 30) + " GiB";
-    if (n % (std::size_t{1} << 20) == 0) return std::to_string(n >> 20) + " MiB";
-    if (n % (std::size_t{1} << 10) == 0) return std::to_string(n >> 10) + " KiB";
-    return std::to_string(n) + " bytes";
-}
 
 #ifdef _WIN32
 // On Windows the user's roaming application data: %APPDATA%\Sorvane\Marlu32.
