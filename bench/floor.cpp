@@ -34,7 +34,7 @@ int main(int argc, char** argv)
             std::printf("%.15g\n", number);
             continue;
         }
-        value.m_dValue = number;
+        value.StoreValue(number);
         output.clear();
         value.AppendFormat(output, DF_DECIMAL);
         output += '\n';

@@ -97,9 +97,9 @@ inline void Add(Shape shape, std::string_view prefix, int n, std::string_view ro
     }
     std::vector<std::string> texts = Texts(shape, prefix, n, root);
     for (int i = 0; i < n; ++i) {
-        auto* variable = new CVariable(false);
+        auto variable = std::make_unique<CVariable>(false);
         variable->SetExpression(texts[static_cast<std::size_t>(i)]);
-        theVariables.SetAt(Numbered(prefix, i), variable);
+        theVariables.SetAt(Numbered(prefix, i), std::move(variable));
     }
 }
 

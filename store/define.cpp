@@ -12,11 +12,12 @@ namespace {
 // of its analysis.
 class CDefinedScope {
 public:
-    CDefinedScope(CExpressionGraph& graph, const CVariable* variable) : m_graph(graph)
+    CDefinedScope(CExpressionGraph& graph, const CVariable* variable, std::uint32_t nSlot)
+        : m_graph(graph)
     {
-        m_graph.SetDefined(variable);
+        m_graph.SetDefined(variable, nSlot);
     }
-    ~CDefinedScope() { m_graph.SetDefined(nullptr); }
+    ~CDefinedScope() { m_graph.SetDefined(nullptr, NO_SLOT); }
     CDefinedScope(const CDefinedScope&) = delete;
     CDefinedScope& operator=(const CDefinedScope&) = delete;
 
@@ -25,15 +26,6 @@ private:
 };
 
 } // namespace
-
-std::string CVariableTable::DescribeVariable(const void* variable)
-{
-    const auto* pVariable = static_cast<const CVariable*>(variable);
-    const CVariableTable* table = pVariable->m_pTable;
-    if (table == nullptr) return {};
-    const CEntry& entry = table->m_entries[pVariable->m_nEntry];
-    return entry.bAttached && entry.pVariable == pVariable ? entry.strName : std::string();
-}
 
 void CVariableTable::RecomputeAll()
 {
@@ -66,12 +58,19 @@ bool CVariableTable::TryDefineExpression(std::string_view name, std::string_view
     // What the graph cannot decide alone, or refuses, the full trial decides
     // and reports.
     if (m_bLimited && m_graph.TryDefinition(name, text)) return true;
-    CVariable* previous = Lookup(name);
     auto trial = std::make_unique<CVariable>(false);
     trial->SetExpression(text);
-    trial->m_nBaseIn = g_nBaseIn;
-    trial->m_nBaseOut = g_nBaseOut;
-    SetAt(name, trial.get());
+    trial->SetBases(g_nBaseIn, g_nBaseOut);
+    CVariable* tried = trial.get();
+    // The variable under the name, if any, stands aside for the trial.
+    std::unique_ptr<CVariable> previous;
+    std::uint32_t nSlot = m_slots.Find(name);
+    if (nSlot != NO_SLOT) {
+        previous = Exchange(nSlot, std::move(trial));
+    } else {
+        SetAt(name, std::move(trial));
+        nSlot = m_slots.Find(name);
+    }
 
     // A failed analysis puts back the sets of the expressions; those that
     // definition mode noted for plain variables are kept here.
@@ -79,15 +78,14 @@ bool CVariableTable::TryDefineExpression(std::string_view name, std::string_view
 
     auto putBack = [&] {
         if (previous != nullptr)
-            SetAt(name, previous);
+            Exchange(nSlot, std::move(previous)); // the trial's variable is destroyed
         else
             RemoveKey(name);
-        m_pCurrent = nullptr;
     };
     auto restoreStray = [&] { m_graph.RestoreStrayReferences(stray); };
     bool bSucceeded = true;
     try {
-        CDefinedScope defined(m_graph, trial.get());
+        CDefinedScope defined(m_graph, tried, nSlot);
         m_graph.RunAnalysis(false, nullptr, CExpressionGraph::Failure::Restore);
     } catch (const CAnalysisAbort&) {
         bSucceeded = false;
@@ -103,23 +101,23 @@ bool CVariableTable::TryDefineExpression(std::string_view name, std::string_view
 
 bool CVariableTable::DefineExpression(std::string_view name, std::string_view text)
 {
-    CVariable* variable = Lookup(name);
-    if (variable == nullptr) {
-        variable = new CVariable(false);
-        SetAt(name, variable);
+    std::uint32_t nSlot = m_slots.Find(name);
+    if (nSlot == NO_SLOT || m_slots[nSlot].pVariable == nullptr) {
+        SetAt(name, std::make_unique<CVariable>(false));
+        nSlot = m_slots.Find(name);
     }
+    CVariable* variable = m_slots[nSlot].pVariable.get();
     variable->SetExpression(text);
     // The bases of its trial, which the caller made just before under the
     // same bases: the expression is recomputed as it was tried.
-    variable->m_nBaseIn = g_nBaseIn;
-    variable->m_nBaseOut = g_nBaseOut;
+    variable->SetBases(g_nBaseIn, g_nBaseOut);
     m_graph.NoteDefinition();
-    if (m_bLimited && m_graph.AnalyseDefinition(variable)) {
+    if (m_bLimited && m_graph.AnalyseDefinition(nSlot)) {
         RecomputeAll();
         return true;
     }
     try {
-        CDefinedScope defined(m_graph, variable);
+        CDefinedScope defined(m_graph, variable, nSlot);
         BuildDependencies();
     } catch (const CAnalysisAbort&) {
         return false;
@@ -130,33 +128,27 @@ bool CVariableTable::DefineExpression(std::string_view name, std::string_view te
 
 void CVariableTable::Remove(std::string_view name)
 {
-    CVariable* variable = Lookup(name);
+    const CVariable* variable = Lookup(name);
     if (variable == nullptr || variable->IsReserved()) return; // reserved ones always stay
     NoteDeleted(name);
     RemoveKey(name);
-    delete variable;
 }
 
 void CVariableTable::RemoveAllUserVariables()
 {
-    // The reserved variables are put into a fresh table, in their order.
-    std::vector<std::pair<std::string, CVariable*>> kept;
-    for (CEntry& entry : m_entries) {
-        // An entry that is not attached holds no variable of its own.
-        if (!entry.bUsed || !entry.bAttached) continue;
-        entry.pVariable->m_pTable = nullptr;
-        if (entry.pVariable->IsReserved()) {
-            kept.emplace_back(std::move(entry.strName), entry.pVariable);
-        } else {
+    // The reserved variables are put into fresh slots, in their order.
+    std::vector<std::pair<std::string, std::unique_ptr<CVariable>>> kept;
+    for (CTableEntry& entry : m_slots.GetEntries()) {
+        if (entry.pVariable == nullptr) continue;
+        entry.pVariable->Watch(nullptr, 0);
+        if (entry.pVariable->IsReserved())
+            kept.emplace_back(std::move(entry.strName), std::move(entry.pVariable));
+        else
             NoteDeleted(entry.strName);
-            delete entry.pVariable;
-        }
     }
     ++m_nMembershipVersion;
-    m_entries.clear();
-    m_freeSlots.clear();
-    m_nCount = 0;
-    m_index.clear();
     m_graph.Clear();
-    for (auto& [name, variable] : kept) SetAt(name, variable);
+    m_slots.Clear(); // and the user variables with them
+    for (auto& [name, variable] : kept)
+        SetAt(name, std::move(variable));
 }

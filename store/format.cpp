@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/settings.h"
-#include "store/var.h"
+#include "store/variable.h"
 
 namespace {
 

@@ -17,17 +17,25 @@
 #include "engine/settings.h"
 #include "platform/msgbox.h"
 #include "res/resource.h"
+#include "store/abort.h"
 #include "store/names.h"
-#include "store/var.h"
 
 namespace {
 
 bool TakesPartInWalks(const CVariable* variable)
 {
-    return variable->HasExpression() && !variable->m_bAnalysisFailed;
+    return variable->HasExpression() && !variable->HasAnalysisFailed();
 }
 
 } // namespace
+
+std::string CExpressionGraph::DescribeSubject(const void* subject)
+{
+    const auto* about = static_cast<const CSubject*>(subject);
+    if (about->nSlot >= about->pSlots->size()) return {};
+    const CTableEntry& entry = (*about->pSlots)[about->nSlot];
+    return entry.pVariable.get() == about->pVariable ? entry.strName : std::string();
+}
 
 CVariable* CExpressionGraph::WalkVariable(std::uint32_t nWalk) const
 {
@@ -55,7 +63,7 @@ void CExpressionGraph::MarkRowStale(std::uint32_t nWalk)
 
 void CExpressionGraph::NoteStrayReferences(std::uint32_t nSlot)
 {
-    CEntry& entry = m_table.m_entries[nSlot];
+    CEntry& entry = m_slots[nSlot];
     if (entry.bStrayReferences) return;
     entry.bStrayReferences = true;
     m_stray.push_back(nSlot);
@@ -63,7 +71,7 @@ void CExpressionGraph::NoteStrayReferences(std::uint32_t nSlot)
 
 void CExpressionGraph::NoteExpressionChanged(std::uint32_t nSlot, bool bHasExpression)
 {
-    const CEntry& entry = m_table.m_entries[nSlot];
+    const CEntry& entry = m_slots[nSlot];
     m_bCycleMayBreak = true;
     if (bHasExpression) {
         NoteTextChanged(nSlot);
@@ -75,15 +83,14 @@ void CExpressionGraph::NoteExpressionChanged(std::uint32_t nSlot, bool bHasExpre
     ForgetBindingsTo(entry); // a reference that led to it gets a place, or loses one
 }
 
-void CExpressionGraph::NoteReferencesChanged(const CVariable* variable)
+void CExpressionGraph::NoteReferencesChanged(std::uint32_t nSlot, const CVariable& variable)
 {
-    if (variable->HasExpression()) {
+    if (variable.HasExpression()) {
         // The analysis rebuilds the row of the expression it evaluates.
-        if (!m_bCollecting || variable != m_table.m_pCurrent)
-            MarkRowStale(m_table.m_entries[variable->m_nEntry].nWalk);
+        if (!m_bCollecting || &variable != m_pCurrent) MarkRowStale(m_slots[nSlot].nWalk);
         return;
     }
-    if (!variable->m_references.empty()) NoteStrayReferences(variable->m_nEntry);
+    if (!variable.GetReferences().empty()) NoteStrayReferences(nSlot);
 }
 
 void CExpressionGraph::NoteVariableLeft(const CEntry& entry)
@@ -130,16 +137,16 @@ void CExpressionGraph::ClearAnalysisFailures()
 {
     PrepareWalk();
     for (std::uint32_t nSlot : m_walk)
-        m_table.m_entries[nSlot].pVariable->m_bAnalysisFailed = false;
+        SlotVariable(nSlot)->SetAnalysisFailed(false);
 }
 
 CExpressionGraph::CStrayReferences CExpressionGraph::SaveStrayReferences() const
 {
     CStrayReferences stray;
     for (std::uint32_t nSlot : m_stray) {
-        const CEntry& entry = m_table.m_entries[nSlot];
-        if (!entry.bUsed || !entry.bAttached || !entry.bStrayReferences) continue;
-        stray.emplace_back(nSlot, entry.pVariable->m_references);
+        const CEntry& entry = m_slots[nSlot];
+        if (entry.pVariable == nullptr || !entry.bStrayReferences) continue;
+        stray.emplace_back(nSlot, entry.pVariable->GetReferences());
     }
     return stray;
 }
@@ -147,27 +154,25 @@ CExpressionGraph::CStrayReferences CExpressionGraph::SaveStrayReferences() const
 void CExpressionGraph::RestoreStrayReferences(CStrayReferences& stray)
 {
     for (auto& [nSlot, references] : stray) {
-        const CEntry& entry = m_table.m_entries[nSlot];
-        if (!entry.bUsed || !entry.bAttached) continue;
-        entry.pVariable->m_references = std::move(references);
+        const CEntry& entry = m_slots[nSlot];
+        if (entry.pVariable == nullptr) continue;
+        entry.pVariable->ExchangeReferences(references);
         NoteStrayReferences(nSlot);
     }
 }
 
 // GetValue in definition mode: the name is noted as a reference of
-// m_table.m_pCurrent, then read.  During an analysis, where the name led is
+// m_pCurrent, then read.  During an analysis, where the name led is
 // kept for the expression's row.
 double CExpressionGraph::GetValueForAnalysis(std::string_view name)
 {
-    CVariable* current = m_table.m_pCurrent;
-    std::uint32_t nSlot = m_table.FindSlot(name);
-    if (current != nullptr && current->m_references.Add(name)) {
-        if (current->m_pTable != nullptr) current->m_pTable->OnReferencesChanged(current);
-        if (m_bCollecting) m_addedRefs.push_back(MakeRef(nSlot));
-    }
-    // A variable destroyed while in the table reads as a missing one.
-    if (nSlot == NO_SLOT || !m_table.m_entries[nSlot].bAttached) return 0.0;
-    return m_table.m_entries[nSlot].pVariable->GetValue();
+    CVariable* current = m_pCurrent;
+    std::uint32_t nSlot = m_slots.Find(name);
+    if (current != nullptr && current->AddReference(name) && m_bCollecting)
+        m_addedRefs.push_back(MakeRef(nSlot));
+    // A slot that holds no variable reads as a missing name.
+    if (nSlot == NO_SLOT || SlotVariable(nSlot) == nullptr) return 0.0;
+    return SlotVariable(nSlot)->GetValue();
 }
 
 void CExpressionGraph::PrepareWalk()
@@ -177,14 +182,14 @@ void CExpressionGraph::PrepareWalk()
     // in.  Nothing before m_nFirstLeft left, so the common changes (one
     // expression more at the end, or one less) cost nothing for the rest.
     auto keeps = [this](std::uint32_t nSlot) {
-        const CEntry& entry = m_table.m_entries[nSlot];
-        return entry.bUsed && entry.bAttached && entry.pVariable->HasExpression();
+        const CEntry& entry = m_slots[nSlot];
+        return entry.pVariable != nullptr && entry.pVariable->HasExpression();
     };
     std::size_t nOld = m_walk.size();
     std::size_t nStart = std::min<std::size_t>(m_nFirstLeft, nOld);
     std::size_t nFirstDropped = nOld;
     for (std::size_t i = nStart; i < nOld; ++i) {
-        m_table.m_entries[m_walk[i]].nWalk = NO_SLOT;
+        m_slots[m_walk[i]].nWalk = NO_SLOT;
         if (nFirstDropped == nOld && !keeps(m_walk[i])) nFirstDropped = i;
     }
     m_walk.erase(std::remove_if(m_walk.begin() + static_cast<std::ptrdiff_t>(nStart), m_walk.end(),
@@ -209,9 +214,9 @@ void CExpressionGraph::PrepareWalk()
     m_joined.clear();
     m_walkVariables.resize(m_walk.size());
     for (std::size_t i = nStart; i < m_walk.size(); ++i) {
-        CEntry& entry = m_table.m_entries[m_walk[i]];
+        CEntry& entry = m_slots[m_walk[i]];
         entry.nWalk = static_cast<std::uint32_t>(i);
-        m_walkVariables[i] = entry.pVariable;
+        m_walkVariables[i] = entry.pVariable.get();
     }
     m_bWalkStale = false;
     m_nFirstLeft = NO_SLOT;
@@ -229,10 +234,10 @@ void CExpressionGraph::PrepareWalk()
 CExpressionGraph::CRef CExpressionGraph::MakeRef(std::uint32_t nSlot)
 {
     if (nSlot == NO_SLOT) return {nullptr, NO_SLOT, NO_SLOT};
-    CEntry& entry = m_table.m_entries[nSlot];
+    CEntry& entry = m_slots[nSlot];
     entry.nRefStamp = m_nRefStamp;
-    if (!entry.bAttached) return {nullptr, NO_SLOT, nSlot};
-    return {entry.pVariable, entry.nWalk, nSlot};
+    if (entry.pVariable == nullptr) return {nullptr, NO_SLOT, nSlot};
+    return {entry.pVariable.get(), entry.nWalk, nSlot};
 }
 
 // The references of variable, appended to m_refs.  Right after its
@@ -241,11 +246,11 @@ CExpressionGraph::CRefRow CExpressionGraph::ResolveRow(const CVariable* variable
 {
     CRefRow row;
     row.nStart = static_cast<std::uint32_t>(m_refs.size());
-    if (bJustRead && m_addedRefs.size() == variable->m_references.size()) {
+    if (bJustRead && m_addedRefs.size() == variable->GetReferences().size()) {
         m_refs.insert(m_refs.end(), m_addedRefs.begin(), m_addedRefs.end());
     } else {
-        for (const std::string& name : variable->m_references)
-            m_refs.push_back(MakeRef(m_table.FindSlot(name)));
+        for (const std::string& name : variable->GetReferences())
+            m_refs.push_back(MakeRef(m_slots.Find(name)));
     }
     row.nCount = static_cast<std::uint32_t>(m_refs.size() - row.nStart);
     for (std::uint32_t i = row.nStart; i < m_refs.size(); ++i)
@@ -292,15 +297,15 @@ void CExpressionGraph::RunAnalysis(bool bTolerant, std::size_t* pnFailed, Failur
         ~CDefiningScope()
         {
             graph.ClearVisitMarks();
-            graph.m_table.m_bDefining = false;
-            graph.m_table.m_pCurrent = nullptr;
+            graph.m_bDefining = false;
+            graph.m_pCurrent = nullptr;
             graph.m_bReadersValid = false; // the sets are made anew, or put back
             graph.m_oldReferences.clear();
         }
     } scope{*this};
     m_bExact = false;
 
-    m_table.m_bDefining = true;
+    m_bDefining = true;
     m_trace.clear();
     PrepareWalk();
     if (bTolerant) {
@@ -315,10 +320,10 @@ void CExpressionGraph::RunAnalysis(bool bTolerant, std::size_t* pnFailed, Failur
     // Plain variables have no references, but for those definition mode
     // noted for them, and no marks that a walk would look at.
     for (std::uint32_t nSlot : m_stray) {
-        CEntry& entry = m_table.m_entries[nSlot];
+        CEntry& entry = m_slots[nSlot];
         if (!entry.bUsed || !entry.bStrayReferences) continue;
         entry.bStrayReferences = false;
-        if (entry.bAttached) entry.pVariable->ResetAnalysis();
+        if (entry.pVariable != nullptr) entry.pVariable->ResetAnalysis();
     }
     m_stray.clear();
 
@@ -340,7 +345,7 @@ void CExpressionGraph::RunAnalysis(bool bTolerant, std::size_t* pnFailed, Failur
     for (std::uint32_t nWalk = 0; nWalk < nCount; ++nWalk) {
         CVariable* variable = WalkVariable(nWalk);
         bool bTakesPart = TakesPartInWalks(variable);
-        if (!bTakesPart) variable->m_references.clear(); // never reached: emptied now
+        if (!bTakesPart) variable->DropReferences(); // never reached: emptied now
         m_walkMarks[nWalk] = bTakesPart ? MARK_PART : 0;
     }
 
@@ -355,9 +360,9 @@ void CExpressionGraph::RunAnalysis(bool bTolerant, std::size_t* pnFailed, Failur
             CVariable* variable = WalkVariable(nWalk);
             if (m_walkMarks[nWalk] & MARK_SWAPPED) {
                 if (failure == Failure::Restore)
-                    std::swap(variable->m_references, m_oldReferences[nWalk]);
+                    variable->ExchangeReferences(m_oldReferences[nWalk]);
             } else if (failure == Failure::Clear && !(m_walkMarks[nWalk] & MARK_REACHED)) {
-                variable->m_references.clear();
+                variable->DropReferences();
             }
         }
         throw;
@@ -376,22 +381,23 @@ bool CExpressionGraph::EvaluateForAnalysis(std::uint32_t nWalk, CVariable* varia
         ~CReadScope() { graph.m_bCollecting = false; }
     } reads{*this};
     if (nWalk < m_oldReferences.size()) {
-        std::swap(variable->m_references, m_oldReferences[nWalk]);
+        variable->ExchangeReferences(m_oldReferences[nWalk]);
         m_walkMarks[nWalk] |= MARK_SWAPPED;
     }
-    variable->m_references.clear();
-    m_table.m_pCurrent = variable;
+    variable->DropReferences();
+    m_pCurrent = variable;
     m_addedRefs.clear();
     m_bCollecting = true;
     const std::string& text =
-        variable->m_strExpression; // assignments are refused: it cannot change
+        variable->GetExpression(); // assignments are refused: it cannot change
     // In the input base it is recomputed in: a trial's own are those in force,
     // and an expression committed or loaded under other bases reads there
     // as it does when it is recomputed.
-    CMessageSubjectScope subject(&CVariableTable::DescribeVariable, variable);
+    const CSubject about{&m_slots, m_walk[nWalk], variable};
+    CMessageSubjectScope subject(&DescribeSubject, &about);
     const double* value = nullptr;
     try {
-        value = EvaluateExpression(m_table, text.data(), text.size(), variable->m_nBaseIn);
+        value = EvaluateExpression(m_host, text.data(), text.size(), variable->GetBaseIn());
     } catch (const CAnalysisAbort&) {
         // The set holds the names read so far; a trial puts the old one back.
         // Only the analysis's own abort is tolerated: running out of memory
@@ -404,15 +410,15 @@ bool CExpressionGraph::EvaluateForAnalysis(std::uint32_t nWalk, CVariable* varia
             throw CAnalysisAbort(CAnalysisAbort::Cause::Refused); // the engine has shown why
         return false;
     }
-    variable->m_nAnalysed = variable->m_nChanged;
+    variable->NoteAnalysed();
     return true;
 }
 
 void CExpressionGraph::TraceFrom(std::uint32_t nRoot, bool bTolerant, std::size_t* pnFailed)
 {
     auto fail = [&](std::uint32_t nWalk, CVariable* variable) {
-        variable->m_bAnalysisFailed = true;
-        variable->m_references.clear();
+        variable->SetAnalysisFailed(true);
+        variable->DropReferences();
         m_refRows[nWalk] = CRefRow{};
         m_walkMarks[nWalk] &= static_cast<std::uint8_t>(~MARK_PART);
         ++*pnFailed;
@@ -423,14 +429,14 @@ void CExpressionGraph::TraceFrom(std::uint32_t nRoot, bool bTolerant, std::size_
         if (nMarks & MARK_VISITING) {
             // Named after the variable being defined when the cycle runs
             // through it, else after the expression whose reference closes it.
-            const CVariable* named = m_trace.back().pVariable;
+            CSubject named{&m_slots, m_walk[m_trace.back().nWalk], m_trace.back().pVariable};
             if (m_pDefined != nullptr &&
                 std::any_of(m_trace.begin(), m_trace.end(), [&](const CTraceFrame& frame) {
                     return frame.pVariable == m_pDefined;
                 }))
-                named = m_pDefined;
+                named = {&m_slots, m_nDefinedSlot, m_pDefined};
             {
-                CMessageSubjectScope subject(&CVariableTable::DescribeVariable, named);
+                CMessageSubjectScope subject(&DescribeSubject, &named);
                 AfxMessageBox(IDS_EXPRESSION_CYCLIC, MB_OK);
             }
             if (!bTolerant) throw CAnalysisAbort(CAnalysisAbort::Cause::Refused);
@@ -439,7 +445,7 @@ void CExpressionGraph::TraceFrom(std::uint32_t nRoot, bool bTolerant, std::size_
             m_walkMarks[closing.nWalk] &= static_cast<std::uint8_t>(~MARK_VISITING);
             m_trace.pop_back();
             fail(closing.nWalk, closing.pVariable);
-            closing.pVariable->m_bFailedInCycle = true;
+            closing.pVariable->SetFailedInCycle(true);
             m_bCyclesLeftOut = true;
             return;
         }
@@ -475,9 +481,9 @@ bool CExpressionGraph::RetryCycles()
     if (!m_bCyclesLeftOut || !m_bCycleMayBreak) return false;
     PrepareWalk();
     for (CVariable* variable : m_walkVariables)
-        if (variable->m_bFailedInCycle) {
-            variable->m_bFailedInCycle = false;
-            variable->m_bAnalysisFailed = false;
+        if (variable->HasFailedInCycle()) {
+            variable->SetFailedInCycle(false);
+            variable->SetAnalysisFailed(false);
         }
     // A cycle that is still there was reported when it was first left out.
     CQuietScope quiet;
@@ -528,12 +534,13 @@ void CExpressionGraph::RecomputeFrom(std::uint32_t nRoot)
 void CExpressionGraph::EvaluateForRecompute(const CTraceFrame& frame)
 {
     CVariable* variable = frame.pVariable;
-    CMessageSubjectScope subject(&CVariableTable::DescribeVariable, variable);
-    const std::string& text = variable->m_strExpression;
+    const CSubject about{&m_slots, m_walk[frame.nWalk], variable};
+    CMessageSubjectScope subject(&DescribeSubject, &about);
+    const std::string& text = variable->GetExpression();
     const double* value =
-        EvaluateExpression(m_table, text.data(), text.size(), variable->m_nBaseIn);
+        EvaluateExpression(m_host, text.data(), text.size(), variable->GetBaseIn());
     // A failed evaluation (its message shown) keeps the previous value.
-    if (value != nullptr) variable->m_dValue = *value;
+    if (value != nullptr) variable->StoreValue(*value);
 }
 
 // The limited work.
@@ -542,7 +549,7 @@ void CExpressionGraph::NoteNameChanged(std::string_view name)
 {
     if (m_bChangedAll) return;
     // More names than a walk over everything would cost to follow.
-    if (m_changed.size() > 1024 + m_table.m_nCount / 4) {
+    if (m_changed.size() > 1024 + m_slots.GetCount() / 4) {
         m_changed.clear();
         m_bChangedAll = true;
         return;
@@ -565,16 +572,16 @@ bool CExpressionGraph::IsExact(const CVariable* except)
 {
     if (!m_bExact || (m_bCyclesLeftOut && m_bCycleMayBreak)) return false;
     for (std::uint32_t nSlot : m_stray)
-        if (m_table.m_entries[nSlot].bStrayReferences) return false;
+        if (m_slots[nSlot].bStrayReferences) return false;
     std::erase_if(m_pending, [&](std::uint32_t nSlot) {
-        if (nSlot >= m_table.m_entries.size()) return true;
-        const CEntry& entry = m_table.m_entries[nSlot];
-        if (!entry.bUsed || !entry.bAttached) return true;
-        const CVariable* variable = entry.pVariable;
-        return !TakesPartInWalks(variable) || variable->m_nAnalysed == variable->m_nChanged;
+        if (nSlot >= m_slots.size()) return true;
+        const CEntry& entry = m_slots[nSlot];
+        if (entry.pVariable == nullptr) return true;
+        const CVariable* variable = entry.pVariable.get();
+        return !TakesPartInWalks(variable) || variable->IsAnalysedAsItStands();
     });
     for (std::uint32_t nSlot : m_pending)
-        if (m_table.m_entries[nSlot].pVariable != except) return false;
+        if (SlotVariable(nSlot) != except) return false;
     return true;
 }
 
@@ -582,10 +589,10 @@ void CExpressionGraph::PrepareReaders()
 {
     if (m_bReadersValid) return;
     m_readers.clear();
-    for (std::uint32_t nSlot = 0; nSlot < m_table.m_entries.size(); ++nSlot) {
-        const CEntry& entry = m_table.m_entries[nSlot];
-        if (!entry.bUsed || !entry.bAttached || !TakesPartInWalks(entry.pVariable)) continue;
-        for (const std::string& name : entry.pVariable->m_references)
+    for (std::uint32_t nSlot = 0; nSlot < m_slots.size(); ++nSlot) {
+        const CEntry& entry = m_slots[nSlot];
+        if (entry.pVariable == nullptr || !TakesPartInWalks(entry.pVariable.get())) continue;
+        for (const std::string& name : entry.pVariable->GetReferences())
             m_readers.emplace(HashVariableName(name), nSlot);
     }
     m_bReadersValid = true;
@@ -594,19 +601,19 @@ void CExpressionGraph::PrepareReaders()
 template <class Fn> void CExpressionGraph::ForEachReader(const std::string& name, Fn fn)
 {
     const std::uint32_t nHash = HashVariableName(name);
-    m_slotSeen.resize(m_table.m_entries.size());
+    m_slotSeen.resize(m_slots.size());
     const std::uint64_t nSeen = ++m_nSeenStamp;
     auto [it, end] = m_readers.equal_range(nHash);
     while (it != end) {
         std::uint32_t nSlot = it->second;
-        const CEntry& entry = m_table.m_entries[nSlot];
-        bool bReads = entry.bUsed && entry.bAttached && TakesPartInWalks(entry.pVariable);
+        const CEntry& entry = m_slots[nSlot];
+        bool bReads = entry.pVariable != nullptr && TakesPartInWalks(entry.pVariable.get());
         if (!bReads || m_slotSeen[nSlot] == nSeen) {
             it = m_readers.erase(it); // gone, plain, left out, or listed twice
             continue;
         }
         m_slotSeen[nSlot] = nSeen;
-        const CNameSet& references = entry.pVariable->m_references;
+        const CNameSet& references = entry.pVariable->GetReferences();
         if (!references.Contains(name)) {
             // Kept while it reads another name of the same hash.
             if (std::none_of(references.begin(), references.end(), [&](const std::string& read) {
@@ -627,7 +634,7 @@ bool CExpressionGraph::ReadersMeet(const std::string& name, std::uint32_t nSkip,
 {
     if (names.Contains(name)) return true;
     PrepareReaders();
-    const std::size_t nSlots = m_table.m_entries.size();
+    const std::size_t nSlots = m_slots.size();
     m_slotReached.resize(nSlots);
     m_slotDone.resize(nSlots);
     const std::uint64_t nStamp = ++m_nSlotStamp;
@@ -641,17 +648,17 @@ bool CExpressionGraph::ReadersMeet(const std::string& name, std::uint32_t nSkip,
         if (nSlot == nSkip || m_slotReached[nSlot] == nStamp) return;
         m_slotReached[nSlot] = nStamp;
         up.push_back(nSlot);
-        if (names.Contains(m_table.m_entries[nSlot].strName)) bMet = true;
+        if (names.Contains(m_slots[nSlot].strName)) bMet = true;
     };
     auto reachDown = [&](const std::string& read) {
         if (read == name) {
             bMet = true;
             return;
         }
-        std::uint32_t nSlot = m_table.FindSlot(read);
+        std::uint32_t nSlot = m_slots.Find(read);
         if (nSlot == NO_SLOT || m_slotDone[nSlot] == nStamp) return;
-        const CEntry& entry = m_table.m_entries[nSlot];
-        if (!entry.bAttached || !TakesPartInWalks(entry.pVariable)) return;
+        const CEntry& entry = m_slots[nSlot];
+        if (entry.pVariable == nullptr || !TakesPartInWalks(entry.pVariable.get())) return;
         m_slotDone[nSlot] = nStamp;
         down.push_back(nSlot);
     };
@@ -659,9 +666,9 @@ bool CExpressionGraph::ReadersMeet(const std::string& name, std::uint32_t nSkip,
     for (const std::string& read : names)
         reachDown(read);
     for (std::size_t nUp = 0, nDown = 0; !bMet && nUp < up.size() && nDown < down.size();) {
-        std::string reader = m_table.m_entries[up[nUp++]].strName;
+        std::string reader = m_slots[up[nUp++]].strName;
         ForEachReader(reader, reachUp);
-        for (const std::string& read : m_table.m_entries[down[nDown++]].pVariable->m_references) {
+        for (const std::string& read : m_slots[down[nDown++]].pVariable->GetReferences()) {
             reachDown(read);
             if (bMet) break;
         }
@@ -676,15 +683,15 @@ bool CExpressionGraph::EvaluateQuietly(CVariable* variable)
         CExpressionGraph& graph;
         ~CScope()
         {
-            graph.m_table.m_bDefining = false;
-            graph.m_table.m_pCurrent = nullptr;
+            graph.m_bDefining = false;
+            graph.m_pCurrent = nullptr;
         }
     } scope{*this};
-    m_table.m_bDefining = true;
-    m_table.m_pCurrent = variable;
-    const std::string& text = variable->m_strExpression;
+    m_bDefining = true;
+    m_pCurrent = variable;
+    const std::string& text = variable->GetExpression();
     try {
-        return EvaluateExpression(m_table, text.data(), text.size(), variable->m_nBaseIn) !=
+        return EvaluateExpression(m_host, text.data(), text.size(), variable->GetBaseIn()) !=
                nullptr;
     } catch (const CAnalysisAbort&) {
         return false; // an assignment
@@ -696,21 +703,20 @@ bool CExpressionGraph::TryDefinition(std::string_view name, std::string_view tex
     if (!IsExact(nullptr)) return false;
     CVariable trial(false);
     trial.SetExpression(text);
-    trial.m_nBaseIn = g_nBaseIn;
-    trial.m_nBaseOut = g_nBaseOut;
+    trial.SetBases(g_nBaseIn, g_nBaseOut);
     if (!EvaluateQuietly(&trial)) return false;
-    return !ReadersMeet(std::string(name), m_table.FindSlot(name), trial.m_references);
+    return !ReadersMeet(std::string(name), m_slots.Find(name), trial.GetReferences());
 }
 
-bool CExpressionGraph::AnalyseDefinition(CVariable* variable)
+bool CExpressionGraph::AnalyseDefinition(std::uint32_t nSlot)
 {
-    if (variable->m_pTable != &m_table || !IsExact(variable)) return false;
+    CVariable* variable = SlotVariable(nSlot);
+    if (!IsExact(variable)) return false;
     variable->ResetAnalysis();
     if (!EvaluateQuietly(variable)) return false;
-    std::uint32_t nSlot = variable->m_nEntry;
-    if (ReadersMeet(m_table.m_entries[nSlot].strName, nSlot, variable->m_references)) return false;
-    variable->m_nAnalysed = variable->m_nChanged;
-    for (const std::string& name : variable->m_references) {
+    if (ReadersMeet(m_slots[nSlot].strName, nSlot, variable->GetReferences())) return false;
+    variable->NoteAnalysed();
+    for (const std::string& name : variable->GetReferences()) {
         m_readers.emplace(HashVariableName(name), nSlot);
     }
     return true;
@@ -723,7 +729,7 @@ void CExpressionGraph::RecomputeChanged()
         return;
     }
     PrepareReaders();
-    const std::size_t nSlots = m_table.m_entries.size();
+    const std::size_t nSlots = m_slots.size();
     m_slotReached.resize(nSlots);
     m_slotDone.resize(nSlots);
     const std::uint64_t nStamp = ++m_nSlotStamp;
@@ -739,21 +745,21 @@ void CExpressionGraph::RecomputeChanged()
     changed.swap(m_changed);
     changed.emplace_back("_result");
     for (const std::string& name : changed) {
-        std::uint32_t nSlot = m_table.FindSlot(name);
-        if (nSlot != NO_SLOT && m_table.m_entries[nSlot].bAttached &&
-            TakesPartInWalks(m_table.m_entries[nSlot].pVariable))
+        std::uint32_t nSlot = m_slots.Find(name);
+        if (nSlot != NO_SLOT && SlotVariable(nSlot) != nullptr &&
+            TakesPartInWalks(SlotVariable(nSlot)))
             reach(nSlot);
         ForEachReader(name, reach);
     }
     // Most of the table: the full walk costs less, and evaluates the same
     // expressions in the same order, the others to the values they have.
-    const std::size_t nMost = m_table.m_nCount / 2 + 16;
+    const std::size_t nMost = m_slots.GetCount() / 2 + 16;
     for (std::size_t i = 0; i < affected.size(); ++i) {
         if (affected.size() > nMost) {
             RecomputeAll();
             return;
         }
-        std::string name = m_table.m_entries[affected[i]].strName;
+        std::string name = m_slots[affected[i]].strName;
         ForEachReader(name, reach);
     }
     // The order of the full walk: from each in slot order, its inputs first.
@@ -769,10 +775,10 @@ void CExpressionGraph::RecomputeChanged()
         trace.push_back({nRoot, 0});
         while (!trace.empty()) {
             CFrame& top = trace.back();
-            CVariable* variable = m_table.m_entries[top.nSlot].pVariable;
-            if (top.nNext < variable->m_references.size()) {
-                const std::string& name = variable->m_references[top.nNext++];
-                std::uint32_t nSlot = m_table.FindSlot(name);
+            CVariable* variable = SlotVariable(top.nSlot);
+            if (top.nNext < variable->GetReferences().size()) {
+                const std::string& name = variable->GetReferences()[top.nNext++];
+                std::uint32_t nSlot = m_slots.Find(name);
                 if (nSlot == NO_SLOT || m_slotReached[nSlot] != nStamp ||
                     m_slotDone[nSlot] == nStamp)
                     continue;
@@ -780,12 +786,13 @@ void CExpressionGraph::RecomputeChanged()
                 trace.push_back({nSlot, 0});
                 continue;
             }
+            const CSubject about{&m_slots, top.nSlot, variable};
             trace.pop_back();
-            CMessageSubjectScope subject(&CVariableTable::DescribeVariable, variable);
-            const std::string& text = variable->m_strExpression;
+            CMessageSubjectScope subject(&DescribeSubject, &about);
+            const std::string& text = variable->GetExpression();
             if (const double* value =
-                    EvaluateExpression(m_table, text.data(), text.size(), variable->m_nBaseIn))
-                variable->m_dValue = *value;
+                    EvaluateExpression(m_host, text.data(), text.size(), variable->GetBaseIn()))
+                variable->StoreValue(*value);
         }
     }
 }

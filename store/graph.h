@@ -1,7 +1,7 @@
 // The expression graph of the variable table: the walk list over the
 // expression variables, the references of each as found once, the marks and
 // values of the walks, and what an analysis predicts from the last one.  The
-// table keeps the names and the variables; the graph walks them.
+// table keeps the names and the variables in its slots; the graph walks them.
 #pragma once
 
 #include <cstddef>
@@ -12,37 +12,22 @@
 #include <utility>
 #include <vector>
 
+#include "engine/host.h"
 #include "store/nameset.h"
+#include "store/slots.h"
+#include "store/variable.h"
 
-class CVariable;
-class CVariableTable;
-
-inline constexpr std::uint32_t NO_SLOT = 0xFFFFFFFF;
-
-// One slot of the table.
-struct CTableEntry {
-    std::string strName;
-    CVariable* pVariable = nullptr;
-    std::uint32_t nHash = 0;
-    std::uint32_t nWalk = NO_SLOT; // its place in the graph's walk, if it is there
-    // The graph's m_nRefStamp when a reference was last found to lead here.
-    std::uint64_t nRefStamp = 0;
-    bool bUsed = false; // false for a free slot
-    // Whether pVariable is alive and knows this entry as its own: a
-    // variable destroyed while in the table clears it.
-    bool bAttached = false;
-    // The variable's references, though it has no expression, are not
-    // empty (definition mode noted reads for it): the next analysis
-    // empties them.
-    bool bStrayReferences = false;
-};
-
-// The walks over the expression variables of one table, which it reaches as a
-// friend; the table tells it, through the Note operations, when an entry's
-// variable joins, leaves or changes, and the graph alone keeps its lists.
+// The walks over the expression variables of one table's slots.  The table
+// tells the graph, through the Note operations, when an entry's variable
+// joins, leaves or changes, and the graph alone keeps its lists.  It
+// evaluates the expressions with the table as the engine's host, and keeps
+// the definition mode that the host's reads and assignments follow.
 class CExpressionGraph {
 public:
-    explicit CExpressionGraph(CVariableTable& table) : m_table(table) {}
+    CExpressionGraph(CVariableSlots& tableSlots, CEngineHost& host)
+        : m_slots(tableSlots), m_host(host)
+    {
+    }
     CExpressionGraph(const CExpressionGraph&) = delete;
     CExpressionGraph& operator=(const CExpressionGraph&) = delete;
 
@@ -50,10 +35,16 @@ public:
     // variables it did not reach emptied, or every set as it was before.
     enum class Failure { Clear, Restore };
 
-    // Evaluates every expression in definition mode (the table's m_bDefining)
-    // to collect the names it reads; refuses a cycle or an assignment by
-    // throwing CAnalysisAbort, unless bTolerant, when the expression that
-    // fails is marked, counted in *pnFailed and left out.
+    // Definition mode: set only while an analysis evaluates the expression
+    // of GetCurrent (null at every other time); every name the engine reads
+    // then is recorded as its reference, and an assignment is refused.
+    bool IsDefining() const { return m_bDefining; }
+    CVariable* GetCurrent() const { return m_pCurrent; }
+
+    // Evaluates every expression in definition mode to collect the names it
+    // reads; refuses a cycle or an assignment by throwing CAnalysisAbort,
+    // unless bTolerant, when the expression that fails is marked, counted in
+    // *pnFailed and left out.
     void RunAnalysis(bool bTolerant, std::size_t* pnFailed, Failure failure);
     // Re-evaluates every expression once, after the expressions it reads.
     void RecomputeAll();
@@ -73,34 +64,37 @@ public:
     // succeeds; false when it cannot be decided here (the caller runs the
     // full trial, which shows why).  Nothing changes.
     bool TryDefinition(std::string_view name, std::string_view text);
-    // Analyses variable, just given its definition, and checks it for a
-    // cycle: true when it is accepted, its references noted; false when
-    // the caller must run the full analysis.
-    bool AnalyseDefinition(CVariable* variable);
+    // Analyses the variable at nSlot, just given its definition, and checks
+    // it for a cycle: true when it is accepted, its references noted; false
+    // when the caller must run the full analysis.
+    bool AnalyseDefinition(std::uint32_t nSlot);
     // A name was assigned, defined, deleted, or given another variable.
     void NoteNameChanged(std::string_view name);
     // The expression of the variable at nSlot was set: it needs an analysis.
     void NoteTextChanged(std::uint32_t nSlot);
-    // Clears m_bAnalysisFailed on every expression variable, so that the
+    // Clears the analysis failure of every expression variable, so that the
     // next analysis tries them all again.
     void ClearAnalysisFailures();
     // A definition was committed: a cycle left out may be broken now.
     void NoteDefinition() { m_bCycleMayBreak = true; }
-    // The variable a trial or a commit defines, for as long as it runs (null
-    // otherwise): a cycle through it is reported as its own, wherever the
-    // walk closed it.
-    void SetDefined(const CVariable* variable) { m_pDefined = variable; }
+    // The variable a trial or a commit defines, at nSlot, for as long as it
+    // runs (null otherwise): a cycle through it is reported as its own,
+    // wherever the walk closed it.
+    void SetDefined(const CVariable* variable, std::uint32_t nSlot)
+    {
+        m_pDefined = variable;
+        m_nDefinedSlot = nSlot;
+    }
     // A read of the engine while an expression is analysed (definition mode).
     double GetValueForAnalysis(std::string_view name);
 
     // What the table tells the graph.  The variable at nSlot became or
     // stopped being an expression variable (bHasExpression says which).
     void NoteExpressionChanged(std::uint32_t nSlot, bool bHasExpression);
-    // The references of the variable changed; the variable is the one of
-    // its entry (in Attach too, which treats a plain variable's set as new).
-    void NoteReferencesChanged(const CVariable* variable);
-    // The entry's variable left it: replaced, removed, destroyed, or the
-    // entry given to another name of the variable.
+    // The references of the variable at nSlot changed (also when it joins
+    // the table, which treats a plain variable's set as new).
+    void NoteReferencesChanged(std::uint32_t nSlot, const CVariable& variable);
+    // The entry's variable is leaving it: replaced or removed.
     void NoteVariableLeft(const CTableEntry& entry);
     // A name joined the table.
     void NoteNewName();
@@ -159,6 +153,8 @@ private:
     CRefRow ResolveRow(const CVariable* variable, bool bJustRead);
     bool RefsUsable() const { return m_bBindingsValid && m_bRowsMatch && m_staleRows.empty(); }
     CVariable* WalkVariable(std::uint32_t nWalk) const;
+    // The variable at nSlot, or null for a free slot.
+    CVariable* SlotVariable(std::uint32_t nSlot) const { return m_slots[nSlot].pVariable.get(); }
     void ClearVisitMarks();
     void TraceFrom(std::uint32_t nRoot, bool bTolerant, std::size_t* pnFailed);
     bool EvaluateForAnalysis(std::uint32_t nWalk, CVariable* variable, bool bTolerant);
@@ -181,6 +177,16 @@ private:
     bool RetryCycles();
     void EvaluateForRecompute(const CTraceFrame& frame);
 
+    // The variable at a slot as the subject of the messages shown while its
+    // expression is analysed or recomputed (CMessageSubjectScope): its name,
+    // while the slot holds it.
+    struct CSubject {
+        const CVariableSlots* pSlots;
+        std::uint32_t nSlot;
+        const CVariable* pVariable;
+    };
+    static std::string DescribeSubject(const void* subject);
+
     // The expression variables' slots in slot order, as of the last
     // PrepareWalk, and the slots that joined since; m_bWalkStale when
     // m_walk may hold a slot that left or lack one that joined.  Places
@@ -199,6 +205,7 @@ private:
     bool m_bCyclesLeftOut = false;
     bool m_bCycleMayBreak = false;
     const CVariable* m_pDefined = nullptr;
+    std::uint32_t m_nDefinedSlot = NO_SLOT;
 
     // The limited work.  m_bExact: the last analysis succeeded and no
     // expression changed since but those in m_pending (checked on use).
@@ -246,5 +253,9 @@ private:
     std::vector<CRef> m_addedRefs;
     bool m_bCollecting = false;
 
-    CVariableTable& m_table;
+    bool m_bDefining = false;
+    CVariable* m_pCurrent = nullptr;
+
+    CVariableSlots& m_slots;
+    CEngineHost& m_host;
 };

@@ -1,9 +1,9 @@
-// Variables, the variable table and the engine's host.
+// The variable table and the engine's host.
 #include "store/var.h"
 
 #include <algorithm>
-#include <cstring>
-#include <functional>
+#include <memory>
+#include <utility>
 
 #include "platform/msgbox.h"
 #include "platform/resload.h"
@@ -12,269 +12,131 @@
 
 CVariableTable theVariables;
 
-namespace {
-
-std::uint64_t s_nChangeStamp = 0; // the last stamp given
-
-} // namespace
-
-std::uint64_t LastChangeStamp() { return s_nChangeStamp; }
-
-CVariable::CVariable(bool bReserved) : m_bReserved(bReserved) {}
-
-CVariable::~CVariable()
-{
-    if (m_pTable != nullptr) m_pTable->OnDestroyed(this);
-}
-
-int CVariable::GetKind() const
-{
-    if (m_bHasExpression) return VARKIND_EXPRESSION;
-    return m_bReserved ? VARKIND_RESERVED : VARKIND_VARIABLE;
-}
-
-void CVariable::SetValue(double value)
-{
-    bool bHadExpression = m_bHasExpression;
-    m_dValue = value;
-    m_nChanged = ++s_nChangeStamp;
-    m_bHasExpression = false;
-    m_bAnalysisFailed = false;
-    m_bFailedInCycle = false;
-    m_strExpression.clear();
-    m_references.clear();
-    if (m_pTable == nullptr) return;
-    if (bHadExpression) m_pTable->OnExpressionChanged(this);
-    m_pTable->OnValueSet(this);
-}
-
-void CVariable::SetExpression(std::string_view text)
-{
-    bool bHadExpression = m_bHasExpression;
-    m_bHasExpression = true;
-    m_bAnalysisFailed = false;
-    m_bFailedInCycle = false;
-    m_strExpression.assign(text);
-    m_nChanged = ++s_nChangeStamp;
-    if (m_pTable == nullptr) return;
-    if (!bHadExpression) m_pTable->OnExpressionChanged(this);
-    m_pTable->OnValueSet(this);
-    m_pTable->OnTextChanged(this);
-}
-
-const std::string& CVariable::GetExpression() const { return m_strExpression; }
-
-void CVariable::AddReference(std::string_view name)
-{
-    if (m_references.Add(name) && m_pTable != nullptr) m_pTable->OnReferencesChanged(this);
-}
-
-void CVariable::ResetAnalysis()
-{
-    if (m_references.empty()) return;
-    m_references.clear();
-    if (m_pTable != nullptr) m_pTable->OnReferencesChanged(this);
-}
-
-CConstant::CConstant(double value) : CVariable(true) { m_dValue = value; }
-
-int CConstant::GetKind() const { return VARKIND_CONSTANT; }
-
-void CConstant::SetValue(double) { AfxMessageBox(IDS_CONSTANT_UNASSIGNABLE, MB_OK); }
-
-void CConstant::SetExpression(std::string_view) {}
-
-const std::string& CConstant::GetExpression() const
-{
-    static const std::string s_empty;
-    return s_empty;
-}
-
 CVariableTable::CVariableTable()
 {
-    auto* result = new CVariable(true);
+    auto result = std::make_unique<CVariable>(true);
     result->SetValue(0.0);
-    SetAt("_result", result);
-    SetAt("pi", new CConstant(3.141592653589793));
-    SetAt("e", new CConstant(2.718281828459045));
+    SetAt("_result", std::move(result));
+    SetAt("pi", std::make_unique<CConstant>(3.141592653589793));
+    SetAt("e", std::make_unique<CConstant>(2.718281828459045));
 }
 
-CVariableTable::~CVariableTable()
-{
-    // An entry that is not attached holds a variable already destroyed, or
-    // one that another entry holds too.
-    for (CEntry& entry : m_entries) {
-        if (!entry.bUsed || !entry.bAttached) continue;
-        entry.pVariable->m_pTable = nullptr;
-        delete entry.pVariable;
-    }
-}
+// The variables are destroyed with the slots, after the graph that walks
+// them: none is told of it.
+CVariableTable::~CVariableTable() = default;
 
-std::uint32_t CVariableTable::FindSlot(std::string_view name) const
+// The slot's variable, just put in, is followed.
+void CVariableTable::Attach(std::uint32_t nSlot)
 {
-    auto found = m_index.find(name);
-    return found == m_index.end() ? NO_SLOT : *found;
-}
-
-void CVariableTable::IndexSlot(std::uint32_t nSlot)
-{
-    m_index.insert(nSlot);
-}
-
-void CVariableTable::UnindexSlot(std::uint32_t nSlot)
-{
-    m_index.erase(nSlot);
-}
-
-std::uint32_t CVariableTable::NewSlot()
-{
-    if (!m_freeSlots.empty()) {
-        std::pop_heap(m_freeSlots.begin(), m_freeSlots.end(), std::greater<>());
-        std::uint32_t nSlot = m_freeSlots.back();
-        m_freeSlots.pop_back();
-        return nSlot;
-    }
-    if (m_entries.size() >= NO_SLOT - 1) throw CAnalysisAbort(CAnalysisAbort::Cause::TooLarge);
-    m_entries.emplace_back();
-    return static_cast<std::uint32_t>(m_entries.size() - 1);
-}
-
-void CVariableTable::Attach(std::uint32_t nSlot, CVariable* variable)
-{
-    CEntry& entry = m_entries[nSlot];
-    entry.bAttached = false;
+    CVariable* variable = m_slots[nSlot].pVariable.get();
     if (variable == nullptr) return;
-    // The same variable under a second name follows the second entry only.
-    if (variable->m_pTable == this && variable->m_nEntry != nSlot &&
-        variable->m_nEntry < m_entries.size() && m_entries[variable->m_nEntry].pVariable == variable)
-        Detach(variable->m_nEntry);
-    variable->m_pTable = this;
-    variable->m_nEntry = nSlot;
-    entry.bAttached = true;
+    variable->Watch(this, nSlot);
     if (variable->HasExpression())
-        OnExpressionChanged(variable);
+        OnExpressionChanged(nSlot, *variable);
     else
-        OnReferencesChanged(variable); // a plain variable's set, noted for a trial
+        OnReferencesChanged(nSlot, *variable); // a plain variable's set, noted for a trial
 }
 
-// The entry's variable leaves it (replaced, removed, or the entry given to
-// another name of the variable): references that led to it are stale.
+// The slot's variable is leaving it (replaced or removed): references that
+// led to it are stale.
 void CVariableTable::Detach(std::uint32_t nSlot)
 {
-    CEntry& entry = m_entries[nSlot];
-    if (entry.bAttached) {
-        entry.pVariable->m_pTable = nullptr;
-        entry.bAttached = false;
-    }
+    CTableEntry& entry = m_slots[nSlot];
+    if (entry.pVariable != nullptr) entry.pVariable->Watch(nullptr, 0);
     m_graph.NoteVariableLeft(entry);
 }
 
-void CVariableTable::OnExpressionChanged(CVariable* variable)
+void CVariableTable::OnExpressionChanged(std::uint32_t nSlot, const CVariable& variable)
 {
-    m_graph.NoteExpressionChanged(variable->m_nEntry, variable->HasExpression());
+    m_graph.NoteExpressionChanged(nSlot, variable.HasExpression());
 }
 
-void CVariableTable::OnValueSet(CVariable* variable)
+void CVariableTable::OnValueSet(std::uint32_t nSlot, const CVariable&)
 {
-    m_graph.NoteNameChanged(m_entries[variable->m_nEntry].strName);
+    m_graph.NoteNameChanged(m_slots[nSlot].strName);
 }
 
-void CVariableTable::OnTextChanged(CVariable* variable)
+void CVariableTable::OnTextChanged(std::uint32_t nSlot, const CVariable&)
 {
-    m_graph.NoteTextChanged(variable->m_nEntry);
+    m_graph.NoteTextChanged(nSlot);
 }
 
-void CVariableTable::OnReferencesChanged(CVariable* variable)
+void CVariableTable::OnReferencesChanged(std::uint32_t nSlot, const CVariable& variable)
 {
-    m_graph.NoteReferencesChanged(variable);
-}
-
-void CVariableTable::OnDestroyed(CVariable* variable)
-{
-    // The entry keeps the pointer, as a map would, but no walk follows it.
-    ++m_nMembershipVersion;
-    CEntry& entry = m_entries[variable->m_nEntry];
-    entry.bAttached = false;
-    entry.bStrayReferences = false;
-    m_graph.NoteNameChanged(entry.strName);
-    m_graph.NoteVariableLeft(entry);
+    m_graph.NoteReferencesChanged(nSlot, variable);
 }
 
 CVariable* CVariableTable::Lookup(std::string_view name) const
 {
-    std::uint32_t nSlot = FindSlot(name);
-    return nSlot == NO_SLOT ? nullptr : m_entries[nSlot].pVariable;
+    std::uint32_t nSlot = m_slots.Find(name);
+    return nSlot == NO_SLOT ? nullptr : m_slots[nSlot].pVariable.get();
 }
 
-void CVariableTable::SetAt(std::string_view name, CVariable* variable)
+void CVariableTable::SetAt(std::string_view name, std::unique_ptr<CVariable> variable)
 {
-    std::uint32_t nSlot = FindSlot(name);
+    std::uint32_t nSlot = m_slots.Find(name);
     if (nSlot != NO_SLOT) {
-        if (m_entries[nSlot].pVariable == variable && m_entries[nSlot].bAttached) return;
-        ++m_nMembershipVersion;
-        m_graph.NoteNameChanged(name);
-        Detach(nSlot);
-        m_entries[nSlot].pVariable = variable;
-        Attach(nSlot, variable);
-        return;
+        std::unique_ptr<CVariable> replaced = Exchange(nSlot, std::move(variable));
+        return; // destroys the replaced variable, which no walk reaches now
     }
     ++m_nMembershipVersion;
-    nSlot = NewSlot();
-    CEntry& entry = m_entries[nSlot];
-    entry.strName.assign(name);
-    entry.nHash = HashVariableName(name);
-    entry.pVariable = variable;
-    entry.bUsed = true;
-    IndexSlot(nSlot);
-    ++m_nCount;
+    nSlot = m_slots.Add(name);
+    m_slots[nSlot].pVariable = std::move(variable);
     m_graph.NoteNewName();
     m_graph.NoteNameChanged(name);
-    Attach(nSlot, variable);
+    Attach(nSlot);
+}
+
+std::unique_ptr<CVariable> CVariableTable::Exchange(std::uint32_t nSlot,
+                                                    std::unique_ptr<CVariable> variable)
+{
+    ++m_nMembershipVersion;
+    m_graph.NoteNameChanged(m_slots[nSlot].strName);
+    Detach(nSlot);
+    std::swap(m_slots[nSlot].pVariable, variable);
+    Attach(nSlot);
+    return variable;
 }
 
 bool CVariableTable::RemoveKey(std::string_view name)
 {
-    std::uint32_t nSlot = FindSlot(name);
+    std::uint32_t nSlot = m_slots.Find(name);
     if (nSlot == NO_SLOT) return false;
     ++m_nMembershipVersion;
     m_graph.NoteNameChanged(name);
     Detach(nSlot);
-    UnindexSlot(nSlot);
-    CEntry& entry = m_entries[nSlot];
-    entry.strName.clear();
-    entry.pVariable = nullptr;
-    entry.bUsed = false;
-    entry.bStrayReferences = false;
-    --m_nCount;
-    m_freeSlots.push_back(nSlot);
-    std::push_heap(m_freeSlots.begin(), m_freeSlots.end(), std::greater<>());
+    m_slots.Free(nSlot); // and the variable with it
     return true;
 }
 
 CVariableTable::POSITION CVariableTable::GetStartPosition() const
 {
     POSITION position;
-    position.m_nEnd = m_entries.size();
-    while (position.m_nSlot < position.m_nEnd && !m_entries[position.m_nSlot].bUsed)
+    const std::vector<CTableEntry>& entries = m_slots.GetEntries();
+    position.m_nEnd = entries.size();
+    while (position.m_nSlot < position.m_nEnd && !entries[position.m_nSlot].bUsed)
         ++position.m_nSlot;
     return position;
 }
 
 void CVariableTable::GetNextAssoc(POSITION& position, std::string& name, CVariable*& variable) const
 {
-    std::size_t nEnd = std::min(position.m_nEnd, m_entries.size());
+    const std::vector<CTableEntry>& entries = m_slots.GetEntries();
+    std::size_t nEnd = std::min(position.m_nEnd, entries.size());
     std::size_t nSlot = position.m_nSlot;
-    while (nSlot < nEnd && !m_entries[nSlot].bUsed) ++nSlot;
+    while (nSlot < nEnd && !entries[nSlot].bUsed)
+        ++nSlot;
     if (nSlot >= nEnd) { // the table shrank under the iteration
         name.clear();
         variable = nullptr;
         position.m_nSlot = position.m_nEnd;
         return;
     }
-    name = m_entries[nSlot].strName;
-    variable = m_entries[nSlot].pVariable;
+    name = entries[nSlot].strName;
+    variable = entries[nSlot].pVariable.get();
     ++nSlot;
-    while (nSlot < nEnd && !m_entries[nSlot].bUsed) ++nSlot;
+    while (nSlot < nEnd && !entries[nSlot].bUsed)
+        ++nSlot;
     position.m_nSlot = nSlot < nEnd ? nSlot : position.m_nEnd;
 }
 
@@ -286,37 +148,37 @@ std::vector<std::pair<std::string, CVariable*>> CVariableTable::GetSortedEntries
         std::uint64_t nKey;
         std::uint32_t nSlot;
     };
+    const std::vector<CTableEntry>& slots = m_slots.GetEntries();
     std::vector<CKeyed> keyed;
-    keyed.reserve(m_nCount);
-    for (std::uint32_t nSlot = 0; nSlot < m_entries.size(); ++nSlot)
-        if (m_entries[nSlot].bUsed)
-            keyed.push_back({VariableNameSortKey(m_entries[nSlot].strName), nSlot});
-    std::sort(keyed.begin(), keyed.end(), [this](const CKeyed& a, const CKeyed& b) {
+    keyed.reserve(m_slots.GetCount());
+    for (std::uint32_t nSlot = 0; nSlot < slots.size(); ++nSlot)
+        if (slots[nSlot].bUsed) keyed.push_back({VariableNameSortKey(slots[nSlot].strName), nSlot});
+    std::sort(keyed.begin(), keyed.end(), [&slots](const CKeyed& a, const CKeyed& b) {
         if (a.nKey != b.nKey) return a.nKey < b.nKey;
-        return CompareVariableNames(m_entries[a.nSlot].strName, m_entries[b.nSlot].strName) < 0;
+        return CompareVariableNames(slots[a.nSlot].strName, slots[b.nSlot].strName) < 0;
     });
     std::vector<std::pair<std::string, CVariable*>> entries;
     entries.reserve(keyed.size());
     for (const CKeyed& k : keyed)
-        entries.emplace_back(m_entries[k.nSlot].strName, m_entries[k.nSlot].pVariable);
+        entries.emplace_back(slots[k.nSlot].strName, slots[k.nSlot].pVariable.get());
     return entries;
 }
 
 double CVariableTable::GetValue(std::string_view name)
 {
-    if (m_bDefining) return m_graph.GetValueForAnalysis(name);
+    if (m_graph.IsDefining()) return m_graph.GetValueForAnalysis(name);
     const CVariable* variable = Lookup(name);
     return variable != nullptr ? variable->GetValue() : 0.0;
 }
 
 void CVariableTable::NoteDeleted(std::string_view name)
 {
-    m_deleted.push_back({std::string(name), ++s_nChangeStamp});
+    m_deleted.push_back({std::string(name), NewChangeStamp()});
 }
 
 void CVariableTable::Assign(std::string_view name, double value)
 {
-    if (m_bDefining) {
+    if (m_graph.IsDefining()) {
         AfxMessageBox(IDS_ASSIGN_IN_DEFINITION, MB_OK);
         throw CAnalysisAbort(CAnalysisAbort::Cause::Refused);
     }
@@ -324,9 +186,9 @@ void CVariableTable::Assign(std::string_view name, double value)
         variable->SetValue(value);
         return;
     }
-    auto* variable = new CVariable(false);
+    auto variable = std::make_unique<CVariable>(false);
     variable->SetValue(value);
-    SetAt(name, variable);
+    SetAt(name, std::move(variable));
 }
 
 double CVariableTable::AssignVariable(const char* name, double value)

@@ -3,136 +3,34 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
-
-#include <boost/unordered/unordered_flat_set.hpp>
 
 #include "engine/host.h"
 #include "store/abort.h"
+#include "store/graph.h"
 #include "store/names.h"
-#include "store/nameset.h"
-
-// Kinds returned by GetKind; the variable list uses them as image indexes.
-constexpr int VARKIND_RESERVED = 0;   // _result
-constexpr int VARKIND_VARIABLE = 1;   // a plain user variable
-constexpr int VARKIND_CONSTANT = 2;   // pi, e
-constexpr int VARKIND_EXPRESSION = 3; // defined by an expression
-
-// Display format codes of CVariable::Format.
-constexpr int DF_DECIMAL = 0;     // "%.15g"
-constexpr int DF_HEX = 1;         // "0x%I64X"
-constexpr int DF_BINARY = 2;      // digits grouped by four with "_"
-constexpr int DF_EXPRESSION = 3;  // the defining expression text
-constexpr int DF_OUTPUT_BASE = 4; // by g_nBaseOut
-constexpr int DF_INPUT_BASE = 5;  // by g_nBaseIn
-
-class CVariableTable;
-
-// One named variable.  Its name is not stored in it: the name is the key
-// under which the table holds it.
-//
-// While a variable is in a table, it tells the table when it becomes or stops
-// being an expression variable and when its references change, so that the
-// table's walks over the expression variables never visit the plain ones.
-// m_references is therefore changed only through AddReference, ResetAnalysis
-// and SetValue.
-class CVariable {
-public:
-    explicit CVariable(bool bReserved);
-    virtual ~CVariable(); // a variable destroyed while in a table leaves its walks
-    CVariable(const CVariable&) = delete;
-    CVariable& operator=(const CVariable&) = delete;
-
-    virtual int GetKind() const;
-    // Assigning a plain value turns an expression variable into a plain one.
-    virtual void SetValue(double value);
-    // Makes this an expression variable; value, bases, marks and references stay.
-    virtual void SetExpression(std::string_view text);
-    virtual const std::string& GetExpression() const;
-
-    double GetValue() const { return m_dValue; }
-    bool IsReserved() const { return m_bReserved; }
-    bool HasExpression() const { return m_bHasExpression; }
-
-    // The value (or expression) as text in display format nFormat (DF_...).
-    std::string Format(int nFormat) const;
-    // The same appended to text, which saves a string a call where text
-    // keeps its capacity from one call to the next.
-    void AppendFormat(std::string& text, int nFormat) const;
-
-    void AddReference(std::string_view name);
-    void ResetAnalysis();
-
-    double m_dValue = 0.0;
-    std::string m_strExpression;
-    bool m_bReserved;
-    bool m_bHasExpression = false;
-    // The bases in force while the expression is analysed and recomputed:
-    // those its definition was tried under.
-    int m_nBaseIn = 10;
-    int m_nBaseOut = 10;
-    // Set when the stored expression failed the analysis while loading (a
-    // cycle, an assignment, text that does not parse): the variable keeps its
-    // text, so that saving writes it back, but no analysis or recomputation
-    // touches it until it is redefined or assigned.
-    bool m_bAnalysisFailed = false;
-    // The failure was a cycle that its reference closed: a change elsewhere
-    // may break the cycle, and the next recomputation after such a change
-    // analyses it again (quietly: the cycle was reported once).
-    bool m_bFailedInCycle = false;
-    // m_nChanged when an analysis last accepted the expression: the
-    // references are those of the text as it stands while the two agree.
-    std::uint64_t m_nAnalysed = 0;
-    CNameSet m_references; // names the expression read when last analysed
-    // When SetValue or SetExpression last changed it (a stamp of
-    // LastChangeStamp): what a save merges as this run's own change.
-    std::uint64_t m_nChanged = 0;
-
-private:
-    friend class CVariableTable;
-    friend class CExpressionGraph;
-    CVariableTable* m_pTable = nullptr; // the table whose entry m_nEntry holds it
-    std::uint32_t m_nEntry = 0;
-};
-
-// The stamp of the latest change to a variable (an assignment, a definition,
-// a deletion); stamps only grow, so a change is newer than a stamp taken
-// before it.
-std::uint64_t LastChangeStamp();
-
-// pi and e: a reserved variable whose value cannot be changed.
-class CConstant final : public CVariable {
-public:
-    explicit CConstant(double value);
-
-    int GetKind() const override;
-    void SetValue(double value) override; // refuses with message 103
-    void SetExpression(std::string_view text) override; // does nothing
-    const std::string& GetExpression() const override; // always empty
-};
-
-// Binary digits of value, most significant first, grouped by four from the
-// least significant digit; nPosition is the weight index of the last digit
-// (1 for the first call).  Values below zero are written as "-" and the
-// digits of the magnitude, which reads back with input base 2.
-void AppendBinary(std::string& text, long long value, int nPosition);
-
-#include "store/graph.h" // after CVariable, which the graph holds
+#include "store/slots.h"
+#include "store/variable.h"
 
 // The table of all variables, keyed by name (case-sensitive).  It owns the
-// variables it holds.
+// variables it holds: a variable is destroyed when its entry is replaced or
+// removed, or with the table, and a pointer that Lookup, GetNextAssoc or
+// GetSortedEntries handed out stays valid until then.
 //
-// The entries lie in one array of slots, in which a new name takes the lowest
-// free slot; the iteration order, and the order in which the walks over the
-// expressions start, is the order of the slots.  A hash index finds a name's
-// slot.  Beside them the table keeps the slots of the expression variables in
+// The entries lie in its slots (CVariableSlots), in which a new name takes
+// the lowest free slot; the iteration order, and the order in which the walks
+// over the expressions start, is the order of the slots.  Beside them its
+// graph (CExpressionGraph) keeps the slots of the expression variables in
 // slot order, and the slots that each expression's references name, found
 // once per analysis: a calculation then recomputes the expressions without
 // looking at the plain variables or looking a reference up by its name.
-// Both are brought up to date before a walk when the table changed.
-class CVariableTable final : public CEngineHost {
+// Both are brought up to date before a walk when the table changed; the
+// table hears of every change from its variables as their observer.
+class CVariableTable final : public CEngineHost, private CVariableObserver {
 public:
     // Iteration state; false once the last entry was returned.  Removing the
     // entry just returned does not disturb an iteration.
@@ -141,7 +39,7 @@ public:
         explicit operator bool() const { return m_nSlot < m_nEnd; }
 
     private:
-        friend class CVariableTable;
+        friend class CVariableTable; // the table alone moves an iteration on
         std::size_t m_nSlot = 0;
         std::size_t m_nEnd = 0;
     };
@@ -152,16 +50,18 @@ public:
     CVariableTable& operator=(const CVariableTable&) = delete;
 
     CVariable* Lookup(std::string_view name) const;
-    // Inserts or replaces; a replaced variable is not destroyed.
-    void SetAt(std::string_view name, CVariable* variable);
-    // Removes the entry; the variable is not destroyed.
+    // Inserts or replaces, taking the variable over; a replaced variable is
+    // destroyed.
+    void SetAt(std::string_view name, std::unique_ptr<CVariable> variable);
+    // Removes the entry and destroys its variable.
     bool RemoveKey(std::string_view name);
     POSITION GetStartPosition() const;
     void GetNextAssoc(POSITION& position, std::string& name, CVariable*& variable) const;
-    std::size_t GetCount() const { return m_nCount; }
+    std::size_t GetCount() const { return m_slots.GetCount(); }
     // Changes whenever a name joins or leaves the table or its variable is
-    // replaced or destroyed: a list of the entries (names and variables) made
-    // when it had a value is right for as long as it keeps that value.
+    // replaced, so whenever a variable is destroyed: a list of the entries
+    // (names and variables) made when it had a value is right, and its
+    // pointers valid, for as long as it keeps that value.
     std::uint64_t GetMembershipVersion() const { return m_nMembershipVersion; }
     // Every entry in the variable list's order (CompareVariableNames).
     std::vector<std::pair<std::string, CVariable*>> GetSortedEntries() const;
@@ -201,7 +101,7 @@ public:
     void RecomputeEverything();
     // False makes trials, commits and recomputations walk every expression
     // (the tests compare the two).
-    bool m_bLimited = true;
+    void SetLimited(bool bLimited) { m_bLimited = bLimited; }
     // Tries name = text as a definition under the bases in force and puts the
     // table back; false (after the reason was shown) when it would fail.  The
     // reference sets of a failed trial are those from before it.  The
@@ -216,7 +116,7 @@ public:
     void Remove(std::string_view name);
     void RemoveAllUserVariables();
     // The analysis for loading: like BuildDependencies, but an expression that
-    // fails has its message shown once, is marked m_bAnalysisFailed and left
+    // fails has its message shown once, is marked (HasAnalysisFailed) and left
     // out, and the analysis goes on.  Returns the number that failed.
     std::size_t BuildDependenciesTolerant();
     // Whether Remove or RemoveAllUserVariables deleted name after nStamp
@@ -230,8 +130,10 @@ public:
     void Load();
     bool Save();
 
-    bool m_bDefining = false;
-    CVariable* m_pCurrent = nullptr;
+    // Definition mode (CExpressionGraph::IsDefining): set only while the
+    // analysis runs, with the variable whose expression it evaluates.
+    bool IsDefining() const { return m_graph.IsDefining(); }
+    CVariable* GetCurrent() const { return m_graph.GetCurrent(); }
 
 private:
     // A user variable deleted by Remove or RemoveAllUserVariables, with the
@@ -244,57 +146,22 @@ private:
     };
     std::vector<CDeletion> m_deleted; // in the order of the deletions
 
-    friend class CVariable;
-    friend class CExpressionGraph;
-
-    using CEntry = CTableEntry;
-    // The hash index: the slots of the names, hashed and compared by the
-    // names they hold, so that a name is found from a string_view.
-    struct CSlotHash {
-        using is_transparent = void;
-        const std::vector<CEntry>* pEntries;
-        std::size_t operator()(std::uint32_t nSlot) const { return (*pEntries)[nSlot].nHash; }
-        std::size_t operator()(std::string_view name) const { return HashVariableName(name); }
-    };
-    struct CSlotEqual {
-        using is_transparent = void;
-        const std::vector<CEntry>* pEntries;
-        bool operator()(std::uint32_t a, std::uint32_t b) const { return a == b; }
-        bool operator()(std::string_view name, std::uint32_t nSlot) const
-        {
-            return (*pEntries)[nSlot].strName == name;
-        }
-        bool operator()(std::uint32_t nSlot, std::string_view name) const
-        {
-            return (*pEntries)[nSlot].strName == name;
-        }
-    };
-    std::uint32_t FindSlot(std::string_view name) const;
-    void IndexSlot(std::uint32_t nSlot);
-    void UnindexSlot(std::uint32_t nSlot);
-    std::uint32_t NewSlot();
+    // Puts variable into the used slot nSlot and hands back the one it held,
+    // undestroyed: how a trial's variable stands in for the one it tries.
+    std::unique_ptr<CVariable> Exchange(std::uint32_t nSlot, std::unique_ptr<CVariable> variable);
+    void Attach(std::uint32_t nSlot);
+    void Detach(std::uint32_t nSlot);
 
     // What the variables tell the table.
-    void Attach(std::uint32_t nSlot, CVariable* variable);
-    void Detach(std::uint32_t nSlot);
-    void OnExpressionChanged(CVariable* variable);
-    void OnValueSet(CVariable* variable);
-    void OnTextChanged(CVariable* variable);
-    void OnReferencesChanged(CVariable* variable);
-    void OnDestroyed(CVariable* variable);
+    void OnExpressionChanged(std::uint32_t nSlot, const CVariable& variable) override;
+    void OnValueSet(std::uint32_t nSlot, const CVariable& variable) override;
+    void OnTextChanged(std::uint32_t nSlot, const CVariable& variable) override;
+    void OnReferencesChanged(std::uint32_t nSlot, const CVariable& variable) override;
 
-    // The name of a variable in a table, for the messages shown while its
-    // expression is analysed or recomputed (CMessageSubjectScope).
-    static std::string DescribeVariable(const void* variable);
-
-    std::vector<CEntry> m_entries;          // the slots
-    std::vector<std::uint32_t> m_freeSlots; // a min-heap of the free slots
+    CVariableSlots m_slots;
     std::uint64_t m_nMembershipVersion = 0;
-    std::size_t m_nCount = 0;               // slots in use
-    boost::unordered_flat_set<std::uint32_t, CSlotHash, CSlotEqual> m_index{
-        0, CSlotHash{&m_entries}, CSlotEqual{&m_entries}};
-
-    CExpressionGraph m_graph{*this};
+    bool m_bLimited = true;
+    CExpressionGraph m_graph{m_slots, *this};
 };
 
 extern CVariableTable theVariables;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/msgbox.h"
 #include "res/resource.h"
 
 namespace {
@@ -490,22 +491,24 @@ TEST_F(GrammarTest, LongLines)
     EXPECT_TRUE(m_messages.Texts().empty());
 }
 
-// Puts the table in definition mode, as the analysis of a defined
-// expression does, for as long as it lives.
-class CDefinitionMode {
+// A host in definition mode, as the analysis of a defined expression makes
+// the table: every name read is noted, and an assignment is refused with
+// message 109 and the analysis's abort.
+class CDefiningHost final : public CEngineHost {
 public:
-    explicit CDefinitionMode(CVariable* pCurrent)
+    double GetVariableValue(const char* name) override
     {
-        theVariables.m_bDefining = true;
-        theVariables.m_pCurrent = pCurrent;
+        m_read.Add(name);
+        return theVariables.GetValue(name);
     }
-    ~CDefinitionMode()
+    double AssignVariable(const char*, double) override
     {
-        theVariables.m_bDefining = false;
-        theVariables.m_pCurrent = nullptr;
+        AfxMessageBox(IDS_ASSIGN_IN_DEFINITION, MB_OK);
+        throw CAnalysisAbort(CAnalysisAbort::Cause::Refused);
     }
-    CDefinitionMode(const CDefinitionMode&) = delete;
-    CDefinitionMode& operator=(const CDefinitionMode&) = delete;
+    void ReportError(const char* text) override { theVariables.ReportError(text); }
+
+    CNameSet m_read;
 };
 
 TEST_F(GrammarTest, AbortPassesThroughTheEvaluation)
@@ -521,14 +524,12 @@ TEST_F(GrammarTest, AbortPassesThroughTheEvaluation)
     for (const char* text : assigning) {
         SCOPED_TRACE(text);
         m_messages.Clear();
-        {
-            CDefinitionMode mode(theVariables.Lookup("d"));
-            try {
-                EvaluateExpression(theVariables, text);
-                ADD_FAILURE() << "no abort";
-            } catch (const CAnalysisAbort& abort) {
-                EXPECT_EQ(abort.GetCause(), CAnalysisAbort::Cause::Refused);
-            }
+        try {
+            CDefiningHost defining;
+            EvaluateExpression(defining, text);
+            ADD_FAILURE() << "no abort";
+        } catch (const CAnalysisAbort& abort) {
+            EXPECT_EQ(abort.GetCause(), CAnalysisAbort::Cause::Refused);
         }
         EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{IN_DEFINITION});
         EXPECT_EQ(Value("x"), 3.0);
@@ -547,14 +548,14 @@ TEST_F(GrammarTest, AbortPassesThroughTheEvaluation)
 // values: all operands of &&, || and ?: are evaluated.
 TEST_F(GrammarTest, EveryNameReadIsNotedInDefinitionMode)
 {
-    ASSERT_EQ(Eval("d = 0"), 0.0);
-    CVariable* d = theVariables.Lookup("d");
-    {
-        CDefinitionMode mode(d);
-        EXPECT_EQ(Eval("c ? a : b + 0 && f || g"), 0.0);
-        EXPECT_EQ(Eval("sin(h) + pow(i, j) + (k, l)"), 1.0);
-    }
-    EXPECT_EQ(d->m_references, (CNameSet{"a", "b", "c", "f", "g", "h", "i", "j", "k", "l"}));
+    CDefiningHost defining;
+    auto eval = [&](const char* text) {
+        const double* value = EvaluateExpression(defining, text);
+        return value != nullptr ? *value : -1.0;
+    };
+    EXPECT_EQ(eval("c ? a : b + 0 && f || g"), 0.0);
+    EXPECT_EQ(eval("sin(h) + pow(i, j) + (k, l)"), 1.0);
+    EXPECT_EQ(defining.m_read, (CNameSet{"a", "b", "c", "f", "g", "h", "i", "j", "k", "l"}));
     EXPECT_TRUE(m_messages.Texts().empty());
 }
 

@@ -479,7 +479,7 @@ TEST_F(MenuTest, ADefinitionMadeInTheDialogKeepsTheInputBaseOfItsTrial)
     VarsMenu(ID_VARS_NEW_EXPR);
     ASSERT_NE(theVariables.Lookup("h"), nullptr);
     EXPECT_EQ(theVariables.GetValue("h"), 32.0);
-    EXPECT_EQ(theVariables.Lookup("h")->m_nBaseIn, 16);
+    EXPECT_EQ(theVariables.Lookup("h")->GetBaseIn(), 16);
     BaseInBox()->setCurrentIndex(1);
     GetCommandRouter(m_pDlg.get())->SendNotify(IDC_BASE_IN, CBN_SELCHANGE);
     Calculate("2");

@@ -29,6 +29,7 @@
 #include "support/fixtures.h"
 #include "support/recorder.h"
 #include "support/window.h"
+#include "ui/MyLCtrl.h"
 #include "ui/marluDlg.h"
 
 namespace {
@@ -454,6 +455,38 @@ TEST_F(MainWindowTest, AnchorEntriesFollowTheirRules)
     layout.SetAnchor(b, RECT{0, 0, 5, 5}, ANCHOR_RIGHT | ANCHOR_BOTTOM | ANCHOR_KEEPHEIGHT);
     layout.Reposition(&parent);
     EXPECT_EQ(b->geometry(), QRect(10, 75, 185, 20));
+}
+
+// The list reads a row's variable only while the table holds the variables
+// the rows were made from: one that the table replaced or removed since is
+// destroyed.  The delete command's removal of one row keeps the others.
+TEST_F(MainWindowTest, TheVariableListReadsNoVariableTheTableDestroyed)
+{
+    CVariableListModel model;
+    theVariables.Assign("a", 5);
+    theVariables.Assign("b", 2);
+    model.Rebuild(theVariables, DF_DECIMAL);
+    auto cell = [&](const char* name) {
+        for (int row = 0; row < model.rowCount(); ++row)
+            if (model.GetName(row) == name)
+                return model.index(row, 1).data().toString().toStdString();
+        return std::string("?");
+    };
+    ASSERT_EQ(cell("a"), "5");
+    auto replacement = std::make_unique<CVariable>(false);
+    replacement->SetValue(7);
+    theVariables.SetAt("a", std::move(replacement));
+    EXPECT_EQ(cell("a"), "") << "replaced";
+    EXPECT_EQ(cell("b"), "");
+    model.Rebuild(theVariables, DF_DECIMAL);
+    EXPECT_EQ(cell("a"), "7");
+
+    theVariables.Remove("b");
+    EXPECT_EQ(cell("b"), "") << "removed";
+    for (int row = 0; row < model.rowCount(); ++row)
+        if (model.GetName(row) == "b") model.RemoveRow(row, theVariables);
+    EXPECT_EQ(cell("b"), "?");
+    EXPECT_EQ(cell("a"), "7");
 }
 
 TEST_F(MainWindowTest, HeaderClicksSwitchTheValueColumnAndKeepItsWidth)

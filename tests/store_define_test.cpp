@@ -41,7 +41,7 @@ TEST_F(DefineTest, ExpressionsFollowTheVariablesTheyRead)
     EXPECT_EQ(Kind("y"), VARKIND_EXPRESSION);
     Calculate("x = 3");
     EXPECT_EQ(Value("y"), 30.0);
-    EXPECT_EQ(theVariables.Lookup("y")->m_references, (CNameSet{"x"}));
+    EXPECT_EQ(theVariables.Lookup("y")->GetReferences(), (CNameSet{"x"}));
     EXPECT_TRUE(m_messages.m_messages.empty());
 }
 
@@ -85,8 +85,8 @@ TEST_F(DefineTest, CyclesAreRefusedOnceAndLeaveTheTableAsItWas)
         EXPECT_EQ(theVariables.GetCount(), count);
         EXPECT_EQ(Kind("a"), row.kind) << row.text;
         EXPECT_EQ(Value("a"), row.value) << row.text;
-        EXPECT_EQ(theVariables.m_pCurrent, nullptr);
-        EXPECT_FALSE(theVariables.m_bDefining);
+        EXPECT_EQ(theVariables.GetCurrent(), nullptr);
+        EXPECT_FALSE(theVariables.IsDefining());
     }
 }
 
@@ -115,8 +115,8 @@ TEST_F(DefineTest, ACommitTheAnalysisRefusesReportsItWithoutThrowing)
         EXPECT_EQ(theVariables.Lookup("a")->GetExpression(), row.text);
         EXPECT_EQ(Value("a"), 7.0) << row.text;
         EXPECT_EQ(theVariables.Lookup("z"), nullptr) << row.text;
-        EXPECT_FALSE(theVariables.m_bDefining);
-        EXPECT_EQ(theVariables.m_pCurrent, nullptr);
+        EXPECT_FALSE(theVariables.IsDefining());
+        EXPECT_EQ(theVariables.GetCurrent(), nullptr);
         // The table goes on: a definition that reads well is taken.
         m_messages.Clear();
         EXPECT_TRUE(Define("a", "3"));
@@ -203,9 +203,9 @@ TEST_F(DefineTest, EditingReplacesTheText)
 
 TEST_F(DefineTest, AFailingExpressionElsewhereFailsEveryTrial)
 {
-    auto* broken = new CVariable(false);
+    auto broken = std::make_unique<CVariable>(false);
     broken->SetExpression("w = 1");
-    theVariables.SetAt("broken", broken);
+    theVariables.SetAt("broken", std::move(broken));
     EXPECT_FALSE(theVariables.TryDefineExpression("d", "1"));
     EXPECT_EQ(m_messages.Texts(), kAssigns);
 }
@@ -216,8 +216,8 @@ TEST_F(DefineTest, AFailedTrialKeepsTheReferenceSetsAndTheRecomputeOrder)
     ASSERT_TRUE(Define("b", "x + 1"));
     ASSERT_TRUE(Define("a", "b * 10"));
     EXPECT_FALSE(theVariables.TryDefineExpression("x", "a"));
-    EXPECT_EQ(theVariables.Lookup("b")->m_references, (CNameSet{"x"}));
-    EXPECT_EQ(theVariables.Lookup("a")->m_references, (CNameSet{"b"}));
+    EXPECT_EQ(theVariables.Lookup("b")->GetReferences(), (CNameSet{"x"}));
+    EXPECT_EQ(theVariables.Lookup("a")->GetReferences(), (CNameSet{"b"}));
     Calculate("x = 4");
     EXPECT_EQ(Value("a"), 50.0); // b was recomputed before a
 }
@@ -234,23 +234,24 @@ TEST_F(DefineTest, AFailedAnalysisLeavesTheSetsAsFarAsItGot)
     ASSERT_TRUE(Define("later", "q * 3"));
     ASSERT_TRUE(Define("same", "p + q + later"));
     theVariables.Remove("gap");
-    auto* broken = new CVariable(false);
+    auto owned = std::make_unique<CVariable>(false);
+    CVariable* broken = owned.get();
     broken->SetExpression("p + q + (");
-    theVariables.SetAt("broken", broken); // takes the slot gap left, before the others
+    theVariables.SetAt("broken", std::move(owned)); // takes the slot gap left, before the others
     const std::vector<std::string> kSyntax{"文法が違います"};
 
     EXPECT_FALSE(theVariables.TryDefineExpression("trial", "1"));
     EXPECT_EQ(m_messages.Texts(), kSyntax);
-    EXPECT_EQ(theVariables.Lookup("later")->m_references, (CNameSet{"q"}));
-    EXPECT_EQ(theVariables.Lookup("same")->m_references, (CNameSet{"p", "q", "later"}));
-    EXPECT_TRUE(broken->m_references.empty());
+    EXPECT_EQ(theVariables.Lookup("later")->GetReferences(), (CNameSet{"q"}));
+    EXPECT_EQ(theVariables.Lookup("same")->GetReferences(), (CNameSet{"p", "q", "later"}));
+    EXPECT_TRUE(broken->GetReferences().empty());
 
     m_messages.Clear();
     EXPECT_THROW(theVariables.BuildDependencies(), CAnalysisAbort);
     EXPECT_EQ(m_messages.Texts(), kSyntax);
-    EXPECT_EQ(broken->m_references, (CNameSet{"p", "q"}));
-    EXPECT_TRUE(theVariables.Lookup("later")->m_references.empty());
-    EXPECT_TRUE(theVariables.Lookup("same")->m_references.empty());
+    EXPECT_EQ(broken->GetReferences(), (CNameSet{"p", "q"}));
+    EXPECT_TRUE(theVariables.Lookup("later")->GetReferences().empty());
+    EXPECT_TRUE(theVariables.Lookup("same")->GetReferences().empty());
 
     // The one that failed now reads as far as before and stops: its set too.
     theVariables.Remove("broken");
@@ -259,10 +260,10 @@ TEST_F(DefineTest, AFailedAnalysisLeavesTheSetsAsFarAsItGot)
     same->SetExpression("p + q + )");
     m_messages.Clear();
     EXPECT_THROW(theVariables.BuildDependencies(), CAnalysisAbort);
-    EXPECT_EQ(same->m_references, (CNameSet{"p", "q"}));
+    EXPECT_EQ(same->GetReferences(), (CNameSet{"p", "q"}));
     same->SetExpression("p + later");
     theVariables.BuildDependencies();
-    EXPECT_EQ(same->m_references, (CNameSet{"p", "later"}));
+    EXPECT_EQ(same->GetReferences(), (CNameSet{"p", "later"}));
     Calculate("q = 5");
     EXPECT_EQ(same->GetValue(), 16.0);
 }
@@ -271,8 +272,7 @@ TEST_F(DefineTest, RecomputationUsesTheVariablesOwnBasesAndRestoresTheGlobalOnes
 {
     ASSERT_TRUE(Define("h", "10 + 1"));
     CVariable* h = theVariables.Lookup("h");
-    h->m_nBaseIn = 16;
-    h->m_nBaseOut = 2;
+    h->SetBases(16, 2);
     g_nBaseIn = 10;
     g_nBaseOut = 16;
     theVariables.RecomputeEverything(); // the fields were set behind the table's back
@@ -287,8 +287,9 @@ TEST_F(DefineTest, ARecomputationThatFailsKeepsThePreviousValue)
     ASSERT_TRUE(Define("h", "1f"));
     g_nBaseIn = 10;
     CVariable* h = theVariables.Lookup("h");
-    h->m_nBaseIn = 10; // as a hand-edited profile could give it: "1f" no longer reads
-    h->m_dValue = 5.0;
+    h->SetBases(10,
+                h->GetBaseOut()); // as a hand-edited profile could give it: "1f" no longer reads
+    h->StoreValue(5.0);
     m_messages.Clear();
     theVariables.RecomputeEverything(); // the fields were set behind the table's back
     EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"文法が違います"});
@@ -322,7 +323,8 @@ TEST_F(DefineTest, MessagesAboutAnExpressionNameItsVariable)
     g_nBaseIn = 16;
     ASSERT_TRUE(Define("h", "1f"));
     g_nBaseIn = 10;
-    theVariables.Lookup("h")->m_nBaseIn = 10; // "1f" no longer reads
+    CVariable* h = theVariables.Lookup("h");
+    h->SetBases(10, h->GetBaseOut()); // "1f" no longer reads
     m_messages.Clear();
     theVariables.RecomputeEverything(); // the field was set behind the table's back
     ASSERT_EQ(m_messages.m_messages.size(), 1u);
@@ -362,16 +364,16 @@ TEST_F(DefineTest, ADefinitionKeepsTheBasesOfItsTrial)
         ASSERT_TRUE(Define("x", "h"));    // and so does a plain variable that becomes one
         EXPECT_EQ(Value("h"), row.value);
         const CVariable* h = theVariables.Lookup("h");
-        EXPECT_EQ(h->m_nBaseIn, row.nBaseIn);
-        EXPECT_EQ(h->m_nBaseOut, row.nBaseOut);
-        EXPECT_EQ(theVariables.Lookup("x")->m_nBaseIn, row.nBaseIn);
+        EXPECT_EQ(h->GetBaseIn(), row.nBaseIn);
+        EXPECT_EQ(h->GetBaseOut(), row.nBaseOut);
+        EXPECT_EQ(theVariables.Lookup("x")->GetBaseIn(), row.nBaseIn);
         g_nBaseIn = 10;
         g_nBaseOut = 10;
         Calculate("7");
         EXPECT_EQ(Value("h"), row.value);
         EXPECT_TRUE(Define("k", "h * 2"));
         EXPECT_EQ(Value("k"), 2 * row.value);
-        EXPECT_EQ(theVariables.Lookup("k")->m_nBaseIn, 10);
+        EXPECT_EQ(theVariables.Lookup("k")->GetBaseIn(), 10);
         EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{});
     }
 }
@@ -385,7 +387,7 @@ TEST_F(DefineTest, DeletionLeavesValuesUntilTheNextRecomputation)
     EXPECT_EQ(Value("d"), 5.0);
     Calculate("0");
     EXPECT_EQ(Value("d"), 1.0);
-    EXPECT_EQ(theVariables.Lookup("d")->m_references, (CNameSet{"x"}));
+    EXPECT_EQ(theVariables.Lookup("d")->GetReferences(), (CNameSet{"x"}));
 }
 
 TEST_F(DefineTest, RemoveAllKeepsOnlyTheReservedVariables)
@@ -403,9 +405,9 @@ TEST_F(DefineTest, RemoveAllKeepsOnlyTheReservedVariables)
 void MakeChain(int n)
 {
     for (int i = 0; i < n; ++i) {
-        auto* variable = new CVariable(false);
+        auto variable = std::make_unique<CVariable>(false);
         variable->SetExpression(i == 0 ? std::string("start") : "v" + std::to_string(i - 1) + " + 1");
-        theVariables.SetAt("v" + std::to_string(i), variable);
+        theVariables.SetAt("v" + std::to_string(i), std::move(variable));
     }
 }
 
@@ -437,9 +439,9 @@ TEST_F(DefineTest, TheTolerantAnalysisLeavesOutEachFailingExpressionOnce)
         {"assigns", "z = 1"}, {"garbled", "1 +"},    {"reader", "good + 1"},
     };
     for (const auto& row : stored) {
-        auto* variable = new CVariable(false);
+        auto variable = std::make_unique<CVariable>(false);
         variable->SetExpression(row.text);
-        theVariables.SetAt(row.name, variable);
+        theVariables.SetAt(row.name, std::move(variable));
     }
     theVariables.Assign("base", 5.0);
     EXPECT_EQ(theVariables.BuildDependenciesTolerant(), 4u);
@@ -453,10 +455,11 @@ TEST_F(DefineTest, TheTolerantAnalysisLeavesOutEachFailingExpressionOnce)
     EXPECT_EQ(Value("good"), 10.0);
     EXPECT_EQ(Value("reader"), 11.0);
     EXPECT_EQ(theVariables.Lookup("z"), nullptr);
-    int failedLoops = theVariables.Lookup("loop1")->m_bAnalysisFailed + theVariables.Lookup("loop2")->m_bAnalysisFailed;
+    int failedLoops = theVariables.Lookup("loop1")->HasAnalysisFailed() +
+                      theVariables.Lookup("loop2")->HasAnalysisFailed();
     EXPECT_EQ(failedLoops, 1);
     for (const char* name : {"self", "assigns", "garbled"}) {
-        EXPECT_TRUE(theVariables.Lookup(name)->m_bAnalysisFailed) << name;
+        EXPECT_TRUE(theVariables.Lookup(name)->HasAnalysisFailed()) << name;
         EXPECT_EQ(Kind(name), VARKIND_EXPRESSION) << name;
     }
     EXPECT_EQ(theVariables.Lookup("garbled")->GetExpression(), "1 +");
@@ -470,7 +473,7 @@ TEST_F(DefineTest, TheTolerantAnalysisLeavesOutEachFailingExpressionOnce)
     EXPECT_TRUE(m_messages.m_messages.empty());
     // Redefining a failed variable brings it back.
     EXPECT_TRUE(Define("self", "base + 1"));
-    EXPECT_FALSE(theVariables.Lookup("self")->m_bAnalysisFailed);
+    EXPECT_FALSE(theVariables.Lookup("self")->HasAnalysisFailed());
     EXPECT_EQ(Value("self"), 2.0);
 }
 
@@ -506,9 +509,9 @@ TEST_F(DefineTest, AStoredCycleRecoversOnceAChangeBreaksIt)
         RemoveUserVariablesForTest();
         m_messages.Clear();
         for (auto [name, text] : {std::pair{"p", "q + 1"}, {"q", "p + 1"}, {"r", "q * 10"}}) {
-            auto* variable = new CVariable(false);
+            auto variable = std::make_unique<CVariable>(false);
             variable->SetExpression(text);
-            theVariables.SetAt(name, variable);
+            theVariables.SetAt(name, std::move(variable));
         }
         // What Load does once it has read them.
         EXPECT_EQ(theVariables.BuildDependenciesTolerant(), 1u) << row.what;
@@ -527,7 +530,7 @@ TEST_F(DefineTest, AStoredCycleRecoversOnceAChangeBreaksIt)
         EXPECT_EQ(Value("r"), row.r) << row.what;
         EXPECT_EQ(Value("t"), 4 + row.r) << row.what;
         for (const char* name : {"q", "r"})
-            EXPECT_FALSE(theVariables.Lookup(name)->m_bAnalysisFailed) << row.what << " " << name;
+            EXPECT_FALSE(theVariables.Lookup(name)->HasAnalysisFailed()) << row.what << " " << name;
         // Recovered for good: a later calculation recomputes them.
         Calculate("s = 5");
         EXPECT_EQ(Value("t"), 5 + row.r) << row.what;
@@ -540,9 +543,9 @@ TEST_F(DefineTest, AStoredCycleRecoversOnceAChangeBreaksIt)
 TEST_F(DefineTest, AStoredExpressionThatFailsForItsOwnTextStaysLeftOut)
 {
     for (auto [name, text] : {std::pair{"set", "z = p"}, {"bad", "p +"}, {"p", "bad + set"}}) {
-        auto* variable = new CVariable(false);
+        auto variable = std::make_unique<CVariable>(false);
         variable->SetExpression(text);
-        theVariables.SetAt(name, variable);
+        theVariables.SetAt(name, std::move(variable));
     }
     EXPECT_EQ(theVariables.BuildDependenciesTolerant(), 2u);
     theVariables.RecomputeAll();
@@ -552,8 +555,8 @@ TEST_F(DefineTest, AStoredExpressionThatFailsForItsOwnTextStaysLeftOut)
     theVariables.Remove("p");
     Calculate("1");
     EXPECT_TRUE(m_messages.Texts().empty());
-    EXPECT_TRUE(theVariables.Lookup("set")->m_bAnalysisFailed);
-    EXPECT_TRUE(theVariables.Lookup("bad")->m_bAnalysisFailed);
+    EXPECT_TRUE(theVariables.Lookup("set")->HasAnalysisFailed());
+    EXPECT_TRUE(theVariables.Lookup("bad")->HasAnalysisFailed());
     EXPECT_EQ(theVariables.Lookup("z"), nullptr);
 }
 

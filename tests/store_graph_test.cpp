@@ -169,9 +169,9 @@ class StoreGraphTest : public EngineTest {};
 // Puts a node's expression into the table as loading would, without analysis.
 void PutExpression(const std::string& name, const std::string& text)
 {
-    auto* variable = new CVariable(false);
+    auto variable = std::make_unique<CVariable>(false);
     variable->SetExpression(text);
-    theVariables.SetAt(name, variable);
+    theVariables.SetAt(name, std::move(variable));
 }
 
 TEST_F(StoreGraphTest, CyclesAndRecomputeOrderMatchAPlainWalk)
@@ -228,7 +228,7 @@ TEST_F(StoreGraphTest, CyclesAndRecomputeOrderMatchAPlainWalk)
             }
             ASSERT_TRUE(bThrown) << trace();
             ASSERT_EQ(m_messages.Texts(), std::vector<std::string>{CYCLIC}) << trace();
-            ASSERT_FALSE(theVariables.m_bDefining);
+            ASSERT_FALSE(theVariables.IsDefining());
             continue;
         }
 
@@ -381,7 +381,7 @@ protected:
             CNameSet reads;
             for (const std::string& read : model.reads)
                 reads.Add(read);
-            ASSERT_EQ(variable->m_references, reads) << name << " after " << step;
+            ASSERT_EQ(variable->GetReferences(), reads) << name << " after " << step;
         }
         ASSERT_EQ(m_messages.Texts(), m_expected) << step;
         m_messages.Clear();
@@ -456,13 +456,12 @@ TEST_F(StoreChangeTest, RandomChangesKeepTheWalksInStepWithTheTable)
                 where += "remove " + name;
                 break;
             }
-            case 6: { // destroyed before its entry is removed
+            case 6: { // its entry removed, which destroys it, with no deletion noted
                 std::string name = AnyVariable();
                 if (name.empty()) continue;
-                delete theVariables.Lookup(name);
                 EXPECT_TRUE(theVariables.RemoveKey(name)) << where;
                 m_model.m_vars.erase(name);
-                where += "destroy and remove " + name;
+                where += "remove the entry of " + name;
                 break;
             }
             case 7: { // a variable replaced by another object, plain or an expression
@@ -474,13 +473,11 @@ TEST_F(StoreChangeTest, RandomChangesKeepTheWalksInStepWithTheTable)
                     candidate = AnyExpression(text);
                     if (m_model.HasCycle(name, candidate)) continue;
                 }
-                CVariable* old = theVariables.Lookup(name);
-                auto* replacement = new CVariable(false);
+                auto replacement = std::make_unique<CVariable>(false);
                 double value = Uniform(-20, 20);
                 replacement->SetValue(value);
                 if (bExpression) replacement->SetExpression(text);
-                theVariables.SetAt(name, replacement);
-                delete old;
+                theVariables.SetAt(name, std::move(replacement)); // destroys the old one
                 if (bExpression) {
                     theVariables.BuildDependencies();
                     candidate.dValue = value;
@@ -496,9 +493,9 @@ TEST_F(StoreChangeTest, RandomChangesKeepTheWalksInStepWithTheTable)
                 const std::string& name = AnyName();
                 if (m_model.m_vars.count(name) != 0) continue;
                 CModelVariable candidate = AnyExpression(text);
-                auto* variable = new CVariable(false);
+                auto variable = std::make_unique<CVariable>(false);
                 variable->SetExpression(text);
-                theVariables.SetAt(name, variable);
+                theVariables.SetAt(name, std::move(variable));
                 bool bCyclic = m_model.HasCycle(name, candidate);
                 bool bThrown = false;
                 try {
@@ -562,41 +559,39 @@ TEST_F(StoreGraphTest, ReadsNotedForAPlainVariableFollowTheTrials)
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.pszName);
         RemoveUserVariablesForTest();
-        auto* p = new CVariable(false);
-        theVariables.SetAt("p", p);
+        auto owned = std::make_unique<CVariable>(false);
+        CVariable* p = owned.get();
+        theVariables.SetAt("p", std::move(owned));
         ASSERT_TRUE(theVariables.DefineExpression("q", "t + 2"));
         p->AddReference("a");
         p->AddReference("b");
         EXPECT_EQ(theVariables.TryDefineExpression("t", c.pszTrial), c.bAccepted);
         EXPECT_EQ(theVariables.Lookup("p"), p);
-        EXPECT_EQ(p->m_references, c.after);
+        EXPECT_EQ(p->GetReferences(), c.after);
         EXPECT_EQ(theVariables.Lookup("t"), nullptr); // a trial leaves no variable
         // A second trial, after the first left the list as it did.
         EXPECT_EQ(theVariables.TryDefineExpression("t", c.pszTrial), c.bAccepted);
-        EXPECT_EQ(p->m_references, c.after);
+        EXPECT_EQ(p->GetReferences(), c.after);
         m_messages.Clear();
     }
 
     // Replaced while it holds noted reads: the new variable starts empty,
     // and a failed trial does not give the old set to it.
     RemoveUserVariablesForTest();
-    auto* old = new CVariable(false);
-    theVariables.SetAt("p", old);
+    theVariables.SetAt("p", std::make_unique<CVariable>(false));
     ASSERT_TRUE(theVariables.DefineExpression("q", "t + 2"));
-    old->AddReference("a");
-    auto* fresh = new CVariable(false);
-    theVariables.SetAt("p", fresh);
+    theVariables.Lookup("p")->AddReference("a");
+    auto fresh = std::make_unique<CVariable>(false);
+    CVariable* pFresh = fresh.get();
+    theVariables.SetAt("p", std::move(fresh)); // destroys the old one
     EXPECT_FALSE(theVariables.TryDefineExpression("t", "q"));
-    EXPECT_TRUE(fresh->m_references.empty());
-    EXPECT_EQ(old->m_references, (CNameSet{"a"}));
-    delete old;
+    EXPECT_TRUE(pFresh->GetReferences().empty());
 
-    // Destroyed while in the table with noted reads: a failed trial puts
-    // nothing back into it (the sanitizer build sees a write to it).
-    fresh->AddReference("b");
-    delete fresh;
-    EXPECT_FALSE(theVariables.TryDefineExpression("t", "q"));
+    // Removed with noted reads: a failed trial puts nothing back into it
+    // (the sanitizer build sees a write to it).
+    pFresh->AddReference("b");
     EXPECT_TRUE(theVariables.RemoveKey("p"));
+    EXPECT_FALSE(theVariables.TryDefineExpression("t", "q"));
     m_messages.Clear();
 }
 
@@ -620,7 +615,7 @@ protected:
             std::memcpy(&bits, &value, sizeof bits);
             text += name + " " + std::to_string(variable->GetKind()) + " " + std::to_string(bits) +
                     " [" + variable->GetExpression() + "] " +
-                    (variable->m_bAnalysisFailed ? "out" : "in") + "\n";
+                    (variable->HasAnalysisFailed() ? "out" : "in") + "\n";
         }
         return text;
     }
@@ -660,7 +655,7 @@ protected:
     {
         RemoveUserVariablesForTest();
         g_nBaseIn = 10;
-        theVariables.m_bLimited = bLimited;
+        theVariables.SetLimited(bLimited);
         m_messages.Clear();
         std::mt19937 random(seed);
         auto uniform = [&](int lo, int hi) {
@@ -721,12 +716,11 @@ protected:
             case 5: { // a load: stored expressions, cycles among them, analysed tolerantly
                 for (int i = uniform(1, 4); i > 0; --i) {
                     std::string name = Name(uniform(0, nNames - 1));
-                    CVariable* replaced = theVariables.Lookup(name);
+                    const CVariable* replaced = theVariables.Lookup(name);
                     if (replaced != nullptr && replaced->IsReserved()) continue;
-                    auto* variable = new CVariable(false);
+                    auto variable = std::make_unique<CVariable>(false);
                     variable->SetExpression(Text(random, nNames));
-                    theVariables.SetAt(name, variable);
-                    delete replaced;
+                    theVariables.SetAt(name, std::move(variable)); // destroys the one replaced
                 }
                 outcome = "load " + std::to_string(theVariables.BuildDependenciesTolerant());
                 theVariables.RecomputeAll();
@@ -743,7 +737,7 @@ protected:
             }
             log += std::to_string(step) + " " + outcome + "\n" + TakeMessages() + Snapshot();
         }
-        theVariables.m_bLimited = true;
+        theVariables.SetLimited(true);
         g_nBaseIn = 10;
         return log;
     }

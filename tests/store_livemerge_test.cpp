@@ -72,7 +72,7 @@ std::string Describe()
             text += ":=" + variable->GetExpression() + " (=" + variable->Format(DF_DECIMAL) + ")";
         else
             text += "=" + variable->Format(DF_DECIMAL);
-        if (variable->m_bAnalysisFailed) text += " (left out)";
+        if (variable->HasAnalysisFailed()) text += " (left out)";
     }
     return text;
 }

@@ -117,7 +117,7 @@ TEST_F(PersistTest, VariablesSurviveASaveAndALoad)
     EXPECT_EQ(Value("neg"), -0.1);
     EXPECT_EQ(Kind("y"), VARKIND_EXPRESSION);
     EXPECT_EQ(Value("y"), 3.0);
-    EXPECT_EQ(theVariables.Lookup("y")->m_references, (CNameSet{"x"}));
+    EXPECT_EQ(theVariables.Lookup("y")->GetReferences(), (CNameSet{"x"}));
     EXPECT_TRUE(m_messages.m_messages.empty());
 }
 
@@ -420,7 +420,7 @@ TEST_F(PersistTest, EntriesOfTheWrongTypeAreNamedWithTheReasonInOneMessage)
         const CVariable* x = theVariables.Lookup("x");
         std::string stored;
         if (x != nullptr && !x->HasExpression())
-            stored = x->Format(DF_DECIMAL) + " in " + std::to_string(x->m_nBaseIn);
+            stored = x->Format(DF_DECIMAL) + " in " + std::to_string(x->GetBaseIn());
         if (std::string(c.pszWhy) == "an expression stored as binary") {
             ASSERT_NE(x, nullptr);
             EXPECT_EQ(x->GetKind(), VARKIND_EXPRESSION);
@@ -574,7 +574,7 @@ TEST_F(PersistTest, ADefinitionKeepsTheBasesOfItsTrialThroughSaveAndLoad)
     Reload();
     EXPECT_EQ(Value("h"), 32.0);
     EXPECT_EQ(Kind("h"), VARKIND_EXPRESSION);
-    EXPECT_EQ(theVariables.Lookup("h")->m_nBaseIn, 16);
+    EXPECT_EQ(theVariables.Lookup("h")->GetBaseIn(), 16);
     EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{});
 }
 
@@ -586,8 +586,8 @@ TEST_F(PersistTest, ExpressionsAreRecomputedUnderTheirOwnBases)
     Profile().WriteProfileInt(kSection, "base-out-0", 2);
     Reload();
     EXPECT_EQ(Value("h"), 17.0);
-    EXPECT_EQ(theVariables.Lookup("h")->m_nBaseIn, 16);
-    EXPECT_EQ(theVariables.Lookup("h")->m_nBaseOut, 2);
+    EXPECT_EQ(theVariables.Lookup("h")->GetBaseIn(), 16);
+    EXPECT_EQ(theVariables.Lookup("h")->GetBaseOut(), 2);
     theVariables.Save();
     EXPECT_EQ(Profile().GetProfileInt(kSection, "base-in-0", 0), 16u);
 }
@@ -708,8 +708,8 @@ protected:
                 CVariable* variable = theVariables.Lookup(line.substr(0, in));
                 std::size_t out = line.find(" out ");
                 if (variable == nullptr || out == std::string::npos) return false;
-                variable->m_nBaseIn = std::stoi(line.substr(in + 4, out - in - 4));
-                variable->m_nBaseOut = std::stoi(line.substr(out + 5));
+                variable->SetBases(std::stoi(line.substr(in + 4, out - in - 4)),
+                                   std::stoi(line.substr(out + 5)));
             } else if (std::size_t define = line.find(":="); define != std::string::npos) {
                 std::string name = line.substr(0, line.find(' '));
                 theVariables.DefineExpression(name, line.substr(define + 3));
@@ -734,9 +734,9 @@ protected:
                     ":=" + variable->GetExpression() + " (=" + variable->Format(DF_DECIMAL) + ")";
             else
                 text += "=" + variable->Format(DF_DECIMAL);
-            if (variable->m_nBaseIn != 10 || variable->m_nBaseOut != 10)
-                text += " in " + std::to_string(variable->m_nBaseIn) + " out " +
-                        std::to_string(variable->m_nBaseOut);
+            if (variable->GetBaseIn() != 10 || variable->GetBaseOut() != 10)
+                text += " in " + std::to_string(variable->GetBaseIn()) + " out " +
+                        std::to_string(variable->GetBaseOut());
         }
         return text;
     }
@@ -941,7 +941,8 @@ TEST_F(MergeTest, ExpressionsAndBasesOfBothProgramsSurviveTheMerge)
     Open();
     COtherProgram(*this, "h := 10 + a; h in 16 out 2").Finish();
     EXPECT_TRUE(Run("a = 3; sum := a + twice"));
-    theVariables.Lookup("sum")->m_nBaseOut = 16;
+    CVariable* sum = theVariables.Lookup("sum");
+    sum->SetBases(sum->GetBaseIn(), 16);
     EXPECT_TRUE(SaveAndFlush());
     EXPECT_EQ(Stored(), "a=3, h:=10 + a (=19) in 16 out 2, sum:=a + twice (=9) in 10 out 16, "
                         "twice:=a * 2 (=6)");

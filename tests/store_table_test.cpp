@@ -83,16 +83,17 @@ TEST_F(TableTest, ResultIsAssignableAndStaysReserved)
 
 TEST_F(TableTest, AssigningAnExpressionVariableMakesItPlain)
 {
-    auto* v = new CVariable(false);
+    auto owned = std::make_unique<CVariable>(false);
+    CVariable* v = owned.get();
     v->SetExpression("a + 1");
     v->AddReference("a");
-    theVariables.SetAt("v", v);
+    theVariables.SetAt("v", std::move(owned));
     EXPECT_EQ(v->GetKind(), VARKIND_EXPRESSION);
     Eval("v = 4");
     EXPECT_EQ(v->GetKind(), VARKIND_VARIABLE);
     EXPECT_EQ(v->GetValue(), 4.0);
     EXPECT_EQ(v->GetExpression(), "");
-    EXPECT_TRUE(v->m_references.empty());
+    EXPECT_TRUE(v->GetReferences().empty());
 }
 
 TEST_F(TableTest, ConstantsIgnoreExpressionsAndShowNone)
@@ -103,19 +104,50 @@ TEST_F(TableTest, ConstantsIgnoreExpressionsAndShowNone)
     EXPECT_EQ(pi->GetExpression(), "");
 }
 
-TEST_F(TableTest, SetAtReplacesWithoutDestroyingAndRemoveKeyDetaches)
+// A variable that counts its destruction.
+class CCountedVariable final : public CVariable {
+public:
+    explicit CCountedVariable(int& nDestroyed) : CVariable(false), m_nDestroyed(nDestroyed) {}
+    ~CCountedVariable() override { ++m_nDestroyed; }
+    CCountedVariable(const CCountedVariable&) = delete;
+    CCountedVariable& operator=(const CCountedVariable&) = delete;
+
+private:
+    int& m_nDestroyed;
+};
+
+// The table owns its variables: what it replaces or removes it destroys, at
+// once and once; a trial only stands in for the variable it tries.
+TEST_F(TableTest, TheTableDestroysWhatItReplacesOrRemoves)
 {
-    auto* first = new CVariable(false);
-    auto* second = new CVariable(false);
-    theVariables.SetAt("v", first);
-    theVariables.SetAt("v", second);
-    EXPECT_EQ(theVariables.Lookup("v"), second);
-    first->SetValue(1.0); // still alive: the table did not destroy it
-    delete first;
+    int nFirst = 0, nSecond = 0;
+    auto second = std::make_unique<CCountedVariable>(nSecond);
+    CVariable* pSecond = second.get();
+    theVariables.SetAt("v", std::make_unique<CCountedVariable>(nFirst));
+    theVariables.SetAt("v", std::move(second));
+    EXPECT_EQ(nFirst, 1) << "replaced";
+    EXPECT_EQ(nSecond, 0);
+    EXPECT_EQ(theVariables.Lookup("v"), pSecond);
     EXPECT_TRUE(theVariables.RemoveKey("v"));
+    EXPECT_EQ(nSecond, 1) << "its entry removed";
     EXPECT_FALSE(theVariables.RemoveKey("v"));
     EXPECT_EQ(theVariables.Lookup("v"), nullptr);
-    delete second;
+
+    int nRemoved = 0, nAll = 0, nTried = 0;
+    theVariables.SetAt("r", std::make_unique<CCountedVariable>(nRemoved));
+    theVariables.Remove("r");
+    EXPECT_EQ(nRemoved, 1) << "Remove";
+    theVariables.SetAt("t", std::make_unique<CCountedVariable>(nTried));
+    CVariable* tried = theVariables.Lookup("t");
+    EXPECT_FALSE(theVariables.TryDefineExpression("t", "t + 1")); // a cycle: the full trial
+    EXPECT_TRUE(theVariables.TryDefineExpression("t", "2"));
+    EXPECT_EQ(nTried, 0) << "a trial";
+    EXPECT_EQ(theVariables.Lookup("t"), tried);
+    theVariables.SetAt("a", std::make_unique<CCountedVariable>(nAll));
+    theVariables.RemoveAllUserVariables();
+    EXPECT_EQ(nAll, 1) << "RemoveAllUserVariables";
+    EXPECT_EQ(nTried, 1) << "RemoveAllUserVariables";
+    EXPECT_EQ(theVariables.GetCount(), 3u);
 }
 
 // The membership version moves with every change of names or of the objects
@@ -136,15 +168,11 @@ TEST_F(TableTest, MembershipVersionMovesWithNamesAndObjectsOnly)
     EXPECT_EQ(theVariables.Lookup("c")->GetValue(), 4.0);
     EXPECT_EQ(version(), before) << "values, recomputed ones included";
     theVariables.Remove("c");
-    auto* replacement = new CVariable(false);
-    CVariable* old = theVariables.Lookup("a");
-    theVariables.SetAt("a", replacement);
+    theVariables.SetAt("a", std::make_unique<CVariable>(false));
     EXPECT_NE(version(), before) << "another object under the name";
-    delete old;
     before = version();
-    delete replacement; // destroyed while the table still holds it
-    EXPECT_NE(version(), before) << "a destroyed variable";
     theVariables.RemoveKey("a");
+    EXPECT_NE(version(), before) << "a removed entry";
     before = version();
     theVariables.Assign("b", 1);
     theVariables.Remove("b");
@@ -164,10 +192,7 @@ TEST_F(TableTest, RemovingTheEntryJustReturnedKeepsTheIterationWhole)
         CVariable* variable = nullptr;
         theVariables.GetNextAssoc(position, name, variable);
         ++seen;
-        if (!variable->IsReserved()) {
-            theVariables.RemoveKey(name);
-            delete variable;
-        }
+        if (!variable->IsReserved()) theVariables.RemoveKey(name);
     }
     EXPECT_EQ(seen, 9u);
     EXPECT_EQ(theVariables.GetCount(), 3u);
@@ -175,23 +200,15 @@ TEST_F(TableTest, RemovingTheEntryJustReturnedKeepsTheIterationWhole)
 
 TEST_F(TableTest, DefinitionModeRecordsReadsAndRefusesAssignment)
 {
-    CVariable current(false);
-    theVariables.m_bDefining = true;
-    theVariables.m_pCurrent = &current;
-    EXPECT_EQ(Eval("a + b + a"), 0.0);
-    EXPECT_EQ(current.m_references, (CNameSet{"a", "b"}));
+    ASSERT_TRUE(theVariables.DefineExpression("v", "a + b + a"));
+    EXPECT_EQ(theVariables.Lookup("v")->GetReferences(), (CNameSet{"a", "b"}));
     EXPECT_EQ(theVariables.Lookup("a"), nullptr);
 
-    bool aborted = false;
-    try {
-        Eval("c = 1");
-    } catch (const CAnalysisAbort& abort) {
-        aborted = abort.GetCause() == CAnalysisAbort::Cause::Refused;
-    }
-    theVariables.m_bDefining = false;
-    theVariables.m_pCurrent = nullptr;
-    EXPECT_TRUE(aborted);
+    EXPECT_FALSE(theVariables.TryDefineExpression("w", "c = 1"));
+    EXPECT_FALSE(theVariables.IsDefining());
+    EXPECT_EQ(theVariables.GetCurrent(), nullptr);
     EXPECT_EQ(theVariables.Lookup("c"), nullptr);
+    EXPECT_EQ(theVariables.Lookup("w"), nullptr);
     EXPECT_EQ(m_messages.Texts(),
               std::vector<std::string>{"Cannot execute assignment within expression definition"});
     EXPECT_EQ(Eval("1 + 1"), 2.0); // the engine recovers on the next line
@@ -285,10 +302,9 @@ TEST_F(TableTest, RecomputationFollowsVariablesThatChangeKindOnTheirOwn)
     theVariables.RecomputeAll(); // no analysis: the expression reads, in no order, what it reads
     EXPECT_EQ(v->GetValue(), 4.0);
 
-    auto* gone = new CVariable(false);
+    auto gone = std::make_unique<CVariable>(false);
     gone->SetExpression("x = 100"); // an assignment, were it ever evaluated
-    theVariables.SetAt("gone", gone);
-    delete gone;
+    theVariables.SetAt("gone", std::move(gone));
     EXPECT_TRUE(theVariables.RemoveKey("gone"));
     theVariables.RecomputeAll();
     EXPECT_EQ(Value("x"), 3.0);

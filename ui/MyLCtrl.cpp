@@ -29,7 +29,8 @@ CVariableListModel::CVariableListModel(QObject* pParent) : QAbstractTableModel(p
 void CVariableListModel::Rebuild(CVariableTable& table, int nFormat)
 {
     int nClamped = std::clamp(nFormat, 0, 3);
-    if (&table == m_pTable && table.GetMembershipVersion() == m_nMembership && nClamped == m_nFormat) {
+    if (&table == m_pTable && !m_bResetNext && table.GetMembershipVersion() == m_nMembership &&
+        nClamped == m_nFormat) {
         // The same rows in the same order; values and kinds are read afresh.
         if (!m_rows.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
         return;
@@ -39,16 +40,23 @@ void CVariableListModel::Rebuild(CVariableTable& table, int nFormat)
     m_rows = table.GetSortedEntries();
     m_pTable = &table;
     m_nMembership = table.GetMembershipVersion();
+    m_bResetNext = false;
     endResetModel();
 }
 
-void CVariableListModel::RemoveRow(int nRow)
+void CVariableListModel::RemoveRow(int nRow, const CVariableTable& table)
 {
     if (nRow < 0 || nRow >= rowCount()) return;
     beginRemoveRows(QModelIndex(), nRow, nRow);
     m_rows.erase(m_rows.begin() + nRow);
-    m_pTable = nullptr; // the next rebuild reads the table again
+    if (&table == m_pTable) m_nMembership = table.GetMembershipVersion();
+    m_bResetNext = true; // the next rebuild reads the table again
     endRemoveRows();
+}
+
+bool CVariableListModel::RowsAreCurrent() const
+{
+    return m_pTable != nullptr && m_pTable->GetMembershipVersion() == m_nMembership;
 }
 
 int CVariableListModel::rowCount(const QModelIndex& parent) const
@@ -64,13 +72,14 @@ QVariant CVariableListModel::data(const QModelIndex& index, int role) const
     const auto& [name, variable] = m_rows[static_cast<std::size_t>(index.row())];
     if (index.column() == 0) {
         if (role == Qt::DisplayRole) return QString::fromStdString(name);
-        if (role == Qt::DecorationRole) {
+        if (role == Qt::DecorationRole && RowsAreCurrent()) {
             int kind = variable->GetKind();
             if (kind >= 0 && kind < m_images.size()) return m_images[kind];
         }
         return {};
     }
-    if (role == Qt::DisplayRole) return QString::fromStdString(variable->Format(m_nFormat));
+    if (role == Qt::DisplayRole)
+        return RowsAreCurrent() ? QString::fromStdString(variable->Format(m_nFormat)) : QString();
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(s_valueColumns[m_nFormat].alignment);
     return {};
 }
@@ -131,7 +140,7 @@ void CMyListCtrl::SetColumnWidth(int nColumn, int nWidth) { m_pView->header()->r
 
 bool CVariableListModel::Update(CVariableTable& table, std::size_t nMaxRuns)
 {
-    if (&table != m_pTable) return false;
+    if (&table != m_pTable || m_bResetNext) return false;
     if (table.GetMembershipVersion() != m_nMembership) {
         auto rows = table.GetSortedEntries();
         // The runs of rows to remove and insert, as (place in m_rows, count

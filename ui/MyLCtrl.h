@@ -33,8 +33,10 @@ public:
     // shown anew.  False, with nothing done, when the rows are not from
     // table or differ in more runs than nMaxRuns (a rebuild is cheaper).
     bool Update(CVariableTable& table, std::size_t nMaxRuns);
-    // Removes one row (the table keeps its own state).
-    void RemoveRow(int nRow);
+    // Removes one row, whose name table has just removed (and nothing else):
+    // the other rows are the table's again.  The next rebuild makes every
+    // row anew all the same.
+    void RemoveRow(int nRow, const CVariableTable& table);
     int GetFormat() const { return m_nFormat; }
     void SetImages(QList<QPixmap> images) { m_images = std::move(images); }
 
@@ -49,9 +51,15 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    // Whether the rows' variables are those the table holds: a row's
+    // variable is read only then, since one the table replaced or removed
+    // since is destroyed.
+    bool RowsAreCurrent() const;
+
     std::vector<std::pair<std::string, CVariable*>> m_rows; // in the list's order
     const CVariableTable* m_pTable = nullptr; // that the rows were made from,
     std::uint64_t m_nMembership = 0;          // at this membership version
+    bool m_bResetNext = false;                // the next Rebuild or Update makes every row anew
     int m_nFormat = 0;
     QList<QPixmap> m_images; // indexed by kind
 };

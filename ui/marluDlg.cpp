@@ -369,7 +369,8 @@ void CMarluDlg::DeleteVariables(int nRow)
             return;
         }
         theVariables.Remove(name);
-        m_lcVars.GetModel().RemoveRow(nRow); // nothing is recomputed; the other rows stay
+        m_lcVars.GetModel().RemoveRow(nRow,
+                                      theVariables); // nothing is recomputed; the other rows stay
         // The view would select the row that took the deleted one's place;
         // the user chose none of them.
         QTreeView* view = m_lcVars.GetView();

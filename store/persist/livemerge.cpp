@@ -53,10 +53,9 @@ std::vector<CRegistryValue> SectionValues(const CProfileBackend& backend, const 
 // its expression text or its bases as an expression changed.
 bool Apply(CVariable& variable, const CStoredVariable& stored)
 {
-    const bool bBasesChanged = variable.m_nBaseIn != static_cast<int>(stored.nBaseIn) ||
-                               variable.m_nBaseOut != static_cast<int>(stored.nBaseOut);
-    variable.m_nBaseIn = static_cast<int>(stored.nBaseIn);
-    variable.m_nBaseOut = static_cast<int>(stored.nBaseOut);
+    const bool bBasesChanged = variable.GetBaseIn() != static_cast<int>(stored.nBaseIn) ||
+                               variable.GetBaseOut() != static_cast<int>(stored.nBaseOut);
+    variable.SetBases(static_cast<int>(stored.nBaseIn), static_cast<int>(stored.nBaseOut));
     if (stored.nType == 1) {
         std::string_view text(reinterpret_cast<const char*>(stored.data.data()),
                               stored.data.size());
@@ -142,19 +141,18 @@ CMergeOutcome MergeStoredVariables(CVariableTable& table)
         // unlike it; deleted since.
         bool bOwn = false;
         if (variable != nullptr)
-            bOwn =
-                variable->m_nChanged > nSince || !bInBase || !(StoredForm(*name, *variable) == *b);
+            bOwn = variable->GetChangeStamp() > nSince || !bInBase ||
+                   !(StoredForm(*name, *variable) == *b);
         else
             bOwn = bInBase || table.IsDeletedSince(*name, nSince);
         if (!bOwn) {
             if (variable != nullptr && !bInFile) {
                 std::string removed = *name;
-                table.RemoveKey(removed);
-                delete variable;
+                table.RemoveKey(removed); // and the variable with it
                 ++outcome.nRemoved;
             } else if (variable != nullptr) {
                 if (!(StoredForm(*name, *variable) == *f)) {
-                    applied.emplace_back(variable, variable->m_nChanged);
+                    applied.emplace_back(variable, variable->GetChangeStamp());
                     const bool bHadText =
                         variable->HasExpression() &&
                         variable->GetExpression() ==
@@ -172,7 +170,7 @@ CMergeOutcome MergeStoredVariables(CVariableTable& table)
                 auto added = std::make_unique<CVariable>(false);
                 bTexts |= Apply(*added, *f);
                 applied.emplace_back(added.get(), 0);
-                table.SetAt(f->strName, added.release());
+                table.SetAt(f->strName, std::move(added));
                 ++outcome.nAdded;
             }
         }
@@ -192,8 +190,7 @@ CMergeOutcome MergeStoredVariables(CVariableTable& table)
     // What came in is the file's, not this run's change.  An analysis that
     // accepted an expression as it stands keeps saying so.
     for (auto [variable, nStamp] : applied) {
-        if (variable->m_nAnalysed == variable->m_nChanged) variable->m_nAnalysed = nStamp;
-        variable->m_nChanged = nStamp;
+        variable->RestampChange(nStamp);
     }
     SetStoredMergeState(table, std::move(file), nSince);
     return outcome;

@@ -328,7 +328,7 @@ bool CVariableTable::Save()
         CVariable* variable = nullptr;
         for (POSITION position = GetStartPosition(); position;) {
             GetNextAssoc(position, name, variable);
-            if (!variable->IsReserved() && variable->m_nChanged > nSince) return true;
+            if (!variable->IsReserved() && variable->GetChangeStamp() > nSince) return true;
         }
         return false;
     };
@@ -366,7 +366,7 @@ bool CVariableTable::Save()
         VisitStored(n, stored, AppendTo(values));
         if (merge != nullptr) {
             saved.push_back(std::move(stored));
-            changes.bChanged.push_back(variable->m_nChanged > nSince);
+            changes.bChanged.push_back(variable->GetChangeStamp() > nSince);
         }
         ++n;
         if (n % CHUNK == 0) {
@@ -452,16 +452,13 @@ void CVariableTable::Load()
         CStoredVariable stored;
         if (DecodeStored(i, fields, isReserved, stored, &notes) != Decoded::Variable) return;
         auto variable = std::make_unique<CVariable>(false);
-        variable->m_nBaseIn = static_cast<int>(stored.nBaseIn);
-        variable->m_nBaseOut = static_cast<int>(stored.nBaseOut);
+        variable->SetBases(static_cast<int>(stored.nBaseIn), static_cast<int>(stored.nBaseOut));
         if (stored.nType == 0)
             variable->SetValue(DoubleFromBytes(stored.data));
         else if (stored.nType == 1)
             variable->SetExpression(std::string_view(
                 reinterpret_cast<const char*>(stored.data.data()), stored.data.size()));
-        CVariable* replaced = Lookup(stored.strName);
-        SetAt(stored.strName, variable.release());
-        delete replaced; // a later entry of the same name wins
+        SetAt(stored.strName, std::move(variable)); // a later entry of the same name wins
         loaded.push_back(std::move(stored.strName));
     };
     // Each number below the count with a name stored, in their order; the

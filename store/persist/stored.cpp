@@ -80,8 +80,8 @@ CStoredVariable StoredForm(const std::string& name, const CVariable& variable)
     CStoredVariable stored;
     stored.strName = name;
     stored.nType = variable.HasExpression() ? 1 : 0;
-    stored.nBaseIn = static_cast<unsigned>(variable.m_nBaseIn);
-    stored.nBaseOut = static_cast<unsigned>(variable.m_nBaseOut);
+    stored.nBaseIn = static_cast<unsigned>(variable.GetBaseIn());
+    stored.nBaseOut = static_cast<unsigned>(variable.GetBaseOut());
     if (stored.nType == 1) {
         const std::string& text = variable.GetExpression();
         stored.data.assign(text.begin(), text.end());

@@ -12,9 +12,7 @@ void RemoveUserVariablesForTest()
         theVariables.GetNextAssoc(position, name, variable);
         if (!variable->IsReserved()) names.push_back(name);
     }
-    for (const std::string& name : names) {
-        delete theVariables.Lookup(name);
+    for (const std::string& name : names)
         theVariables.RemoveKey(name);
-    }
     theVariables.Lookup("_result")->SetValue(0.0);
 }
