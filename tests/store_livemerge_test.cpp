@@ -244,23 +244,31 @@ TEST_F(LiveMergeTest, TheReadRunsApartFromTheTable)
 }
 
 // A file removed holds no variables: those this run did not change go.  A
-// file that cannot be read says nothing about them: nothing is merged.
+// file that cannot be read says nothing about them: nothing is merged.  A
+// damaged line is left out, as Load leaves it out, and the rest comes in.
 TEST_F(LiveMergeTest, AFileThatCannotBeReadMergesNothing)
 {
+    enum class What { Removed, Folder, DamagedLine };
     struct Case {
         const char* pszWhy;
-        bool bFolder; // a folder in the file's place, else no file
+        What what;
         const char* pszMerged;
     } cases[] = {
-        {"the file removed", false, "x=7"},
-        {"a folder in the file's place", true, "a=1, b=2, x=7"},
+        {"the file removed", What::Removed, "x=7"},
+        {"a folder in the file's place", What::Folder, "a=1, b=2, x=7"},
+        {"a damaged line", What::DamagedLine, "a=1, b=5, x=7"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszWhy);
         Start("a = 1; b = 2");
         EXPECT_TRUE(RunScript("x = 7"));
-        std::filesystem::remove(m_path);
-        if (c.bFolder) std::filesystem::create_directory(m_path);
+        if (c.what == What::DamagedLine) {
+            Other("b = 5");
+            WriteFileBytes(m_path, ReadFileBytes(m_path) + "no line of a hive\n");
+        } else {
+            std::filesystem::remove(m_path);
+            if (c.what == What::Folder) std::filesystem::create_directory(m_path);
+        }
         MergeStoredVariables(theVariables);
         EXPECT_EQ(Describe(), c.pszMerged);
         EXPECT_TRUE(m_messages.m_messages.empty());
