@@ -248,6 +248,15 @@ if [ -x "$bench/marlu_gui_bench" ]; then
     row "one Calculate in the window with 10,000 variables in the list" "$(duration "$calculate")" "≤ 16 ms" \
       "$(at_most "$calculate" 16)"
 fi
+if [ -x "$bench/marlu_gui_bench" ]; then
+  echo "bench/run.sh: another program's save merged into the window" >&2
+  blocked=$(QT_QPA_PLATFORM=offscreen "$bench/marlu_gui_bench" --benchmark_filter='BM_LiveMergeBlocks/100000' \
+    --benchmark_format=csv --benchmark_repetitions=7 2>/dev/null |
+    awk -F, '$1 ~ /manual_time"$/ && $3 > m { m = $3 } END { if (m != "") print m }')
+  [ -n "$blocked" ] &&
+    row "the longest the event loop waits for one merge of another program's save, 100,000 variables" \
+      "$(duration "$blocked")" "≤ 50 ms" "$(at_most "$blocked" 50)"
+fi
 
 table() {
   echo "| row | measured | goal | |"

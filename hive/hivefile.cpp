@@ -72,6 +72,40 @@ std::string DefaultHivePath()
 }
 #endif
 
+CHiveFileCopy ReadHiveFileCopy(const std::string& strPath)
+{
+    CHiveFileCopy copy;
+    std::string folder, name;
+    SplitPath(strPath, folder, name);
+    auto failed = [&copy](std::string reason) {
+        copy.read = CHiveFileCopy::Read::Failed;
+        copy.strReason = std::move(reason);
+        return std::move(copy);
+    };
+    if (name.empty()) return failed({});
+    std::string realFolder, realName, detail;
+    switch (LocateFile(folder, name, realFolder, realName, detail)) {
+    case Located::NoFolder: return copy;
+    case Located::Failed:
+    case Located::NotAFile:
+    case Located::Error: return failed(detail);
+    case Located::Found: break;
+    }
+    CFileFolder dir;
+    bool bMissing = false;
+    if (!dir.OpenForRead(realFolder, bMissing, detail))
+        return bMissing ? std::move(copy) : failed(detail);
+    std::string bytes;
+    switch (dir.Read(realName, bytes, detail)) {
+    case ReadResult::Missing: return copy;
+    case ReadResult::Failed: return failed(detail);
+    case ReadResult::Whole: break;
+    }
+    copy.read = CHiveFileCopy::Read::Whole;
+    if (!bytes.empty()) copy.hive.ParseText(bytes, copy.strReason);
+    return copy;
+}
+
 CFileProfileBackend::CFileProfileBackend(std::string strPath) : m_strPath(std::move(strPath))
 {
     SplitPath(m_strPath, m_strFolder, m_strName);

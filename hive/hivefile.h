@@ -81,9 +81,23 @@
 // registry there).  Empty when no absolute folder is given.
 std::string DefaultHivePath();
 
+// The hive file at strPath read into a hive of its own, the way Load reads
+// it (links followed, damaged lines left out, an empty file an empty hive),
+// for a reader on another thread: it touches no backend, shows no message,
+// takes no lock and removes nothing.
+struct CHiveFileCopy {
+    enum class Read { Missing, Whole, Failed };
+    Read read = Read::Missing;
+    CRegistryHive hive;     // what could be read; empty unless Whole
+    std::string strReason; // why it failed, or what could not be parsed
+};
+CHiveFileCopy ReadHiveFileCopy(const std::string& strPath);
+
 class CFileProfileBackend final : public CProfileBackend {
 public:
     explicit CFileProfileBackend(std::string strPath);
+
+    const std::string& GetPath() const { return m_strPath; }
 
     // Reads the file (see above).  A missing file or folder is an empty hive.
     // Writes not flushed yet stay on top of what is read.

@@ -3,8 +3,11 @@
 // makes the merge wait, and a burst of saves costs few merges.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -54,8 +57,63 @@ protected:
     }
     void TearDown() override
     {
+        m_gate.Open();
         m_pDlg.reset();
+        CLiveMerger::SetReadHookForTest(nullptr);
         WindowTest::TearDown();
+    }
+
+    // Holds what the merger read on its thread until opened (or, so that a
+    // test that waits for the wrong thing fails rather than hangs, for 5 s).
+    class CGate {
+    public:
+        void Close()
+        {
+            std::lock_guard lock(m_mutex);
+            m_bOpen = false;
+            m_nArrived = 0;
+        }
+        void Open()
+        {
+            {
+                std::lock_guard lock(m_mutex);
+                m_bOpen = true;
+            }
+            m_changed.notify_all();
+        }
+        void Pass()
+        {
+            std::unique_lock lock(m_mutex);
+            ++m_nArrived;
+            m_changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_bOpen; });
+        }
+        int Arrived()
+        {
+            std::lock_guard lock(m_mutex);
+            return m_nArrived;
+        }
+
+    private:
+        std::mutex m_mutex;
+        std::condition_variable m_changed;
+        bool m_bOpen = true;
+        int m_nArrived = 0;
+    };
+    // Closes the gate behind the reads; WaitForHeldRead waits until one is
+    // held there.
+    void HoldReads()
+    {
+        m_gate.Close();
+        CLiveMerger::SetReadHookForTest([this] { m_gate.Pass(); });
+    }
+    void WaitForHeldRead()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (m_gate.Arrived() == 0 && timer.elapsed() < 5000)
+            QTest::qWait(10);
+        ASSERT_EQ(m_gate.Arrived(), 1);
+        ASSERT_TRUE(m_pMerger->IsReading());
     }
 
     // Another program's save of these plain variables (name, value), and
@@ -127,6 +185,7 @@ protected:
         return model->data(model->index(RowOf(name), 1)).toString();
     }
 
+    CGate m_gate;
     CScratchFolder m_temp;
     std::string m_path;
     std::unique_ptr<CMarluDlg> m_pDlg;
@@ -241,6 +300,77 @@ TEST_F(LiveWindowTest, AMergeWaitsForADialogAndABurstCostsOneMergeAHalfSecond)
     QTest::qWait(700);
     EXPECT_EQ(m_pMerger->GetMergeCount(), nBefore);
     EXPECT_EQ(theVariables.GetValue("a"), 2);
+}
+
+// The file is read on a thread of its own.  A save told while a read is
+// under way is read after that read's merge: the newest save is the last
+// merged.  A dialog opened while the file is read keeps what was read from
+// the list until it closes.
+TEST_F(LiveWindowTest, SavesAndDialogsWhileTheFileIsRead)
+{
+    SaveOther({{"a", 1}});
+    CMarluDlg& dlg = Open();
+    HoldReads();
+    SaveOther({{"a", 2}});
+    WaitForHeldRead();
+    SaveOther({{"a", 3}, {"b", 4}}); // told while what was read is held
+    QTest::qWait(100);
+    m_gate.Open();
+    WaitForMerges(2);
+    EXPECT_EQ(Value("a"), "3");
+    EXPECT_EQ(Value("b"), "4");
+
+    HoldReads();
+    SaveOther({{"a", 5}});
+    WaitForHeldRead();
+    const int nMerges = m_pMerger->GetMergeCount();
+    {
+        QDialog modal(&dlg);
+        modal.setModal(true);
+        modal.show();
+        QApplication::setActiveWindow(&modal);
+        m_gate.Open();
+        QTest::qWait(400);
+        EXPECT_FALSE(m_pMerger->IsReading());
+        EXPECT_EQ(m_pMerger->GetMergeCount(), nMerges) << "no merge while a dialog is open";
+        EXPECT_EQ(Value("a"), "3");
+    }
+    QApplication::setActiveWindow(&dlg);
+    WaitForMerges(nMerges + 1);
+    EXPECT_EQ(Value("a"), "5");
+    EXPECT_EQ(HistoryOf(dlg)->count(), 0);
+}
+
+// The window closes, and saves, while a read is held on its thread: the close
+// does not wait for it, nothing read is merged after it, and the save keeps
+// what both programs wrote.
+TEST_F(LiveWindowTest, TheWindowClosesWhileTheFileIsRead)
+{
+    SaveOther({{"a", 1}, {"b", 2}});
+    CMarluDlg& dlg = Open();
+    InputOf(dlg)->setText("w = a + 10");
+    dlg.OnCommand(IDOK);
+    HoldReads();
+    SaveOther({{"a", 1}, {"b", 7}, {"c", 3}});
+    WaitForHeldRead();
+    dlg.done(0);
+    theVariables.Save();
+    std::string reason;
+    EXPECT_TRUE(AfxGetProfile().Flush(reason)) << reason;
+    EXPECT_TRUE(m_pMerger->IsReading()) << "the close and the save did not wait for the read";
+    EXPECT_EQ(theVariables.Lookup("c"), nullptr);
+    m_gate.Open();
+    m_pDlg.reset(); // waits for the read's end
+
+    // What the next start loads.
+    RemoveUserVariablesForTest();
+    auto backend = std::make_unique<CFileProfileBackend>(m_path);
+    backend->Load();
+    AfxGetProfile().SetBackend(std::move(backend));
+    theVariables.Load();
+    EXPECT_EQ(theVariables.GetValue("w"), 11);
+    EXPECT_EQ(theVariables.GetValue("b"), 7);
+    EXPECT_EQ(theVariables.GetValue("c"), 3);
 }
 
 } // namespace

@@ -3,9 +3,12 @@
 // does afterwards.
 #include "support/fixtures.h"
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hive/hivefile.h"
@@ -216,6 +219,61 @@ TEST_F(LiveMergeTest, ARunThatOnlyMergedWritesNothing)
     EXPECT_TRUE(SaveAndFlush());
     EXPECT_EQ(ReadFileBytes(m_path), before);
     EXPECT_EQ(std::filesystem::last_write_time(m_path), written);
+}
+
+// The profile read again on a thread of its own while this one calculates,
+// as the window reads it: the merge gives what the merge all at once gives.
+TEST_F(LiveMergeTest, TheReadRunsApartFromTheTable)
+{
+    Start("a = 1; b = 2; y := b * 10");
+    std::optional<CStoredRead> read = CStoredRead::Prepare(theVariables);
+    ASSERT_TRUE(read);
+    Other("b = 5; c = 3"); // after Prepare: the read sees it
+    std::optional<std::vector<CStoredVariable>> file;
+    std::thread reader([&] { file = read->Run(); });
+    EXPECT_TRUE(RunScript("a = 9"));
+    reader.join();
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(MergeStoredVariables(theVariables, std::move(*file)).Any());
+    EXPECT_EQ(Describe(), "a=9, b=5, c=3, y:=b * 10 (=50)");
+
+    std::atomic<bool> bCancel{true};
+    EXPECT_FALSE(read->Run(&bCancel)) << "a read told to stop gives nothing";
+    EXPECT_TRUE(SaveAndFlush());
+    EXPECT_EQ(Stored(), "a=9, b=5, c=3, y:=b * 10 (=50)");
+}
+
+// A file removed holds no variables: those this run did not change go.  A
+// file that cannot be read says nothing about them: nothing is merged.  A
+// damaged line is left out, as Load leaves it out, and the rest comes in.
+TEST_F(LiveMergeTest, AFileThatCannotBeReadMergesNothing)
+{
+    enum class What { Removed, Folder, DamagedLine };
+    struct Case {
+        const char* pszWhy;
+        What what;
+        const char* pszMerged;
+    } cases[] = {
+        {"the file removed", What::Removed, "x=7"},
+        {"a folder in the file's place", What::Folder, "a=1, b=2, x=7"},
+        {"a damaged line", What::DamagedLine, "a=1, b=5, x=7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhy);
+        Start("a = 1; b = 2");
+        EXPECT_TRUE(RunScript("x = 7"));
+        if (c.what == What::DamagedLine) {
+            Other("b = 5");
+            WriteFileBytes(m_path, ReadFileBytes(m_path) + "no line of a hive\n");
+        } else {
+            std::filesystem::remove(m_path);
+            if (c.what == What::Folder) std::filesystem::create_directory(m_path);
+        }
+        MergeStoredVariables(theVariables);
+        EXPECT_EQ(Describe(), c.pszMerged);
+        EXPECT_TRUE(m_messages.m_messages.empty());
+        std::filesystem::remove(m_path);
+    }
 }
 
 } // namespace

@@ -25,17 +25,6 @@ namespace {
 const std::string SECTION = "variables-deafult";
 const std::string COUNT_ENTRY = "00-summary";
 
-// The stored variables of the section's values as Load reads them.
-std::vector<CStoredVariable> DecodeSection(const CVariableTable& table,
-                                           const std::vector<CRegistryValue>& values)
-{
-    auto isReserved = [&table](const std::string& name) {
-        const CVariable* existing = table.Lookup(name);
-        return existing != nullptr && existing->IsReserved();
-    };
-    return ReadStoredSection(values, COUNT_ENTRY, isReserved, false).variables;
-}
-
 // The section's values as a backend that is no hive file holds them.
 std::vector<CRegistryValue> SectionValues(const CProfileBackend& backend, const std::string& key)
 {
@@ -77,39 +66,80 @@ bool CVariableTable::IsDeletedSince(std::string_view name, std::uint64_t nStamp)
     });
 }
 
+std::optional<CStoredRead> CStoredRead::Prepare(CVariableTable& table)
+{
+    if (!GetStoredMergeState(table)) return std::nullopt;
+    CProfile& profile = AfxGetProfile();
+    CStoredRead read;
+    read.m_strKey = profile.GetSectionKey(SECTION);
+    if (read.m_strKey.empty()) return std::nullopt;
+    std::string name;
+    CVariable* variable = nullptr;
+    for (auto position = table.GetStartPosition(); position;) {
+        table.GetNextAssoc(position, name, variable);
+        if (variable->IsReserved()) read.m_reserved.push_back(name);
+    }
+    CProfileBackend& backend = profile.GetBackend();
+#ifdef _WIN32
+    if (auto* registry = dynamic_cast<CRegistryProfileBackend*>(&backend)) {
+        read.m_pRegistry = registry;
+        return read;
+    }
+#endif
+    if (auto* hiveFile = dynamic_cast<CFileProfileBackend*>(&backend))
+        read.m_strPath = hiveFile->GetPath();
+    else
+        read.m_held = SectionValues(backend, read.m_strKey);
+    return read;
+}
+
+std::optional<std::vector<CStoredVariable>>
+CStoredRead::Run(const std::atomic<bool>* pbCancel) const
+{
+    const std::vector<CRegistryValue> none;
+    const std::vector<CRegistryValue>* section = &none;
+    std::vector<CRegistryValue> read;
+    CHiveFileCopy copy;
+    if (m_pRegistry != nullptr) {
+#ifdef _WIN32
+        // The key as the registry holds it now (the backend keeps what it
+        // first read).
+        std::string reason;
+        if (!m_pRegistry->ReadKeyValues(m_strKey, read, reason)) return std::nullopt;
+        section = &read;
+#endif
+    } else if (m_held) {
+        section = &*m_held;
+    } else {
+        // The hive file read again into a hive of its own; one that cannot
+        // be read (an I/O error, a folder in its place) says nothing about
+        // the variables, and nothing is merged.
+        copy = ReadHiveFileCopy(m_strPath);
+        if (copy.read == CHiveFileCopy::Read::Failed) return std::nullopt;
+        if (const CRegistryKey* key = copy.hive.FindKey(FullKeyPath(m_strKey)))
+            section = &key->GetValues();
+    }
+    if (pbCancel != nullptr && pbCancel->load()) return std::nullopt;
+    auto isReserved = [this](const std::string& name) {
+        return std::find(m_reserved.begin(), m_reserved.end(), name) != m_reserved.end();
+    };
+    return ReadStoredSection(*section, COUNT_ENTRY, isReserved, false).variables;
+}
+
 CMergeOutcome MergeStoredVariables(CVariableTable& table)
+{
+    std::optional<CStoredRead> read = CStoredRead::Prepare(table);
+    if (!read) return {};
+    std::optional<std::vector<CStoredVariable>> file = read->Run();
+    if (!file) return {};
+    return MergeStoredVariables(table, std::move(*file));
+}
+
+CMergeOutcome MergeStoredVariables(CVariableTable& table, std::vector<CStoredVariable> file)
 {
     CMergeOutcome outcome;
     std::optional<CStoredMergeState> state = GetStoredMergeState(table);
     if (!state) return outcome;
-    CProfile& profile = AfxGetProfile();
-    const std::string key = profile.GetSectionKey(SECTION);
-    if (key.empty()) return outcome;
-    CProfileBackend& backend = profile.GetBackend();
-    std::vector<CStoredVariable> file;
-#ifdef _WIN32
-    // The registry as it holds the key now (the backend keeps what it first
-    // read).
-    if (auto* registry = dynamic_cast<CRegistryProfileBackend*>(&backend)) {
-        std::vector<CRegistryValue> values;
-        std::string reason;
-        if (!registry->ReadKeyValues(key, values, reason)) return outcome;
-        file = DecodeSection(table, values);
-    } else
-#endif
-    {
-        // A hive file is read again; this run's writes not flushed yet stay
-        // on top.  Its section is decoded where the hive holds it.
-        if (auto* hiveFile = dynamic_cast<CFileProfileBackend*>(&backend)) {
-            CQuietScope quiet;
-            hiveFile->Load();
-            const CRegistryKey* section = hiveFile->GetHive().FindKey(FullKeyPath(key));
-            file = DecodeSection(table, section != nullptr ? section->GetValues()
-                                                           : std::vector<CRegistryValue>());
-        } else {
-            file = DecodeSection(table, SectionValues(backend, key));
-        }
-    }
     const std::vector<CStoredVariable>& base = *state->base;
     const std::uint64_t nSince = state->nSince;
 

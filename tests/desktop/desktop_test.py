@@ -809,6 +809,34 @@ class LiveMerge(DesktopCase):
         self.assertEqual(stored, {"mine": "1", "mine2": "2", "n": "39", "v0": "35", "v1": "36",
                                   "v2": "37", "v3": "38", "v4": "39"})
 
+    def test_a_larger_hive_follows_the_other_program_and_closes_at_once(self):
+        # Each merge reads the 2,000 variables again, apart from the window,
+        # which goes on calculating and then closes while the other program's
+        # last save may still be being read.  (More rows make each Calculate
+        # slow under the accessibility bus, not the merge.)
+        self.cli(*["v%d = %d" % (i, i) for i in range(2000)])
+        app = self.start()
+        app.type("mine=1")
+        app.keys("Return")
+        app.wait_text("1")
+        self.cli("v5 = 500")
+
+        def calculated(line, expected):
+            app.keys("Escape")
+            app.type(line)
+            app.keys("Return")
+            return wait_for("the input box to show a result",
+                            lambda: app.input_text() != line and app.input_text()) == expected
+        wait_for("v5 merged", lambda: calculated("v5", "500"))
+        self.cli("v6 = 600", "v5 = 501")
+        time.sleep(0.2)
+        app.keys("alt+F4")
+        self.assertEqual(app.wait_closed(), 0)
+        stored = stored_variables(self.config)
+        self.assertEqual(len(stored), 2001)
+        self.assertEqual((stored["v5"], stored["v6"], stored["v7"], stored["mine"]),
+                         ("501", "600", "7", "1"))
+
 
 if __name__ == "__main__":
     main()
