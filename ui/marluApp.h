@@ -1,13 +1,48 @@
 // The application object: loads the variables, runs the main dialog, saves.
 #pragma once
 
+#include <exception>
+#include <memory>
+#include <string>
+#include <thread>
+
 class CMarluDlg;
+class CMessageLayer;
+
+// Opens the program's profile and loads the variables (OpenAppProfile) on a
+// thread of its own, so that the hive is read while Qt starts and the main
+// dialog is built.  Until Join nothing else may read or change the table,
+// the profile, the process-wide settings or the message layer: the load's
+// messages are held back meanwhile (each answered OK, the only answer a load
+// asks for) and shown by Join, in their order, on the thread that joins.
+class CProfileLoader {
+public:
+    explicit CProfileLoader(std::string strPath);
+    // Waits for a load that was not joined; its held messages are dropped.
+    ~CProfileLoader();
+    CProfileLoader(const CProfileLoader&) = delete;
+    CProfileLoader& operator=(const CProfileLoader&) = delete;
+
+    // Waits for the load, installs pShown as the message layer and shows
+    // the held messages and beeps through it; then throws again what the
+    // load threw (out of memory).  A second call only installs pShown.
+    void Join(CMessageLayer* pShown);
+
+private:
+    class CHeldMessages;
+    std::unique_ptr<CHeldMessages> m_pHeld;
+    CMessageLayer* m_pPrevious = nullptr; // the layer in force before the load
+    std::exception_ptr m_failure;
+    std::thread m_thread;
+    bool m_bJoined = false;
+};
 
 class CMarluApp {
 public:
     // Runs the program; returns the exit status.
     int Run(int argc, char** argv);
-    bool InitInstance();
+    // Runs the main dialog over the variables that loader loads, then saves.
+    bool InitInstance(CProfileLoader& loader);
     // Saves the variables and flushes the hive, offering to try again while
     // that fails; false when the user gave up.
     bool SaveVariables();

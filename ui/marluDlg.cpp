@@ -103,17 +103,17 @@ private:
     int m_nStart = 0, m_nLength = 0;
 };
 
-CMarluDlg::CMarluDlg(QWidget* pParent)
+CMarluDlg::CMarluDlg(QWidget* pParent, const std::function<void()>& fnAwaitVariables)
     : QDialog(pParent), m_fnTrackMenu(TrackPopupMenuReturnCmd), m_placer(this)
 {
     m_hIcon = LoadIconResource(IDR_MAINFRAME);
     m_imageList = CreateImageList(LoadBitmapResource(IDB_VARKINDS), 8, QColor(255, 0, 0));
-    OnInitDialog();
+    OnInitDialog(fnAwaitVariables);
 }
 
 CMarluDlg::~CMarluDlg() = default;
 
-void CMarluDlg::OnInitDialog()
+void CMarluDlg::OnInitDialog(const std::function<void()>& fnAwaitVariables)
 {
     m_pRouter = BuildDialog(this, IDD_MARLU32_DIALOG);
     connect(m_pRouter, &CCommandRouter::command, this, &CMarluDlg::OnCommand);
@@ -163,6 +163,7 @@ void CMarluDlg::OnInitDialog()
         auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), list, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
         connect(menuKey, &QShortcut::activated, this, [this, list] { OnContextMenu(list, QPoint(-1, -1), true); });
     }
+    if (fnAwaitVariables) fnAwaitVariables();
     RefreshVariableList();
 
     m_fontKeys = MapTemplateFont("Courier New", font().pointSize());

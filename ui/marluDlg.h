@@ -29,7 +29,11 @@ constexpr unsigned SC_CLOSE = 0xF060;
 class CMarluDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CMarluDlg(QWidget* pParent = nullptr);
+    // fnAwaitVariables, when given, is called before the dialog first reads
+    // the variable table or the profile (the variables may still be loading
+    // while the controls are made).
+    explicit CMarluDlg(QWidget* pParent = nullptr,
+                       const std::function<void()>& fnAwaitVariables = {});
     ~CMarluDlg() override;
 
     // WM_COMMAND and the notifications, by control id (also for commands
@@ -92,7 +96,7 @@ private:
     static bool LoadWindowPos(WINDOWPLACEMENT& wp);
     static void SaveWindowPos(const WINDOWPLACEMENT& wp);
 
-    void OnInitDialog();
+    void OnInitDialog(const std::function<void()>& fnAwaitVariables);
     void OnCancel();
     void OnExit();
     void InsertText(const QString& text);
