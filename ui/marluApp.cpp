@@ -6,6 +6,9 @@
 #include <locale.h>
 #include <unistd.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <cstdlib>
 #include <mutex>
@@ -36,6 +39,16 @@
 #endif
 
 namespace {
+
+#ifdef __GLIBC__
+// A thread's heap grows by 128 KiB at a time (glibc's default top pad), each
+// step a system call under the process's memory lock; the hundred megabytes
+// the variables of a large hive take cost the load's thread about 15 ms more
+// than on the main thread that way.  During the load it grows in larger steps
+// (what is not touched is not resident).
+constexpr int LOAD_TOP_PAD = 64 << 20;
+constexpr int DEFAULT_TOP_PAD = 128 << 10;
+#endif
 
 #ifndef _WIN32
 int s_signalPipe[2] = {-1, -1};
@@ -136,6 +149,9 @@ CProfileLoader::CProfileLoader(std::string strPath) : m_pHeld(std::make_unique<C
     // messages are in.
     GetResourceLanguage();
     m_pPrevious = SetMessageLayer(m_pHeld.get());
+#ifdef __GLIBC__
+    ::mallopt(M_TOP_PAD, LOAD_TOP_PAD);
+#endif
     auto load = [this, path = std::move(strPath)] {
 #ifndef _WIN32
         // Qt's start sets the process's locale meanwhile; the load keeps
@@ -166,6 +182,9 @@ CProfileLoader::~CProfileLoader()
 {
     if (m_bJoined) return;
     if (m_thread.joinable()) m_thread.join();
+#ifdef __GLIBC__
+    ::mallopt(M_TOP_PAD, DEFAULT_TOP_PAD);
+#endif
     SetMessageLayer(m_pPrevious);
 }
 
@@ -173,6 +192,9 @@ void CProfileLoader::Join(CMessageLayer* pShown)
 {
     if (!m_bJoined) {
         if (m_thread.joinable()) m_thread.join();
+#ifdef __GLIBC__
+        ::mallopt(M_TOP_PAD, DEFAULT_TOP_PAD);
+#endif
         m_bJoined = true;
         SetMessageLayer(pShown);
         if (pShown != nullptr) m_pHeld->ShowThrough(*pShown);

@@ -163,7 +163,12 @@ void CMarluDlg::OnInitDialog(const std::function<void()>& fnAwaitVariables)
         auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), list, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
         connect(menuKey, &QShortcut::activated, this, [this, list] { OnContextMenu(list, QPoint(-1, -1), true); });
     }
-    if (fnAwaitVariables) fnAwaitVariables();
+    if (fnAwaitVariables) {
+        // While the variables load: the window is made (not shown) and styled.
+        create();
+        ensurePolished();
+        fnAwaitVariables();
+    }
     RefreshVariableList();
 
     m_fontKeys = MapTemplateFont("Courier New", font().pointSize());
