@@ -666,27 +666,36 @@ TEST_F(StartTest, TheLoadsMessagesComeInTheirOrderOnTheWindowsThreadBeforeTheWin
     CWatchingLayer shown;
     {
         CProfileLoader loader(HivePath());
-        // Until the dialog asks for the variables, its list and its base
-        // boxes are untouched and the load's messages are held back.
-        std::vector<std::string> beforeJoin;
-        int nRowsBeforeJoin = -1;
-        int nBaseInBeforeJoin = -2;
-        CMarluDlg dlg(nullptr, [&] {
-            beforeJoin = shown.m_events;
-            nRowsBeforeJoin = dlg.GetVarList().GetItemCount();
-            nBaseInBeforeJoin =
-                qobject_cast<QComboBox*>(FindControl(&dlg, IDC_BASE_IN))->currentIndex();
-            loader.Join(&shown);
-        });
-        EXPECT_TRUE(beforeJoin.empty());
-        EXPECT_EQ(nRowsBeforeJoin, 0);
-        EXPECT_NE(nBaseInBeforeJoin, 2);
+        // Until the dialog asks for the table, its list is empty and the
+        // load's messages are held back; until it asks for everything, its
+        // base boxes are untouched.
+        std::vector<std::string> beforeTable;
+        int nRowsBeforeTable = -1;
+        int nRowsBeforeAll = -1;
+        int nBaseInBeforeAll = -2;
+        auto baseIn = [](CMarluDlg& d) {
+            return qobject_cast<QComboBox*>(FindControl(&d, IDC_BASE_IN));
+        };
+        CMarluDlg dlg(nullptr, {[&] {
+                                    beforeTable = shown.m_events;
+                                    nRowsBeforeTable = dlg.GetVarList().GetItemCount();
+                                    loader.WaitForTable(&shown);
+                                },
+                                [&] {
+                                    nRowsBeforeAll = dlg.GetVarList().GetItemCount();
+                                    nBaseInBeforeAll = baseIn(dlg)->currentIndex();
+                                    loader.Join(&shown);
+                                }});
+        EXPECT_TRUE(beforeTable.empty());
+        EXPECT_EQ(nRowsBeforeTable, 0);
+        EXPECT_EQ(nRowsBeforeAll, static_cast<int>(nVariables));
+        EXPECT_NE(nBaseInBeforeAll, 2);
         EXPECT_EQ(shown.m_events, loadedHere.m_events);
         EXPECT_FALSE(shown.m_bOtherThread);
         EXPECT_FALSE(shown.m_bWindowShowing);
         // The list and the settings are those of the hive.
         EXPECT_EQ(dlg.GetVarList().GetItemCount(), static_cast<int>(nVariables));
-        EXPECT_EQ(qobject_cast<QComboBox*>(FindControl(&dlg, IDC_BASE_IN))->currentIndex(), 2);
+        EXPECT_EQ(baseIn(dlg)->currentIndex(), 2);
         EXPECT_EQ(g_nBaseIn, 16);
     }
 }

@@ -152,30 +152,57 @@ CProfileLoader::CProfileLoader(std::string strPath) : m_pHeld(std::make_unique<C
 #ifdef __GLIBC__
     ::mallopt(M_TOP_PAD, LOAD_TOP_PAD);
 #endif
-    auto load = [this, path = std::move(strPath)] {
+    try {
+        m_thread = std::thread([this, path = strPath] { Load(path); });
+    } catch (const std::system_error&) {
+        Load(strPath); // no thread to be had: the load comes first, as it is
+    }
+}
+
+void CProfileLoader::Load(const std::string& strPath)
+{
 #ifndef _WIN32
-        // Qt's start sets the process's locale meanwhile; the load keeps
-        // one of its own (nothing it reads or writes depends on it).
-        locale_t locale = ::newlocale(LC_ALL_MASK, "C", locale_t{});
-        if (locale != locale_t{}) ::uselocale(locale);
+    // Qt's start sets the process's locale meanwhile; the load keeps one of
+    // its own (nothing it reads or writes depends on it).
+    locale_t locale = ::newlocale(LC_ALL_MASK, "C", locale_t{});
+    if (locale != locale_t{}) ::uselocale(locale);
 #endif
-        try {
-            OpenAppProfile(path);
-        } catch (...) {
-            m_failure = std::current_exception();
-        }
-#ifndef _WIN32
-        if (locale != locale_t{}) {
-            ::uselocale(LC_GLOBAL_LOCALE);
-            ::freelocale(locale);
-        }
-#endif
+    auto loaded = [this] {
+        std::lock_guard lock(m_mutex);
+        m_bTableLoaded = true;
+        m_loaded.notify_all();
     };
     try {
-        m_thread = std::thread(load);
-    } catch (const std::system_error&) {
-        load(); // no thread to be had: the load comes first, as it is
+        OpenAppProfile(strPath, loaded);
+    } catch (...) {
+        m_failure = std::current_exception();
     }
+#ifndef _WIN32
+    if (locale != locale_t{}) {
+        ::uselocale(LC_GLOBAL_LOCALE);
+        ::freelocale(locale);
+    }
+#endif
+    std::lock_guard lock(m_mutex);
+    m_bEnded = true;
+    m_loaded.notify_all();
+}
+
+void CProfileLoader::WaitForTable(CMessageLayer* pShown)
+{
+    if (m_bJoined) return;
+    bool bEnded = false;
+    {
+        std::unique_lock lock(m_mutex);
+        m_loaded.wait(lock, [this] { return m_bTableLoaded || m_bEnded; });
+        bEnded = m_bEnded;
+    }
+    if (bEnded) {
+        Join(pShown);
+        return;
+    }
+    // The held layer stays in force for what the load still shows.
+    if (pShown != nullptr) m_pHeld->ShowThrough(*pShown);
 }
 
 CProfileLoader::~CProfileLoader()
@@ -239,7 +266,8 @@ bool CMarluApp::InitInstance(CProfileLoader& loader)
     {
         // The dialog is built while the variables load; it waits for them
         // (and their messages) before it reads the table or the profile.
-        CMarluDlg dlg(nullptr, [&] { loader.Join(&messages); });
+        CMarluDlg dlg(nullptr,
+                      {[&] { loader.WaitForTable(&messages); }, [&] { loader.Join(&messages); }});
         loader.Join(&messages);
 #ifndef _WIN32
         CatchTerminatingSignals(dlg);

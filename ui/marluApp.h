@@ -1,8 +1,10 @@
 // The application object: loads the variables, runs the main dialog, saves.
 #pragma once
 
+#include <condition_variable>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -11,10 +13,12 @@ class CMessageLayer;
 
 // Opens the program's profile and loads the variables (OpenAppProfile) on a
 // thread of its own, so that the hive is read while Qt starts and the main
-// dialog is built.  Until Join nothing else may read or change the table,
-// the profile, the process-wide settings or the message layer: the load's
-// messages are held back meanwhile (each answered OK, the only answer a load
-// asks for) and shown by Join, in their order, on the thread that joins.
+// dialog is built.  Until WaitForTable nothing else may read or change the
+// table, the profile, the process-wide settings or the message layer; from
+// then until Join the table may be read, while the load prepares the merge
+// of a later save from it.  The load's messages are held back meanwhile
+// (each answered OK, the only answer a load asks for) and shown by
+// WaitForTable and Join, in their order, on the thread that waits.
 class CProfileLoader {
 public:
     explicit CProfileLoader(std::string strPath);
@@ -23,6 +27,10 @@ public:
     CProfileLoader(const CProfileLoader&) = delete;
     CProfileLoader& operator=(const CProfileLoader&) = delete;
 
+    // Waits until the table holds the loaded variables and shows the
+    // messages held so far through pShown.  A load that failed before is
+    // joined (Join).
+    void WaitForTable(CMessageLayer* pShown);
     // Waits for the load, installs pShown as the message layer and shows
     // the held messages and beeps through it; then throws again what the
     // load threw (out of memory).  A second call only installs pShown.
@@ -30,9 +38,15 @@ public:
 
 private:
     class CHeldMessages;
+    void Load(const std::string& strPath);
+
     std::unique_ptr<CHeldMessages> m_pHeld;
     CMessageLayer* m_pPrevious = nullptr; // the layer in force before the load
     std::exception_ptr m_failure;
+    std::mutex m_mutex;
+    std::condition_variable m_loaded;
+    bool m_bTableLoaded = false; // under m_mutex: the table may be read
+    bool m_bEnded = false;       // under m_mutex: the load has returned
     std::thread m_thread;
     bool m_bJoined = false;
 };

@@ -103,17 +103,17 @@ private:
     int m_nStart = 0, m_nLength = 0;
 };
 
-CMarluDlg::CMarluDlg(QWidget* pParent, const std::function<void()>& fnAwaitVariables)
+CMarluDlg::CMarluDlg(QWidget* pParent, const CLoadWaits& waits)
     : QDialog(pParent), m_fnTrackMenu(TrackPopupMenuReturnCmd), m_placer(this)
 {
     m_hIcon = LoadIconResource(IDR_MAINFRAME);
     m_imageList = CreateImageList(LoadBitmapResource(IDB_VARKINDS), 8, QColor(255, 0, 0));
-    OnInitDialog(fnAwaitVariables);
+    OnInitDialog(waits);
 }
 
 CMarluDlg::~CMarluDlg() = default;
 
-void CMarluDlg::OnInitDialog(const std::function<void()>& fnAwaitVariables)
+void CMarluDlg::OnInitDialog(const CLoadWaits& waits)
 {
     m_pRouter = BuildDialog(this, IDD_MARLU32_DIALOG);
     connect(m_pRouter, &CCommandRouter::command, this, &CMarluDlg::OnCommand);
@@ -163,13 +163,16 @@ void CMarluDlg::OnInitDialog(const std::function<void()>& fnAwaitVariables)
         auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), list, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
         connect(menuKey, &QShortcut::activated, this, [this, list] { OnContextMenu(list, QPoint(-1, -1), true); });
     }
-    if (fnAwaitVariables) {
+    if (waits.fnTable) {
         // While the variables load: the window is made (not shown) and styled.
         create();
         ensurePolished();
-        fnAwaitVariables();
+        waits.fnTable();
     }
     RefreshVariableList();
+    // The view lays its rows out now rather than when it is shown: while the
+    // load, if any, finishes.
+    m_lcVars.GetView()->doItemsLayout();
 
     m_fontKeys = MapTemplateFont("Courier New", font().pointSize());
     m_fontKeys.setWeight(QFont::ExtraBold);
@@ -188,6 +191,7 @@ void CMarluDlg::OnInitDialog(const std::function<void()>& fnAwaitVariables)
 
     InstallAccelerators(this, IDR_ACCELERATOR, m_pRouter);
 
+    if (waits.fnAll) waits.fnAll();
     LoadSaveSettings(true);
     m_cbBaseIn->setCurrentIndex(BaseToIndex(g_nBaseIn));
     m_cbBaseOut->setCurrentIndex(BaseToIndex(g_nBaseOut));
