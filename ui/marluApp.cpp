@@ -104,7 +104,8 @@ public:
 
 } // namespace
 
-// What the load shows, kept for Join: messages and beeps in their order.
+// What the load shows, kept for WaitForTable and Join: messages and beeps in
+// their order.
 class CProfileLoader::CHeldMessages final : public CMessageLayer {
 public:
     int Show(const CMessage& message) override
