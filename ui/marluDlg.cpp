@@ -163,12 +163,11 @@ void CMarluDlg::OnInitDialog(const CLoadWaits& waits)
         auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), list, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
         connect(menuKey, &QShortcut::activated, this, [this, list] { OnContextMenu(list, QPoint(-1, -1), true); });
     }
-    if (waits.fnTable) {
-        // While the variables load: the window is made (not shown) and styled.
-        create();
-        ensurePolished();
-        waits.fnTable();
-    }
+    // The window is made (not shown) and styled while the variables may
+    // still be loading.
+    create();
+    ensurePolished();
+    if (waits.fnTable) waits.fnTable();
     RefreshVariableList();
     // The view lays its rows out now rather than when it is shown: while the
     // load, if any, finishes.
