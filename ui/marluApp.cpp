@@ -45,7 +45,8 @@ namespace {
 // step a system call under the process's memory lock; the hundred megabytes
 // the variables of a large hive take cost the load's thread about 15 ms more
 // than on the main thread that way.  During the load it grows in larger steps
-// (what is not touched is not resident).
+// (what is not touched is not resident); afterwards what the load freed goes
+// back to the system.
 constexpr int LOAD_TOP_PAD = 64 << 20;
 constexpr int DEFAULT_TOP_PAD = 128 << 10;
 #endif
@@ -150,9 +151,6 @@ CProfileLoader::CProfileLoader(std::string strPath) : m_pHeld(std::make_unique<C
     // messages are in.
     GetResourceLanguage();
     m_pPrevious = SetMessageLayer(m_pHeld.get());
-#ifdef __GLIBC__
-    ::mallopt(M_TOP_PAD, LOAD_TOP_PAD);
-#endif
     try {
         m_thread = std::thread([this, path = strPath] { Load(path); });
     } catch (const std::system_error&) {
@@ -162,6 +160,9 @@ CProfileLoader::CProfileLoader(std::string strPath) : m_pHeld(std::make_unique<C
 
 void CProfileLoader::Load(const std::string& strPath)
 {
+#ifdef __GLIBC__
+    ::mallopt(M_TOP_PAD, LOAD_TOP_PAD);
+#endif
 #ifndef _WIN32
     // Qt's start sets the process's locale meanwhile; the load keeps one of
     // its own (nothing it reads or writes depends on it).
@@ -184,9 +185,17 @@ void CProfileLoader::Load(const std::string& strPath)
         ::freelocale(locale);
     }
 #endif
-    std::lock_guard lock(m_mutex);
-    m_bEnded = true;
-    m_loaded.notify_all();
+#ifdef __GLIBC__
+    ::mallopt(M_TOP_PAD, DEFAULT_TOP_PAD);
+#endif
+    {
+        std::lock_guard lock(m_mutex);
+        m_bEnded = true;
+        m_loaded.notify_all();
+    }
+#ifdef __GLIBC__
+    ::malloc_trim(0); // while the window starts
+#endif
 }
 
 void CProfileLoader::WaitForTable(CMessageLayer* pShown)
@@ -208,21 +217,17 @@ void CProfileLoader::WaitForTable(CMessageLayer* pShown)
 
 CProfileLoader::~CProfileLoader()
 {
-    if (m_bJoined) return;
     if (m_thread.joinable()) m_thread.join();
-#ifdef __GLIBC__
-    ::mallopt(M_TOP_PAD, DEFAULT_TOP_PAD);
-#endif
-    SetMessageLayer(m_pPrevious);
+    if (!m_bJoined) SetMessageLayer(m_pPrevious);
 }
 
 void CProfileLoader::Join(CMessageLayer* pShown)
 {
     if (!m_bJoined) {
-        if (m_thread.joinable()) m_thread.join();
-#ifdef __GLIBC__
-        ::mallopt(M_TOP_PAD, DEFAULT_TOP_PAD);
-#endif
+        {
+            std::unique_lock lock(m_mutex);
+            m_loaded.wait(lock, [this] { return m_bEnded; });
+        }
         m_bJoined = true;
         SetMessageLayer(pShown);
         if (pShown != nullptr) m_pHeld->ShowThrough(*pShown);

@@ -22,7 +22,8 @@ class CMessageLayer;
 class CProfileLoader {
 public:
     explicit CProfileLoader(std::string strPath);
-    // Waits for a load that was not joined; its held messages are dropped.
+    // Waits for the load's thread; the messages of a load that was not
+    // joined are dropped.
     ~CProfileLoader();
     CProfileLoader(const CProfileLoader&) = delete;
     CProfileLoader& operator=(const CProfileLoader&) = delete;
