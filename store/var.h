@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -126,8 +127,11 @@ public:
     // Persistence in the application profile, section "variables-deafult".
     // Load reads the stored variables (reserved names are ignored), then
     // analyses and recomputes; Save writes every user variable and the count,
-    // and returns false when a value could not be written.
-    void Load();
+    // and returns false when a value could not be written.  fnLoaded, when
+    // given, is called once the loaded variables are analysed and
+    // recomputed, before Load prepares the merge of a later save, which only
+    // reads the table.
+    void Load(const std::function<void()>& fnLoaded = {});
     bool Save();
 
     // Definition mode (CExpressionGraph::IsDefining): set only while the

@@ -5,6 +5,9 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -26,10 +29,13 @@
 #include "platform/gui/dlgbuild.h"
 #include "platform/resload.h"
 #include "res/resource.h"
+#include "store/persist/appprofile.h"
+#include "support/files.h"
 #include "support/fixtures.h"
 #include "support/recorder.h"
 #include "support/window.h"
 #include "ui/MyLCtrl.h"
+#include "ui/marluApp.h"
 #include "ui/marluDlg.h"
 
 namespace {
@@ -620,6 +626,123 @@ TEST_F(MainWindowTest, TheInputBoxTakesNoInputMethodAndTheKeypadFont)
     EXPECT_EQ(InputBox()->font().weight(), QFont::ExtraBold);
     EXPECT_EQ(FindControl(m_pDlg.get(), 1105)->font(), InputBox()->font());
     EXPECT_NE(FindControl(m_pDlg.get(), IDC_KEY_MULTIPLY)->font(), InputBox()->font());
+}
+
+// The start: the hive is read and the variables loaded on a thread of their
+// own while the dialog is built; the dialog waits for them before it reads
+// the table or the settings, and the load's messages come as a load on the
+// window's own thread shows them, before the window.
+class StartTest : public WindowTest {
+protected:
+    // Records each box and beep with the thread it came on and whether a
+    // window was showing then.
+    class CWatchingLayer final : public CMessageLayer {
+    public:
+        int Show(const CMessage& message) override
+        {
+            Note("box " + std::to_string(message.nType) + " " + message.strCaption + ": " +
+                 message.strText);
+            return IDOK;
+        }
+        void Beep(unsigned nType) override { Note("beep " + std::to_string(nType)); }
+
+        std::vector<std::string> m_events;
+        bool m_bOtherThread = false;
+        bool m_bWindowShowing = false;
+
+    private:
+        void Note(std::string event)
+        {
+            m_events.push_back(std::move(event));
+            m_bOtherThread |= std::this_thread::get_id() != m_thread;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                m_bWindowShowing |= window->isVisible();
+        }
+        std::thread::id m_thread = std::this_thread::get_id();
+    };
+
+    void TearDown() override
+    {
+        SetMessageLayer(&m_messages);
+        WindowTest::TearDown();
+    }
+    std::string HivePath() const { return (m_temp.Path() / "marlu32" / "registry.reg").string(); }
+
+    CScratchFolder m_temp;
+};
+
+TEST_F(StartTest, TheLoadsMessagesComeInTheirOrderOnTheWindowsThreadBeforeTheWindow)
+{
+    // A damaged line, a count above the numbers stored, a cycle, an
+    // assignment and an expression that does not parse.
+    WriteFileBytes(
+        HivePath(),
+        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\Settings]\r\n"
+        "\"Base in\"=dword:00000010\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Sorvane\\Marlu\\2.0\\variables-deafult]\r\n"
+        "\"00-summary\"=dword:00000006\r\n"
+        "\"name-var-0\"=\"a\"\r\n\"type-var-0\"=dword:00000001\r\n\"var-0\"=\"b + 1\"\r\n"
+        "\"name-var-1\"=\"b\"\r\n\"type-var-1\"=dword:00000001\r\n\"var-1\"=\"a + 1\"\r\n"
+        "\"name-var-2\"=\"c\"\r\n\"type-var-2\"=dword:00000001\r\n\"var-2\"=\"z = 2\"\r\n"
+        "\"name-var-3\"=\"d\"\r\n\"type-var-3\"=dword:00000001\r\n\"var-3\"=\"1 +\"\r\n"
+        "\"name-var-4\"=\"x\"\r\n\"var-4\"=hex:00,00,00,00,00,00,f8,3f\r\n"
+        "this line is damaged\r\n");
+    // What a load on this thread shows.
+    CWatchingLayer loadedHere;
+    SetMessageLayer(&loadedHere);
+    OpenAppProfile(HivePath());
+    ASSERT_GE(loadedHere.m_events.size(), 5u);
+    const std::size_t nVariables = theVariables.GetCount();
+    RemoveUserVariablesForTest();
+    AfxGetProfile().SetBackend(nullptr);
+
+    CWatchingLayer shown;
+    {
+        CProfileLoader loader(HivePath());
+        // Until the dialog asks for the table, its list is empty and the
+        // load's messages are held back; until it asks for everything, its
+        // base boxes are untouched.
+        std::vector<std::string> beforeTable;
+        int nRowsBeforeTable = -1;
+        int nRowsBeforeAll = -1;
+        int nBaseInBeforeAll = -2;
+        auto baseIn = [](CMarluDlg& d) {
+            return qobject_cast<QComboBox*>(FindControl(&d, IDC_BASE_IN));
+        };
+        CMarluDlg dlg(nullptr, {[&] {
+                                    beforeTable = shown.m_events;
+                                    nRowsBeforeTable = dlg.GetVarList().GetItemCount();
+                                    loader.WaitForTable(&shown);
+                                },
+                                [&] {
+                                    nRowsBeforeAll = dlg.GetVarList().GetItemCount();
+                                    nBaseInBeforeAll = baseIn(dlg)->currentIndex();
+                                    loader.Join(&shown);
+                                }});
+        EXPECT_TRUE(beforeTable.empty());
+        EXPECT_EQ(nRowsBeforeTable, 0);
+        EXPECT_EQ(nRowsBeforeAll, static_cast<int>(nVariables));
+        EXPECT_NE(nBaseInBeforeAll, 2);
+        EXPECT_EQ(shown.m_events, loadedHere.m_events);
+        EXPECT_FALSE(shown.m_bOtherThread);
+        EXPECT_FALSE(shown.m_bWindowShowing);
+        // The list and the settings are those of the hive.
+        EXPECT_EQ(dlg.GetVarList().GetItemCount(), static_cast<int>(nVariables));
+        EXPECT_EQ(baseIn(dlg)->currentIndex(), 2);
+        EXPECT_EQ(g_nBaseIn, 16);
+    }
+}
+
+TEST_F(StartTest, ALoadThatWasNotJoinedLeavesTheLayerAsItWas)
+{
+    WriteFileBytes(HivePath(), "not a hive\r\n");
+    CWatchingLayer layer;
+    SetMessageLayer(&layer);
+    {
+        CProfileLoader loader(HivePath());
+    }
+    MessageBeep(MB_OK);
+    EXPECT_EQ(layer.m_events, std::vector<std::string>{"beep 0"});
 }
 
 TEST(WindowPos, TextRoundTripsAndScansAsTheFormatDoes)

@@ -103,17 +103,17 @@ private:
     int m_nStart = 0, m_nLength = 0;
 };
 
-CMarluDlg::CMarluDlg(QWidget* pParent)
+CMarluDlg::CMarluDlg(QWidget* pParent, const CLoadWaits& waits)
     : QDialog(pParent), m_fnTrackMenu(TrackPopupMenuReturnCmd), m_placer(this)
 {
     m_hIcon = LoadIconResource(IDR_MAINFRAME);
     m_imageList = CreateImageList(LoadBitmapResource(IDB_VARKINDS), 8, QColor(255, 0, 0));
-    OnInitDialog();
+    OnInitDialog(waits);
 }
 
 CMarluDlg::~CMarluDlg() = default;
 
-void CMarluDlg::OnInitDialog()
+void CMarluDlg::OnInitDialog(const CLoadWaits& waits)
 {
     m_pRouter = BuildDialog(this, IDD_MARLU32_DIALOG);
     connect(m_pRouter, &CCommandRouter::command, this, &CMarluDlg::OnCommand);
@@ -163,7 +163,15 @@ void CMarluDlg::OnInitDialog()
         auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), list, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
         connect(menuKey, &QShortcut::activated, this, [this, list] { OnContextMenu(list, QPoint(-1, -1), true); });
     }
+    // The window is made (not shown) and styled while the variables may
+    // still be loading.
+    create();
+    ensurePolished();
+    if (waits.fnTable) waits.fnTable();
     RefreshVariableList();
+    // The view lays its rows out now rather than when it is shown: while the
+    // load, if any, finishes.
+    m_lcVars.GetView()->doItemsLayout();
 
     m_fontKeys = MapTemplateFont("Courier New", font().pointSize());
     m_fontKeys.setWeight(QFont::ExtraBold);
@@ -182,6 +190,7 @@ void CMarluDlg::OnInitDialog()
 
     InstallAccelerators(this, IDR_ACCELERATOR, m_pRouter);
 
+    if (waits.fnAll) waits.fnAll();
     LoadSaveSettings(true);
     m_cbBaseIn->setCurrentIndex(BaseToIndex(g_nBaseIn));
     m_cbBaseOut->setCurrentIndex(BaseToIndex(g_nBaseOut));

@@ -26,10 +26,18 @@ class QPushButton;
 constexpr unsigned SC_MINIMIZE = 0xF020;
 constexpr unsigned SC_CLOSE = 0xF060;
 
+// What the dialog waits for while the variables load as its controls are
+// made (CProfileLoader): fnTable before it first reads the variable table,
+// fnAll before it first reads the profile.  Empty when nothing loads.
+struct CLoadWaits {
+    std::function<void()> fnTable;
+    std::function<void()> fnAll;
+};
+
 class CMarluDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CMarluDlg(QWidget* pParent = nullptr);
+    explicit CMarluDlg(QWidget* pParent = nullptr, const CLoadWaits& waits = {});
     ~CMarluDlg() override;
 
     // WM_COMMAND and the notifications, by control id (also for commands
@@ -92,7 +100,7 @@ private:
     static bool LoadWindowPos(WINDOWPLACEMENT& wp);
     static void SaveWindowPos(const WINDOWPLACEMENT& wp);
 
-    void OnInitDialog();
+    void OnInitDialog(const CLoadWaits& waits);
     void OnCancel();
     void OnExit();
     void InsertText(const QString& text);

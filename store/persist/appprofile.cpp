@@ -38,14 +38,14 @@ std::string DefaultProfilePath()
 #endif
 }
 
-void OpenAppProfile(const std::string& path)
+void OpenAppProfile(const std::string& path, const std::function<void()>& fnLoaded)
 {
     NameAppProfile();
 #ifdef _WIN32
     if (path == REGISTRY_PLACE) {
         AfxGetProfile().SetBackend(
             std::make_unique<CRegistryProfileBackend>(REGISTRY_MUTEX, REGISTRY_PLACE));
-        theVariables.Load();
+        theVariables.Load(fnLoaded);
         return;
     }
 #endif
@@ -54,5 +54,5 @@ void OpenAppProfile(const std::string& path)
         backend->Load();
         AfxGetProfile().SetBackend(std::move(backend));
     }
-    theVariables.Load();
+    theVariables.Load(fnLoaded);
 }

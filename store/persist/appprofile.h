@@ -1,6 +1,7 @@
 // The program's own profile: the one place that names it in the registry.
 #pragma once
 
+#include <functional>
 #include <string>
 
 // Names the process-wide profile (AfxGetProfile) for this program: its
@@ -18,5 +19,6 @@ std::string DefaultProfilePath();
 // Names the profile and, when path is not empty, puts it on path: the
 // registry for DefaultProfilePath() on Windows, else the hive file at path,
 // read now (its messages are shown); with an empty path the profile keeps its
-// backend.  Then loads the variables from it (Load).
-void OpenAppProfile(const std::string& path);
+// backend.  Then loads the variables from it (Load, which calls fnLoaded once
+// the table holds them).
+void OpenAppProfile(const std::string& path, const std::function<void()>& fnLoaded = {});

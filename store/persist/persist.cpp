@@ -388,7 +388,7 @@ bool CVariableTable::Save()
     return bWritten;
 }
 
-void CVariableTable::Load()
+void CVariableTable::Load(const std::function<void()>& fnLoaded)
 {
     CProfile& profile = AfxGetProfile();
     m_deleted.clear(); // what this run changes is counted from here
@@ -513,6 +513,7 @@ void CVariableTable::Load()
     // Expressions that fail are shown once each and left out, the rest load.
     BuildDependenciesTolerant();
     RecomputeAll();
+    if (fnLoaded) fnLoaded();
 
     if (std::shared_ptr<CVariableMerge> merge = AttachMerge(*this)) {
         // The base: the loaded variables as the table holds them, which is
