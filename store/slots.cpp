@@ -20,8 +20,7 @@ std::uint32_t CVariableSlots::Add(std::string_view name)
         nSlot = m_freeSlots.back();
         m_freeSlots.pop_back();
     } else {
-        if (m_entries.size() >= NO_SLOT - 1)
-            throw CAnalysisAbort(CAnalysisAbort::Cause::TooLarge);
+        if (m_entries.size() >= NO_SLOT - 1) throw CAnalysisAbort(CAnalysisAbort::Cause::TooLarge);
         m_entries.emplace_back();
         nSlot = static_cast<std::uint32_t>(m_entries.size() - 1);
     }

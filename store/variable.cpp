@@ -15,9 +15,15 @@ constinit CNoObserver s_noObserver;
 
 } // namespace
 
-std::uint64_t LastChangeStamp() { return s_nChangeStamp; }
+std::uint64_t LastChangeStamp()
+{
+    return s_nChangeStamp;
+}
 
-std::uint64_t NewChangeStamp() { return ++s_nChangeStamp; }
+std::uint64_t NewChangeStamp()
+{
+    return ++s_nChangeStamp;
+}
 
 void CVariableObserver::OnExpressionChanged(std::uint32_t, const CVariable&) {}
 void CVariableObserver::OnValueSet(std::uint32_t, const CVariable&) {}
@@ -65,7 +71,10 @@ void CVariable::SetExpression(std::string_view text)
     observer.OnTextChanged(m_nTag, *this);
 }
 
-const std::string& CVariable::GetExpression() const { return m_strExpression; }
+const std::string& CVariable::GetExpression() const
+{
+    return m_strExpression;
+}
 
 bool CVariable::AddReference(std::string_view name)
 {
@@ -89,9 +98,15 @@ void CVariable::RestampChange(std::uint64_t nStamp)
 
 CConstant::CConstant(double value) : CVariable(true, value) {}
 
-int CConstant::GetKind() const { return VARKIND_CONSTANT; }
+int CConstant::GetKind() const
+{
+    return VARKIND_CONSTANT;
+}
 
-void CConstant::SetValue(double) { AfxMessageBox(IDS_CONSTANT_UNASSIGNABLE, MB_OK); }
+void CConstant::SetValue(double)
+{
+    AfxMessageBox(IDS_CONSTANT_UNASSIGNABLE, MB_OK);
+}
 
 void CConstant::SetExpression(std::string_view) {}
 

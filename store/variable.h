@@ -157,9 +157,9 @@ public:
     explicit CConstant(double value);
 
     int GetKind() const override;
-    void SetValue(double value) override; // refuses with message 103
+    void SetValue(double value) override;               // refuses with message 103
     void SetExpression(std::string_view text) override; // does nothing
-    const std::string& GetExpression() const override; // always empty
+    const std::string& GetExpression() const override;  // always empty
 };
 
 // Binary digits of value, most significant first, grouped by four from the
