@@ -501,9 +501,10 @@ bool CFileProfileBackend::IsNothingToWrite()
         if (!merged.bWritten) continue;
         const CRegistryKey* key = m_hive.FindKey(merged.strPath);
         const std::vector<CRegistryValue>& current = key != nullptr ? key->GetValues() : NO_VALUES;
+        // The merge keeps the key as it is, or gives the values it would write.
         std::vector<CRegistryValue> values;
-        if (!merged.hook->MergeChanges(NO_VALUES, current, values)) values = current;
-        if (!values.empty()) return false;
+        bool bKept = !merged.hook->MergeChanges(NO_VALUES, current, values);
+        if (!(bKept ? current : values).empty()) return false;
     }
     return true;
 }
