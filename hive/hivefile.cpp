@@ -7,6 +7,9 @@
 #include <string_view>
 #include <utility>
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 #include "platform/atomicfile.h"
 #include "platform/msgbox.h"
 #include "platform/resload.h"
@@ -38,6 +41,12 @@ std::size_t CountValues(const CRegistryHive& hive)
 }
 
 } // namespace
+
+CTextDigest CTextDigest::Of(std::string_view text)
+{
+    XXH128_hash_t hash = XXH3_128bits(text.data(), text.size());
+    return {text.size(), hash.low64, hash.high64};
+}
 
 std::size_t HiveFileLimit()
 {
@@ -113,7 +122,6 @@ void CFileProfileBackend::Load()
     if (!m_written.writes.empty()) previous = std::move(m_hive);
     m_hive = CRegistryHive();
     m_base = Base::Unknown;
-    m_strBaseText.clear();
     std::string bytes;
     FileRead read = ReadForLoad(bytes);
     std::string damage;
@@ -134,7 +142,7 @@ void CFileProfileBackend::Load()
         ReportDamage(damage);
     } else if (read == FileRead::Whole) {
         m_base = Base::Text;
-        m_strBaseText = std::move(bytes);
+        m_baseDigest = CTextDigest::Of(bytes);
     } else if (read == FileRead::Missing) {
         m_base = Base::Missing;
     }
@@ -429,7 +437,8 @@ CFileProfileBackend::GetMergeHook(const std::string& strKey) const
     return merged != nullptr ? merged->hook : nullptr;
 }
 
-bool CFileProfileBackend::MergeKeys(CRegistryHive& result, bool bUnchanged, std::string& strReason)
+bool CFileProfileBackend::MergeKeys(CRegistryHive& result, bool bUnchanged,
+                                    std::string_view fileText, std::string& strReason)
 {
     bool bChanged = false;
     for (CMergedKey& merged : m_merged) {
@@ -443,7 +452,7 @@ bool CFileProfileBackend::MergeKeys(CRegistryHive& result, bool bUnchanged, std:
         if (bUnchanged && merged.source == CMergedKey::Source::Unknown) {
             CRegistryHive file;
             std::string damage; // none: the text was read whole before
-            if (m_base == Base::Text) file.ParseText(m_strBaseText, damage);
+            if (m_base == Base::Text) file.ParseText(fileText, damage);
             const CRegistryKey* held = file.FindKey(merged.strPath);
             merged.fileValues = held != nullptr ? held->GetValues() : NO_VALUES;
             merged.source = CMergedKey::Source::Kept;
@@ -561,8 +570,9 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
     }
     // A file as this process left it needs no reading: m_hive is what it
     // reads as with the writes on top.
-    bool bUnchanged = read == ReadResult::Missing ? m_base == Base::Missing
-                                                  : m_base == Base::Text && bytes == m_strBaseText;
+    bool bUnchanged = read == ReadResult::Missing
+                          ? m_base == Base::Missing
+                          : m_base == Base::Text && CTextDigest::Of(bytes) == m_baseDigest;
     CRegistryHive fresh;
     CWriteLog landed; // the writes in fresh
     bool bDamaged = false;
@@ -572,7 +582,7 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
     std::string full; // a key of the file that cannot take the writes
     if (!bUnchanged) landed = ReplayWrites(m_written, m_hive, fresh, full, &bReplayChanged);
     CRegistryHive& result = bUnchanged ? m_hive : fresh;
-    bool bMergedChanged = MergeKeys(result, bUnchanged, full);
+    bool bMergedChanged = MergeKeys(result, bUnchanged, bytes, full);
     if (!full.empty()) {
         strDetail = FormatText(LoadString(IDS_FLUSH_CANNOT_WRITE), {m_strPath, full});
         return false;
@@ -604,10 +614,10 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
         strDetail = lockDetail;
         return false;
     }
-    if (!bHeld && bDamaged && bytes != m_strCopiedDamage) {
+    if (!bHeld && bDamaged && CTextDigest::Of(bytes) != m_copiedDamage) {
         // A retry over the same damaged file has its copy already.
         if (!dir.KeepDamagedCopy(name, bytes, strDetail)) return false;
-        m_strCopiedDamage = bytes;
+        m_copiedDamage = CTextDigest::Of(bytes);
     }
     if (!bHeld && !dir.Replace(name, text, nMode, m_strPath, strDetail)) return false;
 
@@ -619,8 +629,8 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
         m_written = std::move(landed);
     }
     m_base = Base::Text;
-    m_strBaseText = bHeld ? std::move(bytes) : std::move(text);
-    m_strCopiedDamage = std::string();
+    m_baseDigest = CTextDigest::Of(bHeld ? bytes : text);
+    m_copiedDamage = CTextDigest();
     for (CMergedKey& merged : m_merged) {
         merged.source = CMergedKey::Source::Hive;
         merged.fileValues = std::vector<CRegistryValue>();
