@@ -203,11 +203,12 @@ bool CRegistryKey::DeleteSubKey(std::string_view name)
 bool CRegistryKey::SetValue(std::string_view name, unsigned nType, std::vector<unsigned char> data,
                             std::size_t& position, std::string& strReason)
 {
-    return Store(name, nType, data, position, strReason) != StoreResult::Refused;
+    CValueBytes bytes(data);
+    return Store(name, nType, bytes, position, strReason) != StoreResult::Refused;
 }
 
 CRegistryKey::StoreResult CRegistryKey::Store(std::string_view name, unsigned nType,
-                                              std::vector<unsigned char>& data,
+                                              CValueBytes& data,
                                               std::size_t& position, std::string& strReason)
 {
     CFolded folded(name);

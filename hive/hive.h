@@ -50,6 +50,8 @@
 
 #include <boost/unordered/unordered_flat_set.hpp>
 
+#include "hive/valuebytes.h"
+
 // Registry value types, numbered as in the Windows registry.  A Windows
 // file that includes <windows.h> first gets Windows' own (the same values).
 #ifndef REG_SZ
@@ -71,7 +73,7 @@ constexpr std::size_t KEY_MAX_NAMES = 0xFFFFFFFE;
 struct CRegistryValue {
     std::string strName; // empty for the default value, "@" in text
     unsigned nType = REG_NONE;
-    std::vector<unsigned char> data;
+    CValueBytes data;
 
     // The same name, spelt alike, type and data.
     bool operator==(const CRegistryValue&) const = default;
@@ -184,7 +186,7 @@ private:
     // SetValue, which tells what it did; data is moved out unless the value
     // held has the same type and data.
     enum class StoreResult { Added, Replaced, Same, Refused };
-    StoreResult Store(std::string_view name, unsigned nType, std::vector<unsigned char>& data,
+    StoreResult Store(std::string_view name, unsigned nType, CValueBytes& data,
                       std::size_t& position, std::string& strReason);
 
     std::string m_strName;
