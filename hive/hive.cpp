@@ -52,7 +52,7 @@ bool IsStringType(unsigned nType)
 
 // What a text file can hold: a valid value name and, for a string type,
 // valid UTF-8 data.
-bool IsStorable(std::string_view name, unsigned nType, const std::vector<unsigned char>& data)
+template <class Bytes> bool IsStorable(std::string_view name, unsigned nType, const Bytes& data)
 {
     return IsValidValueName(name) &&
            (!IsStringType(nType) ||
@@ -200,11 +200,10 @@ bool CRegistryKey::DeleteSubKey(std::string_view name)
     return true;
 }
 
-bool CRegistryKey::SetValue(std::string_view name, unsigned nType, std::vector<unsigned char> data,
+bool CRegistryKey::SetValue(std::string_view name, unsigned nType, CValueBytes data,
                             std::size_t& position, std::string& strReason)
 {
-    CValueBytes bytes(data);
-    return Store(name, nType, bytes, position, strReason) != StoreResult::Refused;
+    return Store(name, nType, data, position, strReason) != StoreResult::Refused;
 }
 
 CRegistryKey::StoreResult CRegistryKey::Store(std::string_view name, unsigned nType,
@@ -466,14 +465,14 @@ void CRegistryHive::ReserveValues(std::string_view path, std::size_t nValues)
 }
 
 bool CRegistryHive::SetValue(std::string_view path, std::string_view name, unsigned nType,
-                             std::vector<unsigned char> data)
+                             CValueBytes data)
 {
     std::size_t position = 0;
     return SetValue(path, name, nType, std::move(data), position) != nullptr;
 }
 
 CRegistryKey* CRegistryHive::SetValue(std::string_view path, std::string_view name, unsigned nType,
-                                      std::vector<unsigned char> data, std::size_t& position)
+                                      CValueBytes data, std::size_t& position)
 {
     if (!IsStorable(name, nType, data)) return nullptr;
     CRegistryKey* key = CreateKey(path);

@@ -109,8 +109,8 @@ public:
     // Replaces the type and data of an existing value in its place (its name
     // keeps its case) or appends a new one, and sets position to its place in
     // GetValues(); false, with the reason, when a new one does not fit.
-    bool SetValue(std::string_view name, unsigned nType, std::vector<unsigned char> data,
-                  std::size_t& position, std::string& strReason);
+    bool SetValue(std::string_view name, unsigned nType, CValueBytes data, std::size_t& position,
+                  std::string& strReason);
     bool DeleteValue(std::string_view name);
     // Deletes every value whose name is among the folded names (FoldName)
     // in one pass over the key; returns how many went.
@@ -236,12 +236,11 @@ public:
     // Sets a value, creating its key.  Refused when the path is refused, the
     // name holds CR, LF, NUL or invalid UTF-8 (no text file could hold it),
     // the data of a string type is not valid UTF-8, or the key is full.
-    bool SetValue(std::string_view path, std::string_view name, unsigned nType,
-                  std::vector<unsigned char> data);
+    bool SetValue(std::string_view path, std::string_view name, unsigned nType, CValueBytes data);
     // The same for a caller that comes back to the value: returns its key
     // (null when refused) and sets position to its place in the key's values.
     CRegistryKey* SetValue(std::string_view path, std::string_view name, unsigned nType,
-                           std::vector<unsigned char> data, std::size_t& position);
+                           CValueBytes data, std::size_t& position);
     bool DeleteValue(std::string_view path, std::string_view name);
 
     // Marks every key that ToText writes as listed, as reading ToText's text
@@ -280,6 +279,8 @@ private:
         }
     }
 
+    // ToText into out, a std::string or a counter of its length.
+    template <class Out> void WriteText(Out& out) const;
     CRegistryKey* FindRoot(std::string_view name) const;
     CRegistryKey* Walk(std::string_view path) const;
 

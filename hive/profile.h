@@ -127,7 +127,7 @@ public:
     {
         bool bWritten = true;
         for (CRegistryValue& value : values)
-            bWritten &= WriteValue(strKey, value.strName, value.nType, std::move(value.data));
+            bWritten &= WriteValue(strKey, value.strName, value.nType, std::vector<unsigned char>(value.data));
         return bWritten;
     }
     // A hint that the key, if it exists, is about to hold nValues values:

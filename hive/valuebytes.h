@@ -61,7 +61,7 @@ public:
     }
     ~CValueBytes() { Free(); }
 
-    operator std::vector<unsigned char>() const
+    explicit operator std::vector<unsigned char>() const
     {
         return std::vector<unsigned char>(begin(), end());
     }

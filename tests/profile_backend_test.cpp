@@ -217,7 +217,7 @@ TEST_P(ProfileBackendTest, ValuesOfEveryTypeComeBackAsWrittenAfterAFlush)
     };
     std::unique_ptr<CProfileBackend> backend = m_store->Open();
     for (const CRegistryValue& c : cases)
-        EXPECT_TRUE(backend->WriteValue(SETTINGS, c.strName, c.nType, c.data)) << c.strName;
+        EXPECT_TRUE(backend->WriteValue(SETTINGS, c.strName, c.nType, Bytes(c.data))) << c.strName;
     // Reads see the writes before the flush, and after it.
     for (int nPass = 0; nPass < 2; ++nPass) {
         for (const CRegistryValue& c : cases) {

@@ -96,7 +96,7 @@ std::string Quoted(const std::string& text)
     return "\"" + text + "\"";
 }
 
-std::string TypeText(unsigned nType, const std::vector<unsigned char>& data)
+std::string TypeText(unsigned nType, const CValueBytes& data)
 {
     switch (nType) {
     case REG_SZ: return LoadString(IDS_TYPE_TEXT);
@@ -123,7 +123,7 @@ double DoubleFromBytes(const std::vector<unsigned char>& data)
 unsigned DwordOf(const CRegistryValue* value, unsigned nDefault)
 {
     if (value == nullptr || value->nType != REG_DWORD || value->data.size() != 4) return nDefault;
-    const std::vector<unsigned char>& d = value->data;
+    const CValueBytes& d = value->data;
     return d[0] | (d[1] << 8) | (d[2] << 16) | (static_cast<unsigned>(d[3]) << 24);
 }
 

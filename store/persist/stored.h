@@ -78,7 +78,7 @@ Decoded DecodeStored(unsigned n, const CRegistryValue* const (&fields)[FIELDS],
                      std::vector<std::string>* notes);
 
 // A registry value's type as a message names it.
-std::string TypeText(unsigned nType, const std::vector<unsigned char>& data);
+std::string TypeText(unsigned nType, const CValueBytes& data);
 std::string Quoted(const std::string& text);
 
 // The field and number of a value of the section, whose name folded is
@@ -215,7 +215,7 @@ Decoded DecodeStored(unsigned n, const CRegistryValue* const (&fields)[FIELDS],
                 reasons.Note(FormatText(LoadString(IDS_VALUE_TOO_LONG),
                                         {entry, std::to_string(value->data.size())}));
         } else {
-            stored.data = value->data;
+            stored.data.assign(value->data.begin(), value->data.end());
             bRead = true;
         }
         reasons.Flush(stored.strName);
@@ -223,7 +223,7 @@ Decoded DecodeStored(unsigned n, const CRegistryValue* const (&fields)[FIELDS],
     }
     if (stored.nType == 1 && value != nullptr) { // a missing text reads as empty
         if (value->nType == REG_SZ) {
-            stored.data = value->data;
+            stored.data.assign(value->data.begin(), value->data.end());
         } else if (reasons.IsWanted()) {
             reasons.Note(FormatText(LoadString(IDS_EXPRESSION_NOT_TEXT),
                                     {entry, TypeText(value->nType, value->data)}));
