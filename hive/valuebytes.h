@@ -67,11 +67,27 @@ public:
     }
 
     const unsigned char* data() const noexcept { return IsInPlace() ? m_bytes : Block(); }
+    unsigned char* data() noexcept { return IsInPlace() ? m_bytes : Block(); }
     std::size_t size() const noexcept { return m_nSize; }
     bool empty() const noexcept { return m_nSize == 0; }
     const unsigned char* begin() const noexcept { return data(); }
     const unsigned char* end() const noexcept { return data() + m_nSize; }
     unsigned char operator[](std::size_t i) const noexcept { return data()[i]; }
+
+    // The bytes from first to last (unsigned char or char), in place of these.
+    template <class It> void assign(It first, It last)
+    {
+        std::vector<unsigned char> bytes(first, last);
+        *this = CValueBytes(bytes);
+    }
+    // n bytes: the first of these, then zeros.
+    void resize(std::size_t n)
+    {
+        std::vector<unsigned char> bytes(n);
+        std::copy_n(begin(), std::min(n, size()), bytes.begin());
+        *this = CValueBytes(bytes);
+    }
+    void clear() noexcept { Free(); }
 
     friend bool operator==(const CValueBytes& a, const CValueBytes& b) noexcept
     {

@@ -63,14 +63,14 @@ bool ListOrder(const CStoredVariable& a, const CStoredVariable& b)
 
 namespace {
 
-std::vector<unsigned char> BytesFromDouble(double value)
+CValueBytes BytesFromDouble(double value)
 {
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    std::vector<unsigned char> bytes(8);
+    unsigned char bytes[8];
     for (int i = 0; i < 8; ++i)
         bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
-    return bytes;
+    return CValueBytes(bytes, sizeof bytes);
 }
 
 } // namespace
@@ -84,7 +84,7 @@ CStoredVariable StoredForm(const std::string& name, const CVariable& variable)
     stored.nBaseOut = static_cast<unsigned>(variable.m_nBaseOut);
     if (stored.nType == 1) {
         const std::string& text = variable.GetExpression();
-        stored.data.assign(text.begin(), text.end());
+        stored.data = CValueBytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
     } else {
         stored.data = BytesFromDouble(variable.GetValue());
     }
@@ -110,7 +110,7 @@ std::string TypeText(unsigned nType, const CValueBytes& data)
     }
 }
 
-double DoubleFromBytes(const std::vector<unsigned char>& data)
+double DoubleFromBytes(const CValueBytes& data)
 {
     std::uint64_t bits = 0;
     for (std::size_t i = 0; i < data.size() && i < 8; ++i)

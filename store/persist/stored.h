@@ -47,7 +47,7 @@ struct CStoredVariable {
     unsigned nType = 0; // 0 a plain value, 1 an expression; others load as a plain 0
     unsigned nBaseIn = 10;
     unsigned nBaseOut = 10;
-    std::vector<unsigned char> data; // the value's bytes (type 0) or the text (type 1)
+    CValueBytes data; // the value's bytes (type 0) or the text (type 1)
 
     bool operator==(const CStoredVariable&) const = default;
 };
@@ -102,7 +102,7 @@ CSectionRead ReadStoredSection(const std::vector<CRegistryValue>& values,
 
 // The double whose little-endian bytes start with data (at most 8 bytes; a
 // shorter block fills the low-order bytes of a 0.0).
-double DoubleFromBytes(const std::vector<unsigned char>& data);
+double DoubleFromBytes(const CValueBytes& data);
 // A REG_DWORD as GetProfileInt reads it: nDefault unless the value is there,
 // of that type and four bytes long.
 unsigned DwordOf(const CRegistryValue* value, unsigned nDefault);
@@ -215,7 +215,7 @@ Decoded DecodeStored(unsigned n, const CRegistryValue* const (&fields)[FIELDS],
                 reasons.Note(FormatText(LoadString(IDS_VALUE_TOO_LONG),
                                         {entry, std::to_string(value->data.size())}));
         } else {
-            stored.data.assign(value->data.begin(), value->data.end());
+            stored.data = value->data;
             bRead = true;
         }
         reasons.Flush(stored.strName);
@@ -223,7 +223,7 @@ Decoded DecodeStored(unsigned n, const CRegistryValue* const (&fields)[FIELDS],
     }
     if (stored.nType == 1 && value != nullptr) { // a missing text reads as empty
         if (value->nType == REG_SZ) {
-            stored.data.assign(value->data.begin(), value->data.end());
+            stored.data = value->data;
         } else if (reasons.IsWanted()) {
             reasons.Note(FormatText(LoadString(IDS_EXPRESSION_NOT_TEXT),
                                     {entry, TypeText(value->nType, value->data)}));
