@@ -252,8 +252,8 @@ bool CRegistryKey::DeleteValue(std::string_view name)
     return true;
 }
 
-bool CRegistryKey::AppendValue(std::string_view name, unsigned nType,
-                               std::vector<unsigned char> data, std::string& strReason)
+bool CRegistryKey::AppendValue(std::string_view name, unsigned nType, CValueBytes data,
+                               std::string& strReason)
 {
     if (m_values.size() >= s_nMaxIndexed) {
         IndexAppended();

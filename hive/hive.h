@@ -122,7 +122,7 @@ public:
     // the later type and data in its place, and the later value goes.
     // Nothing else may read or change the key's values between the two.  AppendValue fails, with
     // the reason, when the key holds as many values as it can index.
-    bool AppendValue(std::string_view name, unsigned nType, std::vector<unsigned char> data,
+    bool AppendValue(std::string_view name, unsigned nType, CValueBytes data,
                      std::string& strReason);
     void IndexAppended();
     // Sets each of values in turn as SetValue would (the data is moved out),
