@@ -1,4 +1,4 @@
-// The data of a registry value as the hive holds it: up to 16 bytes in place,
+// The data of a registry value as the hive holds it: up to 8 bytes in place,
 // more in one block of their own.  Nearly every value a profile holds (a
 // dword, a double, a short name) fits in place, so a value costs no
 // allocation of its own for them.
@@ -95,7 +95,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t IN_PLACE = 16;
+    static constexpr std::size_t IN_PLACE = 8;
 
     bool IsInPlace() const noexcept { return m_nSize <= IN_PLACE; }
     // The block's address lies in the first bytes of m_bytes.
@@ -128,4 +128,4 @@ private:
     unsigned char m_bytes[IN_PLACE] = {};
 };
 
-static_assert(sizeof(CValueBytes) == 20);
+static_assert(sizeof(CValueBytes) == 12);

@@ -137,12 +137,12 @@ TEST(HiveTypesTest, EachTypeIsWrittenAsRegeditWritesItAndReadBack)
     }
 }
 
-// A value's data lies in place up to 16 bytes and in a block of its own
+// A value's data lies in place up to 8 bytes and in a block of its own
 // beyond: each length on either side of that keeps its bytes through copies,
 // moves and assignments between the two kinds.
 TEST(HiveTypesTest, ValueDataOfEveryLengthSurvivesCopiesAndMoves)
 {
-    const std::size_t lengths[] = {0, 1, 8, 15, 16, 17, 24, 300};
+    const std::size_t lengths[] = {0, 1, 7, 8, 9, 16, 17, 300};
     for (std::size_t n : lengths) {
         SCOPED_TRACE(n);
         Bytes bytes(n);
