@@ -74,12 +74,6 @@ public:
     const unsigned char* end() const noexcept { return data() + m_nSize; }
     unsigned char operator[](std::size_t i) const noexcept { return data()[i]; }
 
-    // The bytes from first to last (unsigned char or char), in place of these.
-    template <class It> void assign(It first, It last)
-    {
-        std::vector<unsigned char> bytes(first, last);
-        *this = CValueBytes(bytes);
-    }
     // n bytes: the first of these, then zeros.
     void resize(std::size_t n)
     {
