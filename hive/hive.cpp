@@ -107,6 +107,14 @@ bool Fits(std::size_t count, std::string& strReason)
     return false;
 }
 
+// Makes room in index for nNames names.  Only ever grows it: the index's own
+// reserve also shrinks one that holds room for more, so that a key reserved
+// for a whole file's values would be rehashed again and again as they come.
+template <class Index> void ReserveIndex(Index& index, std::size_t nNames)
+{
+    if (nNames > index.max_load()) index.reserve(nNames);
+}
+
 // Gives every entry above position in index the position below it, as
 // erasing that element from the key's list does.
 template <class Index> void CloseUp(Index& index, std::size_t position)
@@ -237,7 +245,7 @@ void CRegistryKey::ReserveValues(std::size_t nMore)
     // A hint: room for no more names than the key can index.
     std::size_t nCount = std::min(m_values.size() + nMore, s_nMaxIndexed);
     m_values.reserve(std::max(nCount, m_values.size()));
-    m_valueIndex.reserve(nCount);
+    ReserveIndex(m_valueIndex, nCount);
 }
 
 bool CRegistryKey::DeleteValue(std::string_view name)
@@ -271,7 +279,7 @@ void CRegistryKey::IndexAppended()
     const std::size_t first = m_values.size() - m_nAppended;
     const std::size_t count = m_nAppended;
     m_nAppended = 0;
-    m_valueIndex.reserve(m_values.size());
+    ReserveIndex(m_valueIndex, m_values.size());
     // The hashes first, so that the loop that fills the index is short:
     // then the processor has the lookups of several names under way at once.
     std::vector<std::uint32_t> hashes(count);
