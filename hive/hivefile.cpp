@@ -438,10 +438,12 @@ CFileProfileBackend::GetMergeHook(const std::string& strKey) const
 }
 
 bool CFileProfileBackend::MergeKeys(CRegistryHive& result, bool bUnchanged,
-                                    std::string_view fileText, std::string& strReason)
+                                    std::string_view fileText,
+                                    std::vector<CMissingMerge>& missing, std::string& strReason)
 {
     bool bChanged = false;
-    for (CMergedKey& merged : m_merged) {
+    for (std::size_t i = 0; i < m_merged.size(); ++i) {
+        CMergedKey& merged = m_merged[i];
         if (!merged.bWritten) continue;
         const CRegistryKey* key = result.FindKey(merged.strPath);
         const std::vector<CRegistryValue>* fileValues =
@@ -460,9 +462,20 @@ bool CFileProfileBackend::MergeKeys(CRegistryHive& result, bool bUnchanged,
         if (bUnchanged && merged.source == CMergedKey::Source::Kept)
             fileValues = &merged.fileValues;
         std::vector<CRegistryValue> values;
-        if (key == nullptr) {
+        // Over a file still missing, IsNothingToWrite merged the same values
+        // of m_hive's key over none.
+        CMissingMerge* done = bUnchanged && fileValues->empty() && i < missing.size() &&
+                                      missing[i].bDone
+                                  ? &missing[i]
+                                  : nullptr;
+        if (done != nullptr && !done->bKept) {
+            values = std::move(done->values);
+        } else if (done != nullptr && key == nullptr) {
+            // Kept as it is: no key, no values.
+        } else if (key == nullptr) {
             values = merged.hook->Merge(*fileValues);
-        } else if (!merged.hook->MergeChanges(*fileValues, key->GetValues(), values)) {
+        } else if (done != nullptr ||
+                   !merged.hook->MergeChanges(*fileValues, key->GetValues(), values)) {
             bChanged |= key->GetValues() != *fileValues;
             continue;
         }
@@ -488,34 +501,39 @@ bool CFileProfileBackend::Flush(std::string& strReason)
         ForgetWrites();
         return true;
     }
-    if (IsNothingToWrite()) {
+    std::vector<CMissingMerge> missing;
+    if (IsNothingToWrite(missing)) {
         // No folder, lock or file is made for it.
         ForgetWrites();
         return true;
     }
     std::string detail;
     std::string damage;
-    bool bFlushed = FlushOrExplain(detail, damage);
+    bool bFlushed = FlushOrExplain(detail, damage, missing);
     if (!damage.empty()) ReportDamage(damage);
     if (bFlushed) return true;
     strReason = FormatText(LoadString(IDS_PROFILE_NOT_SAVED), {m_strPath, detail});
     return false;
 }
 
-bool CFileProfileBackend::IsNothingToWrite()
+bool CFileProfileBackend::IsNothingToWrite(std::vector<CMissingMerge>& missing)
 {
     // Over a missing file every write of a value adds one.
     if (m_base != Base::Missing || m_bValuesChanged) return false;
-    for (CMergedKey& merged : m_merged) {
+    missing.resize(m_merged.size());
+    bool bNothing = true;
+    for (std::size_t i = 0; i < m_merged.size(); ++i) {
+        CMergedKey& merged = m_merged[i];
         if (!merged.bWritten) continue;
         const CRegistryKey* key = m_hive.FindKey(merged.strPath);
         const std::vector<CRegistryValue>& current = key != nullptr ? key->GetValues() : NO_VALUES;
         // The merge keeps the key as it is, or gives the values it would write.
-        std::vector<CRegistryValue> values;
-        bool bKept = !merged.hook->MergeChanges(NO_VALUES, current, values);
-        if (!(bKept ? current : values).empty()) return false;
+        CMissingMerge& merge = missing[i];
+        merge.bKept = !merged.hook->MergeChanges(NO_VALUES, current, merge.values);
+        merge.bDone = true;
+        bNothing &= (merge.bKept ? current : merge.values).empty();
     }
-    return true;
+    return bNothing;
 }
 
 void CFileProfileBackend::ForgetWrites()
@@ -527,7 +545,8 @@ void CFileProfileBackend::ForgetWrites()
         if (std::exchange(merged.bWritten, false)) merged.hook->Flushed();
 }
 
-bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& strDamage)
+bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& strDamage,
+                                         std::vector<CMissingMerge>& missing)
 {
     if (m_strName.empty()) {
         strDetail = LoadString(IDS_FLUSH_NO_FILE);
@@ -582,7 +601,7 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
     std::string full; // a key of the file that cannot take the writes
     if (!bUnchanged) landed = ReplayWrites(m_written, m_hive, fresh, full, &bReplayChanged);
     CRegistryHive& result = bUnchanged ? m_hive : fresh;
-    bool bMergedChanged = MergeKeys(result, bUnchanged, bytes, full);
+    bool bMergedChanged = MergeKeys(result, bUnchanged, bytes, missing, full);
     if (!full.empty()) {
         strDetail = FormatText(LoadString(IDS_FLUSH_CANNOT_WRITE), {m_strPath, full});
         return false;

@@ -160,12 +160,22 @@ private:
     };
 
     void ReportDamage(const std::string& strReason);
+    // What the hook of a merged key written since the last flush makes of
+    // a file that is missing: it keeps the key as it is, or gives values.
+    struct CMissingMerge {
+        bool bDone = false; // for the merged key of the same place
+        bool bKept = false;
+        std::vector<CRegistryValue> values;
+    };
     // The flush under the lock; a damage it found goes to strDamage, to be
-    // reported after the lock is released.
-    bool FlushOrExplain(std::string& strDetail, std::string& strDamage);
+    // reported after the lock is released.  missing is what
+    // IsNothingToWrite found, for a file that is still missing.
+    bool FlushOrExplain(std::string& strDetail, std::string& strDamage,
+                        std::vector<CMissingMerge>& missing);
     // Whether a flush over a file that is missing (and was when last read)
-    // would make it of nothing but empty keys.
-    bool IsNothingToWrite();
+    // would make it of nothing but empty keys; missing gets the merges that
+    // told it, one for each of m_merged (none when the file was not missing).
+    bool IsNothingToWrite(std::vector<CMissingMerge>& missing);
     // After a flush: the writes are in the file, or needed none.
     void ForgetWrites();
     // Before a merged key's first change since it was as the file holds it:
@@ -178,9 +188,10 @@ private:
     // bUnchanged when result is m_hive over the file as it was left.  True
     // when a key then holds other values than the file does.  strReason
     // tells of a key that could not take its values (a full key).
-    // fileText is the file's text when bUnchanged.
+    // fileText is the file's text when bUnchanged; a merge of missing is
+    // taken as it is where it had the same values to go by.
     bool MergeKeys(CRegistryHive& result, bool bUnchanged, std::string_view fileText,
-                   std::string& strReason);
+                   std::vector<CMissingMerge>& missing, std::string& strReason);
     // Removes the logged writes to keys whose path folds to folded; true when
     // there were any.
     bool DropWritesTo(std::string_view folded);
