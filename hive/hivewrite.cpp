@@ -13,7 +13,11 @@ namespace {
 
 bool HoldsLineBreakOrNul(std::string_view text)
 {
-    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+    // A loop, not find_first_of, which searches the three characters for
+    // each character of the text.
+    for (char c : text)
+        if (c == '\r' || c == '\n' || c == '\0') return true;
+    return false;
 }
 
 // Column at which regedit ends a line of hex bytes (after the comma that

@@ -1,6 +1,7 @@
 #include "store/persist/stored.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -10,20 +11,25 @@
 #include "store/names.h"
 #include "store/var.h"
 
+std::string_view NumberInto(char* buffer, unsigned n)
+{
+    // Ten digits at most.
+    char* end = std::to_chars(buffer, buffer + 10, n).ptr;
+    return std::string_view(buffer, static_cast<std::size_t>(end - buffer));
+}
+
+std::string_view EntryInto(char* buffer, Field field, std::string_view number)
+{
+    const std::string_view prefix = FIELD_PREFIXES[field];
+    std::memcpy(buffer, prefix.data(), prefix.size());
+    std::memcpy(buffer + prefix.size(), number.data(), number.size());
+    return std::string_view(buffer, prefix.size() + number.size());
+}
+
 std::string_view EntryInto(char* buffer, Field field, unsigned n)
 {
-    const char* prefix = FIELD_PREFIXES[field];
     char digits[10];
-    std::size_t nDigits = 0;
-    do {
-        digits[nDigits++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n != 0);
-    std::size_t nPrefix = std::strlen(prefix);
-    std::memcpy(buffer, prefix, nPrefix);
-    for (std::size_t i = 0; i < nDigits; ++i)
-        buffer[nPrefix + i] = digits[nDigits - 1 - i];
-    return std::string_view(buffer, nPrefix + nDigits);
+    return EntryInto(buffer, field, NumberInto(digits, n));
 }
 
 std::string Entry(Field field, unsigned n)
@@ -48,8 +54,8 @@ bool ParseNumber(std::string_view digits, unsigned& n)
 
 bool ParseNameEntry(const std::string& entry, unsigned& n)
 {
-    const char* prefix = FIELD_PREFIXES[FIELD_NAME];
-    std::size_t nPrefix = std::strlen(prefix);
+    const std::string_view prefix = FIELD_PREFIXES[FIELD_NAME];
+    const std::size_t nPrefix = prefix.size();
     if (entry.size() <= nPrefix) return false;
     for (std::size_t i = 0; i < nPrefix; ++i)
         if ((entry[i] | 0x20) != prefix[i] && entry[i] != prefix[i]) return false;
