@@ -428,6 +428,23 @@ TEST_P(ProfileBackendTest, AHookedKeyIsWrittenAsItsHookMergesWhatTheStoreHoldsAt
     EXPECT_EQ(firstMerge->m_nMerged, 1);
 }
 
+// Where nothing is stored yet, the merge's values are what the first flush
+// stores, merged once; one that holds nothing stores nothing.
+TEST_P(ProfileBackendTest, AHookedKeyWrittenWhereNothingIsStoredGetsWhatItsHookMerges)
+{
+    std::unique_ptr<CProfileBackend> backend = m_store->Open();
+    auto merge = std::make_shared<CAddingMerge>("mine");
+    EXPECT_TRUE(backend->SetMergeHook(VARIABLES, merge));
+    EXPECT_TRUE(backend->WriteValue(VARIABLES, "x", REG_DWORD, {1, 0, 0, 0}));
+    std::string reason;
+    EXPECT_TRUE(backend->Flush(reason)) << reason;
+    ExpectStored(VARIABLES, {{"mine", REG_SZ, BytesOf("by mine")}});
+    EXPECT_EQ(merge->m_nFlushed, 1);
+    if (GetParam().pszName == std::string("File")) {
+        EXPECT_EQ(merge->m_nMerged, 1);
+    }
+}
+
 TEST_P(ProfileBackendTest, AFailedFlushOfAHookedKeyIsMergedAgainWhenTried)
 {
     std::unique_ptr<CProfileBackend> backend = m_store->OpenUnwritable();
