@@ -120,6 +120,12 @@ else
 fi
 row "peak memory, 100,000 variables loaded (the run of \`marlu32-cli '1+2'\`)" \
   "$(mib "$loaded_peak")" "≤ 80 MiB" "$(at_most "$loaded_peak" $((80 * 1024)))"
+# The same run with no variables stored: what each loaded one adds.
+whole_run 150 30 --runs 7 --budget 5 -- "$cli" --profile "$work/none.reg" '1+2'
+empty_peak=$run_peak
+per_variable=$(calc "printf \"%.0f\", ($loaded_peak - $empty_peak) * 1024 / 100000")
+row "memory of a loaded variable above an empty table (the two peaks: $(mib "$loaded_peak") and $(mib "$empty_peak"))" \
+  "$per_variable bytes" "≤ 500 bytes" "$(at_most "$per_variable" 500)"
 
 echo "bench/run.sh: 1,000,000 variables" >&2
 for what in save load; do

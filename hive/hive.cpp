@@ -52,7 +52,7 @@ bool IsStringType(unsigned nType)
 
 // What a text file can hold: a valid value name and, for a string type,
 // valid UTF-8 data.
-bool IsStorable(std::string_view name, unsigned nType, const std::vector<unsigned char>& data)
+template <class Bytes> bool IsStorable(std::string_view name, unsigned nType, const Bytes& data)
 {
     return IsValidValueName(name) &&
            (!IsStringType(nType) ||
@@ -105,6 +105,14 @@ bool Fits(std::size_t count, std::string& strReason)
     if (count <= s_nMaxIndexed) return true;
     strReason = LoadString(IDS_HIVE_KEY_FULL);
     return false;
+}
+
+// Makes room in index for nNames names.  Only ever grows it: the index's own
+// reserve also shrinks one that holds room for more, so that a key reserved
+// for a whole file's values would be rehashed again and again as they come.
+template <class Index> void ReserveIndex(Index& index, std::size_t nNames)
+{
+    if (nNames > index.max_load()) index.reserve(nNames);
 }
 
 // Gives every entry above position in index the position below it, as
@@ -200,14 +208,14 @@ bool CRegistryKey::DeleteSubKey(std::string_view name)
     return true;
 }
 
-bool CRegistryKey::SetValue(std::string_view name, unsigned nType, std::vector<unsigned char> data,
+bool CRegistryKey::SetValue(std::string_view name, unsigned nType, CValueBytes data,
                             std::size_t& position, std::string& strReason)
 {
     return Store(name, nType, data, position, strReason) != StoreResult::Refused;
 }
 
 CRegistryKey::StoreResult CRegistryKey::Store(std::string_view name, unsigned nType,
-                                              std::vector<unsigned char>& data,
+                                              CValueBytes& data,
                                               std::size_t& position, std::string& strReason)
 {
     CFolded folded(name);
@@ -237,7 +245,7 @@ void CRegistryKey::ReserveValues(std::size_t nMore)
     // A hint: room for no more names than the key can index.
     std::size_t nCount = std::min(m_values.size() + nMore, s_nMaxIndexed);
     m_values.reserve(std::max(nCount, m_values.size()));
-    m_valueIndex.reserve(nCount);
+    ReserveIndex(m_valueIndex, nCount);
 }
 
 bool CRegistryKey::DeleteValue(std::string_view name)
@@ -252,8 +260,8 @@ bool CRegistryKey::DeleteValue(std::string_view name)
     return true;
 }
 
-bool CRegistryKey::AppendValue(std::string_view name, unsigned nType,
-                               std::vector<unsigned char> data, std::string& strReason)
+bool CRegistryKey::AppendValue(std::string_view name, unsigned nType, CValueBytes data,
+                               std::string& strReason)
 {
     if (m_values.size() >= s_nMaxIndexed) {
         IndexAppended();
@@ -271,7 +279,7 @@ void CRegistryKey::IndexAppended()
     const std::size_t first = m_values.size() - m_nAppended;
     const std::size_t count = m_nAppended;
     m_nAppended = 0;
-    m_valueIndex.reserve(m_values.size());
+    ReserveIndex(m_valueIndex, m_values.size());
     // The hashes first, so that the loop that fills the index is short:
     // then the processor has the lookups of several names under way at once.
     std::vector<std::uint32_t> hashes(count);
@@ -465,14 +473,14 @@ void CRegistryHive::ReserveValues(std::string_view path, std::size_t nValues)
 }
 
 bool CRegistryHive::SetValue(std::string_view path, std::string_view name, unsigned nType,
-                             std::vector<unsigned char> data)
+                             CValueBytes data)
 {
     std::size_t position = 0;
     return SetValue(path, name, nType, std::move(data), position) != nullptr;
 }
 
 CRegistryKey* CRegistryHive::SetValue(std::string_view path, std::string_view name, unsigned nType,
-                                      std::vector<unsigned char> data, std::size_t& position)
+                                      CValueBytes data, std::size_t& position)
 {
     if (!IsStorable(name, nType, data)) return nullptr;
     CRegistryKey* key = CreateKey(path);

@@ -50,6 +50,8 @@
 
 #include <boost/unordered/unordered_flat_set.hpp>
 
+#include "hive/valuebytes.h"
+
 // Registry value types, numbered as in the Windows registry.  A Windows
 // file that includes <windows.h> first gets Windows' own (the same values).
 #ifndef REG_SZ
@@ -71,7 +73,7 @@ constexpr std::size_t KEY_MAX_NAMES = 0xFFFFFFFE;
 struct CRegistryValue {
     std::string strName; // empty for the default value, "@" in text
     unsigned nType = REG_NONE;
-    std::vector<unsigned char> data;
+    CValueBytes data;
 
     // The same name, spelt alike, type and data.
     bool operator==(const CRegistryValue&) const = default;
@@ -107,8 +109,8 @@ public:
     // Replaces the type and data of an existing value in its place (its name
     // keeps its case) or appends a new one, and sets position to its place in
     // GetValues(); false, with the reason, when a new one does not fit.
-    bool SetValue(std::string_view name, unsigned nType, std::vector<unsigned char> data,
-                  std::size_t& position, std::string& strReason);
+    bool SetValue(std::string_view name, unsigned nType, CValueBytes data, std::size_t& position,
+                  std::string& strReason);
     bool DeleteValue(std::string_view name);
     // Deletes every value whose name is among the folded names (FoldName)
     // in one pass over the key; returns how many went.
@@ -120,7 +122,7 @@ public:
     // the later type and data in its place, and the later value goes.
     // Nothing else may read or change the key's values between the two.  AppendValue fails, with
     // the reason, when the key holds as many values as it can index.
-    bool AppendValue(std::string_view name, unsigned nType, std::vector<unsigned char> data,
+    bool AppendValue(std::string_view name, unsigned nType, CValueBytes data,
                      std::string& strReason);
     void IndexAppended();
     // Sets each of values in turn as SetValue would (the data is moved out),
@@ -184,7 +186,7 @@ private:
     // SetValue, which tells what it did; data is moved out unless the value
     // held has the same type and data.
     enum class StoreResult { Added, Replaced, Same, Refused };
-    StoreResult Store(std::string_view name, unsigned nType, std::vector<unsigned char>& data,
+    StoreResult Store(std::string_view name, unsigned nType, CValueBytes& data,
                       std::size_t& position, std::string& strReason);
 
     std::string m_strName;
@@ -234,12 +236,11 @@ public:
     // Sets a value, creating its key.  Refused when the path is refused, the
     // name holds CR, LF, NUL or invalid UTF-8 (no text file could hold it),
     // the data of a string type is not valid UTF-8, or the key is full.
-    bool SetValue(std::string_view path, std::string_view name, unsigned nType,
-                  std::vector<unsigned char> data);
+    bool SetValue(std::string_view path, std::string_view name, unsigned nType, CValueBytes data);
     // The same for a caller that comes back to the value: returns its key
     // (null when refused) and sets position to its place in the key's values.
     CRegistryKey* SetValue(std::string_view path, std::string_view name, unsigned nType,
-                           std::vector<unsigned char> data, std::size_t& position);
+                           CValueBytes data, std::size_t& position);
     bool DeleteValue(std::string_view path, std::string_view name);
 
     // Marks every key that ToText writes as listed, as reading ToText's text
@@ -278,6 +279,8 @@ private:
         }
     }
 
+    // ToText into out, a std::string or a counter of its length.
+    template <class Out> void WriteText(Out& out) const;
     CRegistryKey* FindRoot(std::string_view name) const;
     CRegistryKey* Walk(std::string_view path) const;
 

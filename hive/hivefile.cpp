@@ -7,6 +7,9 @@
 #include <string_view>
 #include <utility>
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 #include "platform/atomicfile.h"
 #include "platform/msgbox.h"
 #include "platform/resload.h"
@@ -35,6 +38,12 @@ std::size_t CountValues(const CRegistryHive& hive)
 }
 
 } // namespace
+
+CTextDigest CTextDigest::Of(std::string_view text)
+{
+    XXH128_hash_t hash = XXH3_128bits(text.data(), text.size());
+    return {text.size(), hash.low64, hash.high64};
+}
 
 #ifdef _WIN32
 // On Windows the user's roaming application data: %APPDATA%\Sorvane\Marlu32.
@@ -125,7 +134,6 @@ void CFileProfileBackend::Load()
     if (!m_written.writes.empty()) previous = std::move(m_hive);
     m_hive = CRegistryHive();
     m_base = Base::Unknown;
-    m_strBaseText.clear();
     std::string bytes;
     FileRead read = ReadForLoad(bytes);
     std::string damage;
@@ -146,7 +154,7 @@ void CFileProfileBackend::Load()
         ReportDamage(damage);
     } else if (read == FileRead::Whole) {
         m_base = Base::Text;
-        m_strBaseText = std::move(bytes);
+        m_baseDigest = CTextDigest::Of(bytes);
     } else if (read == FileRead::Missing) {
         m_base = Base::Missing;
     }
@@ -441,10 +449,13 @@ CFileProfileBackend::GetMergeHook(const std::string& strKey) const
     return merged != nullptr ? merged->hook : nullptr;
 }
 
-bool CFileProfileBackend::MergeKeys(CRegistryHive& result, bool bUnchanged, std::string& strReason)
+bool CFileProfileBackend::MergeKeys(CRegistryHive& result, bool bUnchanged,
+                                    std::string_view fileText,
+                                    std::vector<CMissingMerge>& missing, std::string& strReason)
 {
     bool bChanged = false;
-    for (CMergedKey& merged : m_merged) {
+    for (std::size_t i = 0; i < m_merged.size(); ++i) {
+        CMergedKey& merged = m_merged[i];
         if (!merged.bWritten) continue;
         const CRegistryKey* key = result.FindKey(merged.strPath);
         const std::vector<CRegistryValue>* fileValues =
@@ -455,7 +466,7 @@ bool CFileProfileBackend::MergeKeys(CRegistryHive& result, bool bUnchanged, std:
         if (bUnchanged && merged.source == CMergedKey::Source::Unknown) {
             CRegistryHive file;
             std::string damage; // none: the text was read whole before
-            if (m_base == Base::Text) file.ParseText(m_strBaseText, damage);
+            if (m_base == Base::Text) file.ParseText(fileText, damage);
             const CRegistryKey* held = file.FindKey(merged.strPath);
             merged.fileValues = held != nullptr ? held->GetValues() : NO_VALUES;
             merged.source = CMergedKey::Source::Kept;
@@ -463,9 +474,20 @@ bool CFileProfileBackend::MergeKeys(CRegistryHive& result, bool bUnchanged, std:
         if (bUnchanged && merged.source == CMergedKey::Source::Kept)
             fileValues = &merged.fileValues;
         std::vector<CRegistryValue> values;
-        if (key == nullptr) {
+        // Over a file still missing, IsNothingToWrite merged the same values
+        // of m_hive's key over none.
+        CMissingMerge* done = bUnchanged && fileValues->empty() && i < missing.size() &&
+                                      missing[i].bDone
+                                  ? &missing[i]
+                                  : nullptr;
+        if (done != nullptr && !done->bKept) {
+            values = std::move(done->values);
+        } else if (done != nullptr && key == nullptr) {
+            // Kept as it is: no key, no values.
+        } else if (key == nullptr) {
             values = merged.hook->Merge(*fileValues);
-        } else if (!merged.hook->MergeChanges(*fileValues, key->GetValues(), values)) {
+        } else if (done != nullptr ||
+                   !merged.hook->MergeChanges(*fileValues, key->GetValues(), values)) {
             bChanged |= key->GetValues() != *fileValues;
             continue;
         }
@@ -491,33 +513,39 @@ bool CFileProfileBackend::Flush(std::string& strReason)
         ForgetWrites();
         return true;
     }
-    if (IsNothingToWrite()) {
+    std::vector<CMissingMerge> missing;
+    if (IsNothingToWrite(missing)) {
         // No folder, lock or file is made for it.
         ForgetWrites();
         return true;
     }
     std::string detail;
     std::string damage;
-    bool bFlushed = FlushOrExplain(detail, damage);
+    bool bFlushed = FlushOrExplain(detail, damage, missing);
     if (!damage.empty()) ReportDamage(damage);
     if (bFlushed) return true;
     strReason = FormatText(LoadString(IDS_PROFILE_NOT_SAVED), {m_strPath, detail});
     return false;
 }
 
-bool CFileProfileBackend::IsNothingToWrite()
+bool CFileProfileBackend::IsNothingToWrite(std::vector<CMissingMerge>& missing)
 {
     // Over a missing file every write of a value adds one.
     if (m_base != Base::Missing || m_bValuesChanged) return false;
-    for (CMergedKey& merged : m_merged) {
+    missing.resize(m_merged.size());
+    bool bNothing = true;
+    for (std::size_t i = 0; i < m_merged.size(); ++i) {
+        CMergedKey& merged = m_merged[i];
         if (!merged.bWritten) continue;
         const CRegistryKey* key = m_hive.FindKey(merged.strPath);
         const std::vector<CRegistryValue>& current = key != nullptr ? key->GetValues() : NO_VALUES;
-        std::vector<CRegistryValue> values;
-        if (!merged.hook->MergeChanges(NO_VALUES, current, values)) values = current;
-        if (!values.empty()) return false;
+        // The merge keeps the key as it is, or gives the values it would write.
+        CMissingMerge& merge = missing[i];
+        merge.bKept = !merged.hook->MergeChanges(NO_VALUES, current, merge.values);
+        merge.bDone = true;
+        bNothing &= (merge.bKept ? current : merge.values).empty();
     }
-    return true;
+    return bNothing;
 }
 
 void CFileProfileBackend::ForgetWrites()
@@ -529,7 +557,8 @@ void CFileProfileBackend::ForgetWrites()
         if (std::exchange(merged.bWritten, false)) merged.hook->Flushed();
 }
 
-bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& strDamage)
+bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& strDamage,
+                                         std::vector<CMissingMerge>& missing)
 {
     if (m_strName.empty()) {
         strDetail = LoadString(IDS_FLUSH_NO_FILE);
@@ -572,8 +601,9 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
     }
     // A file as this process left it needs no reading: m_hive is what it
     // reads as with the writes on top.
-    bool bUnchanged = read == ReadResult::Missing ? m_base == Base::Missing
-                                                  : m_base == Base::Text && bytes == m_strBaseText;
+    bool bUnchanged = read == ReadResult::Missing
+                          ? m_base == Base::Missing
+                          : m_base == Base::Text && CTextDigest::Of(bytes) == m_baseDigest;
     CRegistryHive fresh;
     CWriteLog landed; // the writes in fresh
     bool bDamaged = false;
@@ -583,7 +613,7 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
     std::string full; // a key of the file that cannot take the writes
     if (!bUnchanged) landed = ReplayWrites(m_written, m_hive, fresh, full, &bReplayChanged);
     CRegistryHive& result = bUnchanged ? m_hive : fresh;
-    bool bMergedChanged = MergeKeys(result, bUnchanged, full);
+    bool bMergedChanged = MergeKeys(result, bUnchanged, bytes, missing, full);
     if (!full.empty()) {
         strDetail = FormatText(LoadString(IDS_FLUSH_CANNOT_WRITE), {m_strPath, full});
         return false;
@@ -615,10 +645,10 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
         strDetail = lockDetail;
         return false;
     }
-    if (!bHeld && bDamaged && bytes != m_strCopiedDamage) {
+    if (!bHeld && bDamaged && CTextDigest::Of(bytes) != m_copiedDamage) {
         // A retry over the same damaged file has its copy already.
         if (!dir.KeepDamagedCopy(name, bytes, strDetail)) return false;
-        m_strCopiedDamage = bytes;
+        m_copiedDamage = CTextDigest::Of(bytes);
     }
     if (!bHeld && !dir.Replace(name, text, nMode, m_strPath, strDetail)) return false;
 
@@ -630,8 +660,8 @@ bool CFileProfileBackend::FlushOrExplain(std::string& strDetail, std::string& st
         m_written = std::move(landed);
     }
     m_base = Base::Text;
-    m_strBaseText = bHeld ? std::move(bytes) : std::move(text);
-    m_strCopiedDamage = std::string();
+    m_baseDigest = CTextDigest::Of(bHeld ? bytes : text);
+    m_copiedDamage = CTextDigest();
     for (CMergedKey& merged : m_merged) {
         merged.source = CMergedKey::Source::Hive;
         merged.fileValues = std::vector<CRegistryValue>();

@@ -26,7 +26,7 @@
 //      flush wrote it).  When the file is byte for byte what this process
 //      last read whole from it or wrote to it (or is still missing), the hive
 //      in memory is already that with the writes on top and is taken as it
-//      is;
+//      is; the text itself is not kept, only its digest (CTextDigest);
 //   4. if what it read could not be read whole, keeps a copy of it as
 //      "<file>.bad-<UTC time>": written and synced as a temporary file, then
 //      renamed to that name, so that a crash leaves a whole copy or none.  A
@@ -65,6 +65,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -92,6 +93,18 @@ struct CHiveFileCopy {
     std::string strReason; // why it failed, or what could not be parsed
 };
 CHiveFileCopy ReadHiveFileCopy(const std::string& strPath);
+
+// A text told apart from other texts without keeping it: its size and its
+// 128-bit XXH3 hash.  Two texts with the same digest are taken to be the
+// same; by chance, two different ones of the same size match once in 2^128.
+struct CTextDigest {
+    std::uint64_t nSize = 0;
+    std::uint64_t nLow = 0;
+    std::uint64_t nHigh = 0;
+
+    static CTextDigest Of(std::string_view text);
+    bool operator==(const CTextDigest&) const = default;
+};
 
 class CFileProfileBackend final : public CProfileBackend {
 public:
@@ -154,19 +167,29 @@ private:
         // Where the file's values of the key are, for a flush over the file
         // as this process last read or wrote it: in m_hive while the key did
         // not change since; in fileValues, kept before its first change; or
-        // only in m_strBaseText, when the key changed before its hook came.
+        // only in the file's text, when the key changed before its hook came.
         enum class Source { Hive, Kept, Unknown };
         Source source = Source::Hive;
         std::vector<CRegistryValue> fileValues;
     };
 
     void ReportDamage(const std::string& strReason);
+    // What the hook of a merged key written since the last flush makes of
+    // a file that is missing: it keeps the key as it is, or gives values.
+    struct CMissingMerge {
+        bool bDone = false; // for the merged key of the same place
+        bool bKept = false;
+        std::vector<CRegistryValue> values;
+    };
     // The flush under the lock; a damage it found goes to strDamage, to be
-    // reported after the lock is released.
-    bool FlushOrExplain(std::string& strDetail, std::string& strDamage);
+    // reported after the lock is released.  missing is what
+    // IsNothingToWrite found, for a file that is still missing.
+    bool FlushOrExplain(std::string& strDetail, std::string& strDamage,
+                        std::vector<CMissingMerge>& missing);
     // Whether a flush over a file that is missing (and was when last read)
-    // would make it of nothing but empty keys.
-    bool IsNothingToWrite();
+    // would make it of nothing but empty keys; missing gets the merges that
+    // told it, one for each of m_merged (none when the file was not missing).
+    bool IsNothingToWrite(std::vector<CMissingMerge>& missing);
     // After a flush: the writes are in the file, or needed none.
     void ForgetWrites();
     // Before a merged key's first change since it was as the file holds it:
@@ -179,7 +202,10 @@ private:
     // bUnchanged when result is m_hive over the file as it was left.  True
     // when a key then holds other values than the file does.  strReason
     // tells of a key that could not take its values (a full key).
-    bool MergeKeys(CRegistryHive& result, bool bUnchanged, std::string& strReason);
+    // fileText is the file's text when bUnchanged; a merge of missing is
+    // taken as it is where it had the same values to go by.
+    bool MergeKeys(CRegistryHive& result, bool bUnchanged, std::string_view fileText,
+                   std::vector<CMissingMerge>& missing, std::string& strReason);
     // Removes the logged writes to keys whose path folds to folded; true when
     // there were any.
     bool DropWritesTo(std::string_view folded);
@@ -217,7 +243,7 @@ private:
     // that failed or found damage.
     enum class Base { Unknown, Missing, Text };
     Base m_base = Base::Unknown;
-    std::string m_strBaseText;
+    CTextDigest m_baseDigest; // of that text, which is not kept
     // The damaged file that a flush kept a copy of, until one replaces it.
-    std::string m_strCopiedDamage;
+    CTextDigest m_copiedDamage;
 };

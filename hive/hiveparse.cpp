@@ -282,7 +282,8 @@ private:
             else if (!RestIsBlank(data, end))
                 Error(nLine, LoadString(IDS_HIVE_TEXT_AFTER_VALUE));
             else
-                Store(REG_SZ, std::vector<unsigned char>(m_strText.begin(), m_strText.end()));
+                Store(REG_SZ, CValueBytes(reinterpret_cast<const unsigned char*>(m_strText.data()),
+                                          m_strText.size()));
         } else if (data.starts_with("dword:")) {
             std::size_t end = 6;
             while (end < data.size() && IsBlank(data[end]))
@@ -338,7 +339,7 @@ private:
                 return;
             }
         }
-        Store(m_nValueType, std::move(m_data));
+        Store(m_nValueType, CValueBytes(m_data));
     }
 
     // Turns the bytes of a hex(1), hex(2) or hex(7) value into UTF-8; a REG_SZ
@@ -362,7 +363,7 @@ private:
         return m_keyState == KeyState::Open;
     }
 
-    void Store(unsigned nType, std::vector<unsigned char> data)
+    void Store(unsigned nType, CValueBytes data)
     {
         if (std::any_of(m_strValueName.begin(), m_strValueName.end(),
                         [](char c) { return c == '\r' || c == '\n'; })) {
@@ -374,7 +375,7 @@ private:
         if (!m_pendingDeletions.empty() && m_pendingDeletions.contains(FoldName(m_strValueName)))
             DeletePending();
         // A full key may have room once the deletions are done.
-        std::vector<unsigned char> retry;
+        CValueBytes retry;
         if (!m_pendingDeletions.empty()) retry = data;
         std::string reason;
         if (m_pKey->AppendValue(m_strValueName, nType, std::move(data), reason)) return;

@@ -13,7 +13,11 @@ namespace {
 
 bool HoldsLineBreakOrNul(std::string_view text)
 {
-    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+    // A loop, not find_first_of, which searches the three characters for
+    // each character of the text.
+    for (char c : text)
+        if (c == '\r' || c == '\n' || c == '\0') return true;
+    return false;
 }
 
 // Column at which regedit ends a line of hex bytes (after the comma that
@@ -23,7 +27,21 @@ constexpr std::string_view HEX_LINE_BREAK = "\\\r\n  ";
 
 constexpr char HEX_DIGITS[] = "0123456789abcdef";
 
-void AppendQuoted(std::string& out, std::string_view text)
+// What ToText would append counted, not kept: the first of its two passes,
+// which lets the second make the text in one allocation (a text that grows by
+// doubling needs half as much again while it moves).
+class CLength {
+public:
+    void operator+=(char) { ++m_nLength; }
+    void operator+=(std::string_view text) { m_nLength += text.size(); }
+    void append(const char*, std::size_t nChars) { m_nLength += nChars; }
+    std::size_t size() const { return m_nLength; }
+
+private:
+    std::size_t m_nLength = 0;
+};
+
+template <class Out> void AppendQuoted(Out& out, std::string_view text)
 {
     out += '"';
     std::size_t run = 0; // start of the text not appended yet
@@ -39,8 +57,9 @@ void AppendQuoted(std::string& out, std::string_view text)
 
 // Appends the bytes of data, then a 00 when bTerminate, as regedit's
 // comma-separated list; column is where the line stands before prefix.
-void AppendHex(std::string& out, std::size_t column, std::string_view prefix,
-               const std::vector<unsigned char>& data, bool bTerminate)
+template <class Out>
+void AppendHex(Out& out, std::size_t column, std::string_view prefix,
+               const CValueBytes& data, bool bTerminate)
 {
     out += prefix;
     column += prefix.size();
@@ -61,16 +80,25 @@ void AppendHex(std::string& out, std::size_t column, std::string_view prefix,
     }
 }
 
-void AppendValue(std::string& out, const CRegistryValue& value)
+// The column after `"name"=` (or `@=`), in UTF-16 units, as regedit counts it.
+std::size_t ColumnAfterName(std::string_view name)
 {
-    std::size_t lineStart = out.size();
+    if (name.empty()) return 2;
+    std::size_t nEscapes = 0;
+    for (char c : name)
+        nEscapes += c == '\\' || c == '"' ? 1 : 0;
+    return Utf16Length(name) + nEscapes + 3;
+}
+
+template <class Out> void AppendValue(Out& out, const CRegistryValue& value)
+{
     if (value.strName.empty())
         out += '@';
     else
         AppendQuoted(out, value.strName);
     out += '=';
-    // Only hex lists need the column, which counts UTF-16 units of the name.
-    auto column = [&] { return Utf16Length(std::string_view(out).substr(lineStart)); };
+    // Only hex lists need the column.
+    auto column = [&] { return ColumnAfterName(value.strName); };
 
     std::string_view text(reinterpret_cast<const char*>(value.data.data()), value.data.size());
     if (value.nType == REG_SZ && !HoldsLineBreakOrNul(text)) {
@@ -111,9 +139,8 @@ void CRegistryHive::ListWrittenKeys()
     });
 }
 
-std::string CRegistryHive::ToText() const
+template <class Out> void CRegistryHive::WriteText(Out& out) const
 {
-    std::string out;
     out += "REGEDIT4\r\n";
     // Depth-first, each key before its subkeys, subkeys in their order.
     struct CPending {
@@ -139,5 +166,14 @@ std::string CRegistryHive::ToText() const
             pending.push_back({it->get(), item.strPath + '\\' + (*it)->GetName()});
     }
     out += "\r\n";
+}
+
+std::string CRegistryHive::ToText() const
+{
+    CLength length;
+    WriteText(length);
+    std::string out;
+    out.reserve(length.size());
+    WriteText(out);
     return out;
 }

@@ -28,7 +28,7 @@ bool ReadHiveValue(const CRegistryHive& hive, const std::string& strKey, const s
     const CRegistryValue* value = hive.FindValue(FullKeyPath(strKey), strName);
     if (value == nullptr) return false;
     nType = value->nType;
-    data = value->data;
+    data.assign(value->data.begin(), value->data.end());
     return true;
 }
 

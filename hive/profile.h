@@ -85,6 +85,15 @@ public:
     // Reads a value; false when the key or the value does not exist.
     virtual bool ReadValue(const std::string& strKey, const std::string& strName, unsigned& nType,
                            std::vector<unsigned char>& data) const = 0;
+    // The same, into a value's data as the hive holds it.
+    bool ReadValue(const std::string& strKey, const std::string& strName, unsigned& nType,
+                   CValueBytes& data) const
+    {
+        std::vector<unsigned char> bytes;
+        if (!ReadValue(strKey, strName, nType, bytes)) return false;
+        data = bytes;
+        return true;
+    }
     // The names of the values of a key in their stored order (RegEnumValue
     // order); empty when the key does not exist.
     virtual std::vector<std::string> GetValueNames(const std::string& strKey) const = 0;
@@ -118,7 +127,7 @@ public:
     {
         bool bWritten = true;
         for (CRegistryValue& value : values)
-            bWritten &= WriteValue(strKey, value.strName, value.nType, std::move(value.data));
+            bWritten &= WriteValue(strKey, value.strName, value.nType, std::vector<unsigned char>(value.data));
         return bWritten;
     }
     // A hint that the key, if it exists, is about to hold nValues values:

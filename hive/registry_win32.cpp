@@ -431,7 +431,7 @@ bool CRegistryProfileBackend::ReadValue(const std::string& strKey, const std::st
     const CRegistryValue* value = key != nullptr ? key->FindValue(strName) : nullptr;
     if (value == nullptr) return false;
     nType = value->nType;
-    data = value->data;
+    data.assign(value->data.begin(), value->data.end());
     return true;
 }
 
@@ -550,7 +550,7 @@ bool CRegistryProfileBackend::WriteKey(const std::string& strKey,
         const CRegistryValue* old = find(folded);
         if (bExact) kept.insert(folded);
         if (old != nullptr && old->nType == value.nType && old->data == value.data) continue;
-        std::vector<unsigned char> data = ToRegistryData(value.nType, value.data);
+        std::vector<unsigned char> data = ToRegistryData(value.nType, std::vector<unsigned char>(value.data));
         // An existing value keeps the case of its name, as in the hive.
         std::wstring name = WidenForRegistry(old != nullptr ? old->strName : value.strName);
         code =

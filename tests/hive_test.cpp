@@ -137,6 +137,37 @@ TEST(HiveTypesTest, EachTypeIsWrittenAsRegeditWritesItAndReadBack)
     }
 }
 
+// A value's data lies in place up to 8 bytes and in a block of its own
+// beyond: each length on either side of that keeps its bytes through copies,
+// moves and assignments between the two kinds.
+TEST(HiveTypesTest, ValueDataOfEveryLengthSurvivesCopiesAndMoves)
+{
+    const std::size_t lengths[] = {0, 1, 7, 8, 9, 16, 17, 300};
+    for (std::size_t n : lengths) {
+        SCOPED_TRACE(n);
+        Bytes bytes(n);
+        for (std::size_t i = 0; i < n; ++i)
+            bytes[i] = static_cast<unsigned char>(0xA0 + i);
+        CValueBytes held(bytes);
+        EXPECT_EQ(held.size(), n);
+        EXPECT_EQ(Bytes(held), bytes);
+        CValueBytes copy(held);
+        CValueBytes moved(std::move(copy));
+        EXPECT_TRUE(copy.empty());
+        EXPECT_EQ(moved, held);
+        for (std::size_t other : lengths) {
+            CValueBytes target(Bytes(other, 0x55));
+            target = held;
+            EXPECT_EQ(target, held) << "copied over " << other;
+            CValueBytes source(held);
+            CValueBytes overwritten(Bytes(other, 0x55));
+            overwritten = std::move(source);
+            EXPECT_EQ(overwritten, held) << "moved over " << other;
+            EXPECT_EQ(CValueBytes(Bytes(other, 0x55)) == held, other == n && n == 0);
+        }
+    }
+}
+
 TEST(HiveTypesTest, AllValuesOfAKeyKeepTheirOrderAndKeysComeBeforeTheirSubkeys)
 {
     CRegistryHive hive;

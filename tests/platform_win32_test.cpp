@@ -210,7 +210,7 @@ TEST_F(RegistryKeyRead, AFlushMergesWhatAnotherWriterSetAfterTheRead)
         ASSERT_EQ(hook->m_given.size(), before.size());
         auto given = [&](const std::string& name) -> std::vector<unsigned char> {
             for (const CRegistryValue& value : hook->m_given)
-                if (value.strName == name) return value.data;
+                if (value.strName == name) return std::vector<unsigned char>(value.data);
             return {};
         };
         EXPECT_EQ(given("other").empty(), !c.bOtherWrites);

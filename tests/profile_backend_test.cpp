@@ -217,7 +217,7 @@ TEST_P(ProfileBackendTest, ValuesOfEveryTypeComeBackAsWrittenAfterAFlush)
     };
     std::unique_ptr<CProfileBackend> backend = m_store->Open();
     for (const CRegistryValue& c : cases)
-        EXPECT_TRUE(backend->WriteValue(SETTINGS, c.strName, c.nType, c.data)) << c.strName;
+        EXPECT_TRUE(backend->WriteValue(SETTINGS, c.strName, c.nType, Bytes(c.data))) << c.strName;
     // Reads see the writes before the flush, and after it.
     for (int nPass = 0; nPass < 2; ++nPass) {
         for (const CRegistryValue& c : cases) {
@@ -426,6 +426,23 @@ TEST_P(ProfileBackendTest, AHookedKeyIsWrittenAsItsHookMergesWhatTheStoreHoldsAt
     // Nothing written since: a flush merges nothing.
     EXPECT_TRUE(first->Flush(reason));
     EXPECT_EQ(firstMerge->m_nMerged, 1);
+}
+
+// Where nothing is stored yet, the merge's values are what the first flush
+// stores, merged once; one that holds nothing stores nothing.
+TEST_P(ProfileBackendTest, AHookedKeyWrittenWhereNothingIsStoredGetsWhatItsHookMerges)
+{
+    std::unique_ptr<CProfileBackend> backend = m_store->Open();
+    auto merge = std::make_shared<CAddingMerge>("mine");
+    EXPECT_TRUE(backend->SetMergeHook(VARIABLES, merge));
+    EXPECT_TRUE(backend->WriteValue(VARIABLES, "x", REG_DWORD, {1, 0, 0, 0}));
+    std::string reason;
+    EXPECT_TRUE(backend->Flush(reason)) << reason;
+    ExpectStored(VARIABLES, {{"mine", REG_SZ, BytesOf("by mine")}});
+    EXPECT_EQ(merge->m_nFlushed, 1);
+    if (GetParam().pszName == std::string("File")) {
+        EXPECT_EQ(merge->m_nMerged, 1);
+    }
 }
 
 TEST_P(ProfileBackendTest, AFailedFlushOfAHookedKeyIsMergedAgainWhenTried)

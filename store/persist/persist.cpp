@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -475,6 +476,8 @@ void CVariableTable::Load(const std::function<void()>& fnLoaded)
         named.push_back(n);
         load(n, fields);
     }
+    // The fields' places are read; the rest of Load needs them no more.
+    entries = std::vector<CField>();
     nMissing = nCount - named.size();
     for (unsigned i = 0, k = 0;
          i < nCount && missing.size() < std::min<std::size_t>(nMissing, MISSING_SHOWN); ++i) {
@@ -519,14 +522,20 @@ void CVariableTable::Load(const std::function<void()>& fnLoaded)
         // The base: the loaded variables as the table holds them, which is
         // how Save stores them while they stay unchanged, in the list's
         // order, which the table's sorted entries have already.
-        std::unordered_set<const CVariable*> variables;
+        std::vector<const CVariable*> variables;
         variables.reserve(loaded.size());
         for (const std::string& name : loaded)
-            if (const CVariable* variable = Lookup(name)) variables.insert(variable);
+            if (const CVariable* variable = Lookup(name)) variables.push_back(variable);
+        loaded = std::vector<std::string>();
+        std::sort(variables.begin(), variables.end(), std::less<const CVariable*>());
+        auto isLoaded = [&variables](const CVariable* variable) {
+            return std::binary_search(variables.begin(), variables.end(), variable,
+                                      std::less<const CVariable*>());
+        };
         CVariableMerge::CList base;
         base.reserve(variables.size());
         for (const auto& [name, variable] : GetSortedEntries())
-            if (variables.count(variable) != 0) base.push_back(StoredForm(name, *variable));
+            if (isLoaded(variable)) base.push_back(StoredForm(name, *variable));
         merge->SetLoaded(std::move(base), LastChangeStamp());
     }
 }

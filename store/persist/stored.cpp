@@ -1,6 +1,7 @@
 #include "store/persist/stored.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -10,20 +11,25 @@
 #include "store/names.h"
 #include "store/var.h"
 
+std::string_view NumberInto(char* buffer, unsigned n)
+{
+    // Ten digits at most.
+    char* end = std::to_chars(buffer, buffer + 10, n).ptr;
+    return std::string_view(buffer, static_cast<std::size_t>(end - buffer));
+}
+
+std::string_view EntryInto(char* buffer, Field field, std::string_view number)
+{
+    const std::string_view prefix = FIELD_PREFIXES[field];
+    std::memcpy(buffer, prefix.data(), prefix.size());
+    std::memcpy(buffer + prefix.size(), number.data(), number.size());
+    return std::string_view(buffer, prefix.size() + number.size());
+}
+
 std::string_view EntryInto(char* buffer, Field field, unsigned n)
 {
-    const char* prefix = FIELD_PREFIXES[field];
     char digits[10];
-    std::size_t nDigits = 0;
-    do {
-        digits[nDigits++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n != 0);
-    std::size_t nPrefix = std::strlen(prefix);
-    std::memcpy(buffer, prefix, nPrefix);
-    for (std::size_t i = 0; i < nDigits; ++i)
-        buffer[nPrefix + i] = digits[nDigits - 1 - i];
-    return std::string_view(buffer, nPrefix + nDigits);
+    return EntryInto(buffer, field, NumberInto(digits, n));
 }
 
 std::string Entry(Field field, unsigned n)
@@ -48,8 +54,8 @@ bool ParseNumber(std::string_view digits, unsigned& n)
 
 bool ParseNameEntry(const std::string& entry, unsigned& n)
 {
-    const char* prefix = FIELD_PREFIXES[FIELD_NAME];
-    std::size_t nPrefix = std::strlen(prefix);
+    const std::string_view prefix = FIELD_PREFIXES[FIELD_NAME];
+    const std::size_t nPrefix = prefix.size();
     if (entry.size() <= nPrefix) return false;
     for (std::size_t i = 0; i < nPrefix; ++i)
         if ((entry[i] | 0x20) != prefix[i] && entry[i] != prefix[i]) return false;
@@ -63,14 +69,14 @@ bool ListOrder(const CStoredVariable& a, const CStoredVariable& b)
 
 namespace {
 
-std::vector<unsigned char> BytesFromDouble(double value)
+CValueBytes BytesFromDouble(double value)
 {
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    std::vector<unsigned char> bytes(8);
+    unsigned char bytes[8];
     for (int i = 0; i < 8; ++i)
         bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
-    return bytes;
+    return CValueBytes(bytes, sizeof bytes);
 }
 
 } // namespace
@@ -84,7 +90,7 @@ CStoredVariable StoredForm(const std::string& name, const CVariable& variable)
     stored.nBaseOut = static_cast<unsigned>(variable.GetBaseOut());
     if (stored.nType == 1) {
         const std::string& text = variable.GetExpression();
-        stored.data.assign(text.begin(), text.end());
+        stored.data = CValueBytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
     } else {
         stored.data = BytesFromDouble(variable.GetValue());
     }
@@ -96,7 +102,7 @@ std::string Quoted(const std::string& text)
     return "\"" + text + "\"";
 }
 
-std::string TypeText(unsigned nType, const std::vector<unsigned char>& data)
+std::string TypeText(unsigned nType, const CValueBytes& data)
 {
     switch (nType) {
     case REG_SZ: return LoadString(IDS_TYPE_TEXT);
@@ -110,7 +116,7 @@ std::string TypeText(unsigned nType, const std::vector<unsigned char>& data)
     }
 }
 
-double DoubleFromBytes(const std::vector<unsigned char>& data)
+double DoubleFromBytes(const CValueBytes& data)
 {
     std::uint64_t bits = 0;
     for (std::size_t i = 0; i < data.size() && i < 8; ++i)
@@ -123,7 +129,7 @@ double DoubleFromBytes(const std::vector<unsigned char>& data)
 unsigned DwordOf(const CRegistryValue* value, unsigned nDefault)
 {
     if (value == nullptr || value->nType != REG_DWORD || value->data.size() != 4) return nDefault;
-    const std::vector<unsigned char>& d = value->data;
+    const CValueBytes& d = value->data;
     return d[0] | (d[1] << 8) | (d[2] << 16) | (static_cast<unsigned>(d[3]) << 24);
 }
 

@@ -21,8 +21,8 @@ class CVariable;
 // The numbered entries of one variable, in the order Save writes them.
 enum Field { FIELD_TYPE, FIELD_NAME, FIELD_BASE_IN, FIELD_BASE_OUT, FIELD_VALUE, FIELDS };
 // ORDER FIELDS
-inline constexpr const char* FIELD_PREFIXES[] = {"type-var-", "name-var-", "base-in-", "base-out-",
-                                                 "var-"};
+inline constexpr std::string_view FIELD_PREFIXES[] = {"type-var-", "name-var-", "base-in-",
+                                                      "base-out-", "var-"};
 static_assert(std::size(FIELD_PREFIXES) == FIELDS);
 
 // The longest entry name: "base-out-" and ten digits.
@@ -32,6 +32,11 @@ constexpr std::size_t ENTRY_MAX = 24;
 // characters), without an allocation: the store makes five of these names
 // for each variable it reads or writes, and compares as many in a flush.
 std::string_view EntryInto(char* buffer, Field field, unsigned n);
+// The same for the number written already (ParseNumber's form): the five
+// entries of one number share it.
+std::string_view EntryInto(char* buffer, Field field, std::string_view number);
+// n as the entries write it, into buffer (ten characters).
+std::string_view NumberInto(char* buffer, unsigned n);
 std::string Entry(Field field, unsigned n);
 
 // n from digits written with %u (no sign, no leading zero); false for any
@@ -47,7 +52,7 @@ struct CStoredVariable {
     unsigned nType = 0; // 0 a plain value, 1 an expression; others load as a plain 0
     unsigned nBaseIn = 10;
     unsigned nBaseOut = 10;
-    std::vector<unsigned char> data; // the value's bytes (type 0) or the text (type 1)
+    CValueBytes data; // the value's bytes (type 0) or the text (type 1)
 
     bool operator==(const CStoredVariable&) const = default;
 };
@@ -78,7 +83,7 @@ Decoded DecodeStored(unsigned n, const CRegistryValue* const (&fields)[FIELDS],
                      std::vector<std::string>* notes);
 
 // A registry value's type as a message names it.
-std::string TypeText(unsigned nType, const std::vector<unsigned char>& data);
+std::string TypeText(unsigned nType, const CValueBytes& data);
 std::string Quoted(const std::string& text);
 
 // The field and number of a value of the section, whose name folded is
@@ -102,7 +107,7 @@ CSectionRead ReadStoredSection(const std::vector<CRegistryValue>& values,
 
 // The double whose little-endian bytes start with data (at most 8 bytes; a
 // shorter block fills the low-order bytes of a 0.0).
-double DoubleFromBytes(const std::vector<unsigned char>& data);
+double DoubleFromBytes(const CValueBytes& data);
 // A REG_DWORD as GetProfileInt reads it: nDefault unless the value is there,
 // of that type and four bytes long.
 unsigned DwordOf(const CRegistryValue* value, unsigned nDefault);
@@ -117,20 +122,22 @@ std::vector<unsigned char> DwordBytes(unsigned value);
 template <class Visit> bool VisitStored(unsigned n, const CStoredVariable& stored, Visit visit)
 {
     char name[ENTRY_MAX];
+    char digits[10];
+    const std::string_view number = NumberInto(digits, n);
     unsigned char dword[4];
     auto dwordOf = [&dword](unsigned value) {
         for (int k = 0; k < 4; ++k)
             dword[k] = static_cast<unsigned char>(value >> (8 * k));
         return dword;
     };
-    return visit(EntryInto(name, FIELD_TYPE, n), REG_DWORD, dwordOf(stored.nType), 4) &&
-           visit(EntryInto(name, FIELD_NAME, n), REG_SZ,
+    return visit(EntryInto(name, FIELD_TYPE, number), REG_DWORD, dwordOf(stored.nType), 4) &&
+           visit(EntryInto(name, FIELD_NAME, number), REG_SZ,
                  reinterpret_cast<const unsigned char*>(stored.strName.data()),
                  stored.strName.size()) &&
-           visit(EntryInto(name, FIELD_BASE_IN, n), REG_DWORD, dwordOf(stored.nBaseIn), 4) &&
-           visit(EntryInto(name, FIELD_BASE_OUT, n), REG_DWORD, dwordOf(stored.nBaseOut), 4) &&
+           visit(EntryInto(name, FIELD_BASE_IN, number), REG_DWORD, dwordOf(stored.nBaseIn), 4) &&
+           visit(EntryInto(name, FIELD_BASE_OUT, number), REG_DWORD, dwordOf(stored.nBaseOut), 4) &&
            (stored.nType > 1 ||
-            visit(EntryInto(name, FIELD_VALUE, n), stored.nType == 0 ? REG_BINARY : REG_SZ,
+            visit(EntryInto(name, FIELD_VALUE, number), stored.nType == 0 ? REG_BINARY : REG_SZ,
                   stored.data.data(), stored.data.size()));
 }
 
