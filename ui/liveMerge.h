@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "store/persist/livemerge.h"
@@ -63,6 +64,7 @@ private:
     // the window's thread; its result, set by the thread before it tells
     // the window; and the window's wish that it stop.
     struct CRead {
+        explicit CRead(CStoredRead read) : request(std::move(read)) {}
         CStoredRead request;
         std::atomic<bool> bCancel{false};
         std::optional<std::vector<CStoredVariable>> result;
