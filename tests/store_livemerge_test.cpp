@@ -2,6 +2,7 @@
 // the rule of the merge at save, turned round, and what this run's own save
 // does afterwards.
 #include "support/fixtures.h"
+#include "support/script.h"
 
 #include <atomic>
 #include <filesystem>
@@ -18,49 +19,6 @@
 #include "support/process.h"
 
 namespace {
-
-void OpenFile(const std::string& path)
-{
-    RemoveUserVariablesForTest();
-    auto backend = std::make_unique<CFileProfileBackend>(path);
-    backend->Load();
-    AfxGetProfile().SetBackend(std::move(backend));
-    theVariables.Load();
-}
-
-bool SaveAndFlush()
-{
-    bool bWritten = theVariables.Save();
-    return AfxGetProfile().Flush() && bWritten;
-}
-
-// Runs lines separated by ";": "x = 1" is calculated, "y := x * 2" defines
-// an expression, "-x" deletes x, "-*" every user variable.
-bool RunScript(const std::string& script)
-{
-    bool bRan = true;
-    std::size_t start = 0;
-    while (start < script.size()) {
-        std::size_t end = std::min(script.find(';', start), script.size());
-        std::string line = script.substr(start, end - start);
-        start = end + 1;
-        line.erase(0, line.find_first_not_of(' '));
-        if (line.empty()) continue;
-        if (line == "-*") {
-            theVariables.RemoveAllUserVariables();
-        } else if (line[0] == '-') {
-            theVariables.Remove(line.substr(1));
-        } else if (std::size_t define = line.find(":="); define != std::string::npos) {
-            bRan &= theVariables.DefineExpression(line.substr(0, line.find(' ')),
-                                                  line.substr(define + 3));
-        } else {
-            const double* value = EvaluateExpression(theVariables, line.c_str(), line.size());
-            bRan &= value != nullptr;
-            if (value != nullptr) theVariables.RecomputeAll();
-        }
-    }
-    return bRan;
-}
 
 // The user variables of the table in the list's order: "x=1", "y:=x * 2
 // (=2)", with " (left out)" for an expression whose analysis failed.
@@ -89,8 +47,8 @@ int OtherSaves(const std::vector<std::string>& args)
     CProfile& profile = AfxGetProfile();
     profile.SetRegistryKey("Sorvane");
     profile.SetProfileName("Marlu\\2.0");
-    OpenFile(args[0]);
-    return RunScript(args[1]) && SaveAndFlush() ? 0 : 1;
+    OpenHiveFile(args[0]);
+    return RunStoreScript(args[1]) && SaveAndFlush() ? 0 : 1;
 }
 const CChildRole s_otherSaves("livemerge-other", &OtherSaves);
 
@@ -110,7 +68,7 @@ protected:
         EngineTest::TearDown();
     }
 
-    void Open() const { OpenFile(m_path.string()); }
+    void Open() const { OpenHiveFile(m_path.string()); }
     // The file as script leaves it, saved by a program that started without
     // one; then this program opens it.
     void Start(const std::string& script) const
@@ -170,7 +128,7 @@ TEST_F(LiveMergeTest, AnotherProgramsSaveComesInButWhatThisRunChangedStays)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszWhy);
         Start(c.pszStart);
-        EXPECT_TRUE(RunScript(c.pszMine));
+        EXPECT_TRUE(RunStoreScript(c.pszMine));
         Other(c.pszOther);
         const std::string before = ReadFileBytes(m_path);
         MergeStoredVariables(theVariables);
@@ -200,7 +158,7 @@ TEST_F(LiveMergeTest, WhatAMergeBroughtInIsNotThisRunsChange)
     EXPECT_EQ(outcome.nChanged + outcome.nRemoved, 2u);
     EXPECT_FALSE(MergeStoredVariables(theVariables).Any()) << "nothing new";
     Other("a = 8; d = 4"); // not merged before this run saves
-    EXPECT_TRUE(RunScript("b = 6"));
+    EXPECT_TRUE(RunStoreScript("b = 6"));
     EXPECT_TRUE(SaveAndFlush());
     EXPECT_EQ(Stored(), "a=8, b=6, d=4");
     EXPECT_TRUE(m_messages.m_messages.empty());
@@ -231,7 +189,7 @@ TEST_F(LiveMergeTest, TheReadRunsApartFromTheTable)
     Other("b = 5; c = 3"); // after Prepare: the read sees it
     std::optional<std::vector<CStoredVariable>> file;
     std::thread reader([&] { file = read->Run(); });
-    EXPECT_TRUE(RunScript("a = 9"));
+    EXPECT_TRUE(RunStoreScript("a = 9"));
     reader.join();
     ASSERT_TRUE(file);
     EXPECT_TRUE(MergeStoredVariables(theVariables, std::move(*file)).Any());
@@ -261,7 +219,7 @@ TEST_F(LiveMergeTest, AFileThatCannotBeReadMergesNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszWhy);
         Start("a = 1; b = 2");
-        EXPECT_TRUE(RunScript("x = 7"));
+        EXPECT_TRUE(RunStoreScript("x = 7"));
         if (c.what == What::DamagedLine) {
             Other("b = 5");
             WriteFileBytes(m_path, ReadFileBytes(m_path) + "no line of a hive\n");

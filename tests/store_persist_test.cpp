@@ -15,6 +15,7 @@
 #include "platform/resload.h"
 #include "support/hive.h"
 #include "support/process.h"
+#include "support/script.h"
 
 namespace {
 
@@ -663,7 +664,7 @@ public:
         CProfile& profile = AfxGetProfile();
         profile.SetRegistryKey("Sorvane");
         profile.SetProfileName("Marlu\\2.0");
-        OpenFile(args[0]);
+        OpenHiveFile(args[0]);
         std::printf("ready\n");
         std::fflush(stdout);
         while (std::getchar() != EOF) {
@@ -673,52 +674,8 @@ public:
 
 protected:
     // Loads the file and the variables, as the program does at its start.
-    void Open() const { OpenFile(m_path.string()); }
-    static void OpenFile(const std::string& path)
-    {
-        RemoveUserVariablesForTest();
-        auto backend = std::make_unique<CFileProfileBackend>(path);
-        backend->Load();
-        AfxGetProfile().SetBackend(std::move(backend));
-        theVariables.Load();
-    }
-    static bool SaveAndFlush()
-    {
-        bool bWritten = theVariables.Save();
-        return AfxGetProfile().Flush() && bWritten;
-    }
-    // Runs a script of lines separated by ";": "x = 1" is calculated, "y := x
-    // * 2" defines an expression, "-x" deletes x, "-*" every user variable,
-    // "x in 16 out 2" sets the bases of x.  False when a calculation failed.
-    static bool Run(const std::string& script)
-    {
-        bool bRan = true;
-        std::size_t start = 0;
-        while (start < script.size()) {
-            std::size_t end = std::min(script.find(';', start), script.size());
-            std::string line = script.substr(start, end - start);
-            start = end + 1;
-            line.erase(0, line.find_first_not_of(' '));
-            if (line.empty()) continue;
-            if (line == "-*") {
-                theVariables.RemoveAllUserVariables();
-            } else if (line[0] == '-') {
-                theVariables.Remove(line.substr(1));
-            } else if (std::size_t in = line.find(" in "); in != std::string::npos) {
-                CVariable* variable = theVariables.Lookup(line.substr(0, in));
-                std::size_t out = line.find(" out ");
-                if (variable == nullptr || out == std::string::npos) return false;
-                variable->SetBases(std::stoi(line.substr(in + 4, out - in - 4)),
-                                   std::stoi(line.substr(out + 5)));
-            } else if (std::size_t define = line.find(":="); define != std::string::npos) {
-                std::string name = line.substr(0, line.find(' '));
-                theVariables.DefineExpression(name, line.substr(define + 3));
-            } else {
-                bRan &= Eval(line).has_value();
-            }
-        }
-        return bRan;
-    }
+    void Open() const { OpenHiveFile(m_path.string()); }
+    static bool Run(const std::string& script) { return RunStoreScript(script); }
     // The user variables of a fresh start, in the list's order: "x=1",
     // "y:=x * 2 (=2)", with " in 16 out 2" for bases other than 10.
     std::string Stored() const
