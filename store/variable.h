@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -85,12 +86,12 @@ public:
     }
 
     // The names the expression read when last analysed.
-    const CNameSet& GetReferences() const { return m_references; }
+    const CNameSet& GetReferences() const;
     // Adds name to the references; true when it was not there yet.
     bool AddReference(std::string_view name);
     void ResetAnalysis();
-    void ExchangeReferences(CNameSet& references) { std::swap(m_references, references); }
-    void DropReferences() { m_references.clear(); }
+    void ExchangeReferences(CNameSet& references);
+    void DropReferences();
 
     // Set when the stored expression failed the analysis while loading (a
     // cycle, an assignment, text that does not parse): the variable keeps its
@@ -127,21 +128,29 @@ protected:
     CVariable(bool bReserved, double value) : m_dValue(value), m_bReserved(bReserved) {}
 
 private:
+    // The text and the references, which a plain variable (most of a
+    // loaded table) never has: made when first set, and kept, emptied,
+    // until the variable goes, so that a reference to either stays valid.
+    struct CDefinition {
+        std::string strExpression;
+        CNameSet references;
+    };
+
     CVariableObserver& Observer() const;
+    CDefinition& Definition();
 
     double m_dValue = 0.0;
-    std::string m_strExpression;
-    bool m_bReserved;
-    bool m_bHasExpression = false;
-    int m_nBaseIn = 10;
-    int m_nBaseOut = 10;
-    bool m_bAnalysisFailed = false;
-    bool m_bFailedInCycle = false;
+    std::unique_ptr<CDefinition> m_pDefinition; // null while neither was set
     std::uint64_t m_nAnalysed = 0; // m_nChanged when an analysis last accepted the text
-    CNameSet m_references;
     std::uint64_t m_nChanged = 0;
     CVariableObserver* m_pObserver = nullptr;
     std::uint32_t m_nTag = 0;
+    int m_nBaseIn = 10;
+    int m_nBaseOut = 10;
+    bool m_bReserved;
+    bool m_bHasExpression = false;
+    bool m_bAnalysisFailed = false;
+    bool m_bFailedInCycle = false;
 };
 
 // The stamp of the latest change to a variable (an assignment, a definition,
