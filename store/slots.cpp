@@ -33,6 +33,15 @@ std::uint32_t CVariableSlots::Add(std::string_view name)
     return nSlot;
 }
 
+void CVariableSlots::Reserve(std::size_t nMore)
+{
+    if (nMore <= m_freeSlots.size()) return;
+    const std::size_t nNew = nMore - m_freeSlots.size();
+    if (nNew > NO_SLOT - 1 - m_entries.size()) return; // Add refuses them
+    m_entries.reserve(m_entries.size() + nNew);
+    m_index.reserve(m_nCount + nMore);
+}
+
 std::unique_ptr<CVariable> CVariableSlots::Free(std::uint32_t nSlot)
 {
     m_index.erase(nSlot);

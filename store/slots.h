@@ -48,6 +48,10 @@ public:
     // A slot for a name that has none, the lowest free one; it holds no
     // variable yet.  Throws CAnalysisAbort when the slots cannot be numbered.
     std::uint32_t Add(std::string_view name);
+    // Makes room for nMore names more, so that adding them moves no entry
+    // (a hint, as std::vector::reserve is): a table that grows by doubling
+    // holds the old entries and the new at once.
+    void Reserve(std::size_t nMore);
     // Frees the slot and hands back its variable.
     std::unique_ptr<CVariable> Free(std::uint32_t nSlot);
     // Frees every slot.

@@ -468,6 +468,7 @@ void CVariableTable::Load(const std::function<void()>& fnLoaded)
     // others are missing.
     std::vector<unsigned> named;
     loaded.reserve(nNamed);
+    m_slots.Reserve(nNamed);
     for (std::size_t start = 0; start < entries.size();) {
         const unsigned n = entries[start].n;
         const CRegistryValue* fields[FIELDS] = {};
