@@ -528,7 +528,7 @@ void CVariableTable::Load(const std::function<void()>& fnLoaded)
         // order, each once (a name stored twice loaded its later entry into
         // the same slot).  Built from the slots alone, with no sorted copy
         // of the table beside it: this is the peak of Load's memory.
-        std::sort(loaded.begin(), loaded.end());
+        if (!std::is_sorted(loaded.begin(), loaded.end())) std::sort(loaded.begin(), loaded.end());
         loaded.erase(std::unique(loaded.begin(), loaded.end()), loaded.end());
         CVariableMerge::CList base;
         base.reserve(loaded.size());
