@@ -93,6 +93,14 @@ const CNameSet& CVariable::GetReferences() const
     return m_pDefinition != nullptr ? m_pDefinition->references : s_noReferences;
 }
 
+void CVariable::SetBases(int nBaseIn, int nBaseOut)
+{
+    if (m_pDefinition == nullptr && nBaseIn == 10 && nBaseOut == 10) return;
+    CDefinition& definition = Definition();
+    definition.nBaseIn = nBaseIn;
+    definition.nBaseOut = nBaseOut;
+}
+
 bool CVariable::AddReference(std::string_view name)
 {
     if (!Definition().references.Add(name)) return false;

@@ -77,13 +77,9 @@ public:
 
     // The bases in force while the expression is analysed and recomputed:
     // those its definition was tried under.  Setting them tells nobody.
-    int GetBaseIn() const { return m_nBaseIn; }
-    int GetBaseOut() const { return m_nBaseOut; }
-    void SetBases(int nBaseIn, int nBaseOut)
-    {
-        m_nBaseIn = nBaseIn;
-        m_nBaseOut = nBaseOut;
-    }
+    int GetBaseIn() const { return m_pDefinition != nullptr ? m_pDefinition->nBaseIn : 10; }
+    int GetBaseOut() const { return m_pDefinition != nullptr ? m_pDefinition->nBaseOut : 10; }
+    void SetBases(int nBaseIn, int nBaseOut);
 
     // The names the expression read when last analysed.
     const CNameSet& GetReferences() const;
@@ -128,12 +124,15 @@ protected:
     CVariable(bool bReserved, double value) : m_dValue(value), m_bReserved(bReserved) {}
 
 private:
-    // The text and the references, which a plain variable (most of a
-    // loaded table) never has: made when first set, and kept, emptied,
-    // until the variable goes, so that a reference to either stays valid.
+    // The text, the references and the bases, which a plain variable (most
+    // of a loaded table) never has (its bases are 10): made when first set,
+    // and kept, emptied, until the variable goes, so that a reference to
+    // the text or the set stays valid.
     struct CDefinition {
         std::string strExpression;
         CNameSet references;
+        int nBaseIn = 10;
+        int nBaseOut = 10;
     };
 
     CVariableObserver& Observer() const;
@@ -145,8 +144,6 @@ private:
     std::uint64_t m_nChanged = 0;
     CVariableObserver* m_pObserver = nullptr;
     std::uint32_t m_nTag = 0;
-    int m_nBaseIn = 10;
-    int m_nBaseOut = 10;
     bool m_bReserved;
     bool m_bHasExpression = false;
     bool m_bAnalysisFailed = false;
