@@ -26,7 +26,6 @@ std::uint32_t CVariableSlots::Add(std::string_view name)
     }
     CTableEntry& entry = m_entries[nSlot];
     entry.strName.assign(name);
-    entry.nHash = HashVariableName(name);
     entry.bUsed = true;
     m_index.insert(nSlot);
     ++m_nCount;
