@@ -59,10 +59,10 @@ template <class Bytes> bool IsStorable(std::string_view name, unsigned nType, co
             IsValidUtf8(std::string_view(reinterpret_cast<const char*>(data.data()), data.size())));
 }
 
-// The name indexes of a key hold the hashes of the folded names and the
-// positions of the names.  The names stay in the key alone: a lookup folds
-// only the name it looks for, and compares it with the names whose hashes
-// match (FoldsTo).  The most names one key indexes, of its subkeys and of
+// The name indexes of a key hold the positions of the names, and hash a
+// position by its folded name.  The names stay in the key alone: a lookup
+// folds only the name it looks for, and compares it with the names whose
+// hashes the index finds alike (FoldsTo).  The most names one key indexes, of its subkeys and of
 // its values each, unless a test asked for less.
 std::size_t s_nMaxIndexed = KEY_MAX_NAMES;
 
@@ -126,23 +126,31 @@ template <class Index> void CloseUp(Index& index, std::size_t position)
 } // namespace
 
 template <class NameAt>
+std::size_t CRegistryKey::CIndexHash<NameAt>::operator()(const CIndexed& entry) const
+{
+    return CFolded(nameAt(entry.nPosition)).Hash();
+}
+
+template <class NameAt>
 bool CRegistryKey::CIndexEqual<NameAt>::operator()(const CIndexed& a, const CIndexed& b) const
 {
-    return a.nHash == b.nHash && (a.nPosition == b.nPosition ||
-                                  FoldsTo(nameAt(a.nPosition), FoldName(nameAt(b.nPosition))));
+    return a.nPosition == b.nPosition ||
+           FoldsTo(nameAt(a.nPosition), CFolded(nameAt(b.nPosition)).Text());
 }
 
 template <class NameAt>
 bool CRegistryKey::CIndexEqual<NameAt>::operator()(const CLookup& lookup,
                                                    const CIndexed& entry) const
 {
-    return lookup.nHash == entry.nHash && FoldsTo(nameAt(entry.nPosition), lookup.folded);
+    return FoldsTo(nameAt(entry.nPosition), lookup.folded);
 }
 
 CRegistryKey::CRegistryKey(std::string strName)
     : m_strName(std::move(strName)),
-      m_subKeyIndex(0, CIndexHash{}, CIndexEqual<CSubKeyNameAt>{CSubKeyNameAt{&m_subKeys}}),
-      m_valueIndex(0, CIndexHash{}, CIndexEqual<CValueNameAt>{CValueNameAt{&m_values}})
+      m_subKeyIndex(0, CIndexHash<CSubKeyNameAt>{CSubKeyNameAt{&m_subKeys}},
+                    CIndexEqual<CSubKeyNameAt>{CSubKeyNameAt{&m_subKeys}}),
+      m_valueIndex(0, CIndexHash<CValueNameAt>{CValueNameAt{&m_values}},
+                   CIndexEqual<CValueNameAt>{CValueNameAt{&m_values}})
 {
 }
 
@@ -188,7 +196,7 @@ CRegistryKey* CRegistryKey::CreateSubKey(std::string_view name, std::string& str
     m_subKeys.push_back(std::make_unique<CRegistryKey>(std::string(name)));
     try {
         m_subKeyIndex.insert(
-            CIndexed{lookup.nHash, static_cast<std::uint32_t>(m_subKeys.size() - 1)});
+            CIndexed{static_cast<std::uint32_t>(m_subKeys.size() - 1)});
     } catch (...) {
         m_subKeys.pop_back();
         throw;
@@ -225,7 +233,7 @@ CRegistryKey::StoreResult CRegistryKey::Store(std::string_view name, unsigned nT
         m_values.push_back({std::string(name), nType, std::move(data)});
         try {
             m_valueIndex.insert(
-                CIndexed{folded.Hash(), static_cast<std::uint32_t>(m_values.size() - 1)});
+                CIndexed{static_cast<std::uint32_t>(m_values.size() - 1)});
         } catch (...) {
             m_values.pop_back();
             throw;
@@ -280,15 +288,10 @@ void CRegistryKey::IndexAppended()
     const std::size_t count = m_nAppended;
     m_nAppended = 0;
     ReserveIndex(m_valueIndex, m_values.size());
-    // The hashes first, so that the loop that fills the index is short:
-    // then the processor has the lookups of several names under way at once.
-    std::vector<std::uint32_t> hashes(count);
-    for (std::size_t i = 0; i < count; ++i)
-        hashes[i] = CFolded(m_values[first + i].strName).Hash();
     std::size_t kept = first;
     for (std::size_t i = 0; i < count; ++i) {
         if (kept != first + i) m_values[kept] = std::move(m_values[first + i]);
-        auto placed = m_valueIndex.insert(CIndexed{hashes[i], static_cast<std::uint32_t>(kept)});
+        auto placed = m_valueIndex.insert(CIndexed{static_cast<std::uint32_t>(kept)});
         if (placed.second) {
             ++kept;
             continue;

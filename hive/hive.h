@@ -139,11 +139,11 @@ public:
     void SetListed() { m_bListed = true; }
 
 private:
-    // A name in an index: the hash of its folded name (hive.cpp) and its
-    // position in the key's list.  Positions change when a name before them
-    // goes, which leaves the hash and the order of the index as they are.
+    // A name in an index: its position in the key's list, whose name gives
+    // its hash (that of the folded name, hive.cpp).  Positions change when a
+    // name before them goes, together with the names, which leaves the hash
+    // and the order of the index as they are.
     struct CIndexed {
-        std::uint32_t nHash;
         mutable std::uint32_t nPosition;
     };
     // A name looked up: folded, with its hash.
@@ -151,13 +151,14 @@ private:
         std::string_view folded;
         std::uint32_t nHash;
     };
-    struct CIndexHash {
+    template <class NameAt> struct CIndexHash {
         using is_transparent = void;
-        std::size_t operator()(const CIndexed& entry) const { return entry.nHash; }
+        NameAt nameAt;
+        std::size_t operator()(const CIndexed& entry) const;
         std::size_t operator()(const CLookup& lookup) const { return lookup.nHash; }
     };
     // Compares names by the names at the entries' positions in the key's
-    // list, which nameAt gives, once their hashes match.
+    // list, which nameAt gives.
     template <class NameAt> struct CIndexEqual {
         using is_transparent = void;
         NameAt nameAt;
@@ -178,7 +179,7 @@ private:
         std::string_view operator()(std::size_t i) const { return (*pSubKeys)[i]->m_strName; }
     };
     template <class NameAt>
-    using CIndex = boost::unordered_flat_set<CIndexed, CIndexHash, CIndexEqual<NameAt>>;
+    using CIndex = boost::unordered_flat_set<CIndexed, CIndexHash<NameAt>, CIndexEqual<NameAt>>;
 
     // The position of the value whose name is looked up, or -1 (as
     // std::size_t) when there is none.

@@ -26,11 +26,19 @@ std::uint32_t CVariableSlots::Add(std::string_view name)
     }
     CTableEntry& entry = m_entries[nSlot];
     entry.strName.assign(name);
-    entry.nHash = HashVariableName(name);
     entry.bUsed = true;
     m_index.insert(nSlot);
     ++m_nCount;
     return nSlot;
+}
+
+void CVariableSlots::Reserve(std::size_t nMore)
+{
+    if (nMore <= m_freeSlots.size()) return;
+    const std::size_t nNew = nMore - m_freeSlots.size();
+    if (nNew > NO_SLOT - 1 - m_entries.size()) return; // Add refuses them
+    m_entries.reserve(m_entries.size() + nNew);
+    m_index.reserve(m_nCount + nMore);
 }
 
 std::unique_ptr<CVariable> CVariableSlots::Free(std::uint32_t nSlot)

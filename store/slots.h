@@ -19,11 +19,10 @@ inline constexpr std::uint32_t NO_SLOT = 0xFFFFFFFF;
 struct CTableEntry {
     std::string strName;
     std::unique_ptr<CVariable> pVariable; // null for a free slot
-    std::uint32_t nHash = 0;
-    std::uint32_t nWalk = NO_SLOT; // its place in the graph's walk, if it is there
     // The graph's m_nRefStamp when a reference was last found to lead here.
     std::uint64_t nRefStamp = 0;
-    bool bUsed = false; // false for a free slot
+    std::uint32_t nWalk = NO_SLOT; // its place in the graph's walk, if it is there
+    bool bUsed = false;            // false for a free slot
     // The variable's references, though it has no expression, are not
     // empty (definition mode noted reads for it): the next analysis
     // empties them.
@@ -48,6 +47,10 @@ public:
     // A slot for a name that has none, the lowest free one; it holds no
     // variable yet.  Throws CAnalysisAbort when the slots cannot be numbered.
     std::uint32_t Add(std::string_view name);
+    // Makes room for nMore names more, so that adding them moves no entry
+    // (a hint, as std::vector::reserve is): a table that grows by doubling
+    // holds the old entries and the new at once.
+    void Reserve(std::size_t nMore);
     // Frees the slot and hands back its variable.
     std::unique_ptr<CVariable> Free(std::uint32_t nSlot);
     // Frees every slot.
@@ -68,7 +71,10 @@ private:
     struct CSlotHash {
         using is_transparent = void;
         const std::vector<CTableEntry>* pEntries;
-        std::size_t operator()(std::uint32_t nSlot) const { return (*pEntries)[nSlot].nHash; }
+        std::size_t operator()(std::uint32_t nSlot) const
+        {
+            return (*this)((*pEntries)[nSlot].strName);
+        }
         std::size_t operator()(std::string_view name) const;
     };
     struct CSlotEqual {

@@ -13,6 +13,10 @@ std::uint64_t s_nChangeStamp = 0; // the last stamp given
 class CNoObserver final : public CVariableObserver {};
 constinit CNoObserver s_noObserver;
 
+// What a variable without a definition reads and shows.
+constinit const std::string s_noText;
+constinit const CNameSet s_noReferences;
+
 } // namespace
 
 std::uint64_t LastChangeStamp()
@@ -37,6 +41,12 @@ CVariableObserver& CVariable::Observer() const
     return m_pObserver != nullptr ? *m_pObserver : s_noObserver;
 }
 
+CVariable::CDefinition& CVariable::Definition()
+{
+    if (m_pDefinition == nullptr) m_pDefinition = std::make_unique<CDefinition>();
+    return *m_pDefinition;
+}
+
 int CVariable::GetKind() const
 {
     if (m_bHasExpression) return VARKIND_EXPRESSION;
@@ -51,8 +61,10 @@ void CVariable::SetValue(double value)
     m_bHasExpression = false;
     m_bAnalysisFailed = false;
     m_bFailedInCycle = false;
-    m_strExpression.clear();
-    m_references.clear();
+    if (m_pDefinition != nullptr) {
+        m_pDefinition->strExpression.clear();
+        m_pDefinition->references.clear();
+    }
     if (bHadExpression) Observer().OnExpressionChanged(m_nTag, *this);
     Observer().OnValueSet(m_nTag, *this);
 }
@@ -63,7 +75,7 @@ void CVariable::SetExpression(std::string_view text)
     m_bHasExpression = true;
     m_bAnalysisFailed = false;
     m_bFailedInCycle = false;
-    m_strExpression.assign(text);
+    Definition().strExpression.assign(text);
     m_nChanged = NewChangeStamp();
     CVariableObserver& observer = Observer();
     if (!bHadExpression) observer.OnExpressionChanged(m_nTag, *this);
@@ -73,20 +85,44 @@ void CVariable::SetExpression(std::string_view text)
 
 const std::string& CVariable::GetExpression() const
 {
-    return m_strExpression;
+    return m_pDefinition != nullptr ? m_pDefinition->strExpression : s_noText;
+}
+
+const CNameSet& CVariable::GetReferences() const
+{
+    return m_pDefinition != nullptr ? m_pDefinition->references : s_noReferences;
+}
+
+void CVariable::SetBases(int nBaseIn, int nBaseOut)
+{
+    if (m_pDefinition == nullptr && nBaseIn == 10 && nBaseOut == 10) return;
+    CDefinition& definition = Definition();
+    definition.nBaseIn = nBaseIn;
+    definition.nBaseOut = nBaseOut;
 }
 
 bool CVariable::AddReference(std::string_view name)
 {
-    if (!m_references.Add(name)) return false;
+    if (!Definition().references.Add(name)) return false;
     Observer().OnReferencesChanged(m_nTag, *this);
     return true;
 }
 
+void CVariable::ExchangeReferences(CNameSet& references)
+{
+    if (m_pDefinition == nullptr && references.empty()) return;
+    std::swap(Definition().references, references);
+}
+
+void CVariable::DropReferences()
+{
+    if (m_pDefinition != nullptr) m_pDefinition->references.clear();
+}
+
 void CVariable::ResetAnalysis()
 {
-    if (m_references.empty()) return;
-    m_references.clear();
+    if (m_pDefinition == nullptr || m_pDefinition->references.empty()) return;
+    m_pDefinition->references.clear();
     Observer().OnReferencesChanged(m_nTag, *this);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -76,21 +77,17 @@ public:
 
     // The bases in force while the expression is analysed and recomputed:
     // those its definition was tried under.  Setting them tells nobody.
-    int GetBaseIn() const { return m_nBaseIn; }
-    int GetBaseOut() const { return m_nBaseOut; }
-    void SetBases(int nBaseIn, int nBaseOut)
-    {
-        m_nBaseIn = nBaseIn;
-        m_nBaseOut = nBaseOut;
-    }
+    int GetBaseIn() const { return m_pDefinition != nullptr ? m_pDefinition->nBaseIn : 10; }
+    int GetBaseOut() const { return m_pDefinition != nullptr ? m_pDefinition->nBaseOut : 10; }
+    void SetBases(int nBaseIn, int nBaseOut);
 
     // The names the expression read when last analysed.
-    const CNameSet& GetReferences() const { return m_references; }
+    const CNameSet& GetReferences() const;
     // Adds name to the references; true when it was not there yet.
     bool AddReference(std::string_view name);
     void ResetAnalysis();
-    void ExchangeReferences(CNameSet& references) { std::swap(m_references, references); }
-    void DropReferences() { m_references.clear(); }
+    void ExchangeReferences(CNameSet& references);
+    void DropReferences();
 
     // Set when the stored expression failed the analysis while loading (a
     // cycle, an assignment, text that does not parse): the variable keeps its
@@ -127,21 +124,30 @@ protected:
     CVariable(bool bReserved, double value) : m_dValue(value), m_bReserved(bReserved) {}
 
 private:
+    // The text, the references and the bases, which a plain variable (most
+    // of a loaded table) never has (its bases are 10): made when first set,
+    // and kept, emptied, until the variable goes, so that a reference to
+    // the text or the set stays valid.
+    struct CDefinition {
+        std::string strExpression;
+        CNameSet references;
+        int nBaseIn = 10;
+        int nBaseOut = 10;
+    };
+
     CVariableObserver& Observer() const;
+    CDefinition& Definition();
 
     double m_dValue = 0.0;
-    std::string m_strExpression;
-    bool m_bReserved;
-    bool m_bHasExpression = false;
-    int m_nBaseIn = 10;
-    int m_nBaseOut = 10;
-    bool m_bAnalysisFailed = false;
-    bool m_bFailedInCycle = false;
+    std::unique_ptr<CDefinition> m_pDefinition; // null while neither was set
     std::uint64_t m_nAnalysed = 0; // m_nChanged when an analysis last accepted the text
-    CNameSet m_references;
     std::uint64_t m_nChanged = 0;
     CVariableObserver* m_pObserver = nullptr;
     std::uint32_t m_nTag = 0;
+    bool m_bReserved;
+    bool m_bHasExpression = false;
+    bool m_bAnalysisFailed = false;
+    bool m_bFailedInCycle = false;
 };
 
 // The stamp of the latest change to a variable (an assignment, a definition,

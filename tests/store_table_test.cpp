@@ -96,6 +96,36 @@ TEST_F(TableTest, AssigningAnExpressionVariableMakesItPlain)
     EXPECT_TRUE(v->GetReferences().empty());
 }
 
+// The bases of a variable are its own, plain or not: they stay through an
+// assignment and a definition, and a plain variable that never had others
+// has 10 and 10.
+TEST_F(TableTest, BasesStayThroughAssignmentsAndDefinitions)
+{
+    CVariable plain(false);
+    EXPECT_EQ(plain.GetBaseIn(), 10);
+    EXPECT_EQ(plain.GetBaseOut(), 10);
+    plain.SetBases(16, 2);
+    plain.SetValue(3.0);
+    EXPECT_EQ(plain.GetBaseIn(), 16);
+    EXPECT_EQ(plain.GetBaseOut(), 2);
+
+    CVariable defined(false);
+    defined.SetExpression("a + 1");
+    defined.AddReference("a");
+    defined.SetBases(8, 10);
+    defined.SetValue(1.0);
+    EXPECT_EQ(defined.GetBaseIn(), 8);
+    EXPECT_EQ(defined.GetBaseOut(), 10);
+    EXPECT_EQ(defined.GetExpression(), "");
+    defined.SetExpression("b * 2");
+    defined.AddReference("b");
+    EXPECT_EQ(defined.GetBaseIn(), 8);
+    EXPECT_EQ(defined.GetExpression(), "b * 2");
+    EXPECT_EQ(defined.GetReferences(), CNameSet({"b"}));
+    defined.SetBases(10, 10);
+    EXPECT_EQ(defined.GetBaseIn(), 10);
+}
+
 TEST_F(TableTest, ConstantsIgnoreExpressionsAndShowNone)
 {
     CVariable* pi = theVariables.Lookup("pi");

@@ -395,7 +395,9 @@ void CVariableTable::Load(const std::function<void()>& fnLoaded)
     m_deleted.clear(); // what this run changes is counted from here
     unsigned nCount = profile.GetProfileInt(SECTION, COUNT_ENTRY, 0);
     const std::string key = profile.GetSectionKey(SECTION);
-    std::vector<std::string> loaded;
+    // The slots of the variables read, which stay theirs for the rest of
+    // Load (analysis and recomputation neither add nor remove a name).
+    std::vector<std::uint32_t> loaded;
     std::vector<std::string> notes; // one line for each stored variable read in part or not at all
     std::vector<unsigned> missing;  // numbers below the count with no name stored
     std::size_t nMissing = 0;
@@ -460,11 +462,13 @@ void CVariableTable::Load(const std::function<void()>& fnLoaded)
             variable->SetExpression(std::string_view(
                 reinterpret_cast<const char*>(stored.data.data()), stored.data.size()));
         SetAt(stored.strName, std::move(variable)); // a later entry of the same name wins
-        loaded.push_back(std::move(stored.strName));
+        loaded.push_back(m_slots.Find(stored.strName));
     };
     // Each number below the count with a name stored, in their order; the
     // others are missing.
     std::vector<unsigned> named;
+    loaded.reserve(nNamed);
+    m_slots.Reserve(nNamed);
     for (std::size_t start = 0; start < entries.size();) {
         const unsigned n = entries[start].n;
         const CRegistryValue* fields[FIELDS] = {};
@@ -521,21 +525,22 @@ void CVariableTable::Load(const std::function<void()>& fnLoaded)
     if (std::shared_ptr<CVariableMerge> merge = AttachMerge(*this)) {
         // The base: the loaded variables as the table holds them, which is
         // how Save stores them while they stay unchanged, in the list's
-        // order, which the table's sorted entries have already.
-        std::vector<const CVariable*> variables;
-        variables.reserve(loaded.size());
-        for (const std::string& name : loaded)
-            if (const CVariable* variable = Lookup(name)) variables.push_back(variable);
-        loaded = std::vector<std::string>();
-        std::sort(variables.begin(), variables.end(), std::less<const CVariable*>());
-        auto isLoaded = [&variables](const CVariable* variable) {
-            return std::binary_search(variables.begin(), variables.end(), variable,
-                                      std::less<const CVariable*>());
-        };
+        // order, each once (a name stored twice loaded its later entry into
+        // the same slot).  Built from the slots alone, with no sorted copy
+        // of the table beside it: this is the peak of Load's memory.
+        if (!std::is_sorted(loaded.begin(), loaded.end())) std::sort(loaded.begin(), loaded.end());
+        loaded.erase(std::unique(loaded.begin(), loaded.end()), loaded.end());
         CVariableMerge::CList base;
-        base.reserve(variables.size());
-        for (const auto& [name, variable] : GetSortedEntries())
-            if (isLoaded(variable)) base.push_back(StoredForm(name, *variable));
+        base.reserve(loaded.size());
+        for (std::uint32_t nSlot : loaded) {
+            if (nSlot >= m_slots.size()) continue;
+            const CTableEntry& entry = m_slots[nSlot];
+            if (entry.bUsed && entry.pVariable != nullptr)
+                base.push_back(StoredForm(entry.strName, *entry.pVariable));
+        }
+        loaded = std::vector<std::uint32_t>();
+        if (!std::is_sorted(base.begin(), base.end(), ListOrder))
+            std::sort(base.begin(), base.end(), ListOrder);
         merge->SetLoaded(std::move(base), LastChangeStamp());
     }
 }
