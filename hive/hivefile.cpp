@@ -203,27 +203,6 @@ CFileProfileBackend::FileRead CFileProfileBackend::ReadForLoad(std::string& byte
     return FileRead::Whole;
 }
 
-bool CFileProfileBackend::ReadValue(const std::string& strKey, const std::string& strName,
-                                    unsigned& nType, std::vector<unsigned char>& data) const
-{
-    return ReadHiveValue(m_hive, strKey, strName, nType, data);
-}
-
-std::vector<std::string> CFileProfileBackend::GetValueNames(const std::string& strKey) const
-{
-    return m_hive.GetValueNames(FullKeyPath(strKey));
-}
-
-std::size_t CFileProfileBackend::GetValueCount(const std::string& strKey) const
-{
-    return m_hive.GetValueCount(FullKeyPath(strKey));
-}
-
-void CFileProfileBackend::ReserveValues(const std::string& strKey, std::size_t nValues)
-{
-    m_hive.ReserveValues(FullKeyPath(strKey), nValues);
-}
-
 void CFileProfileBackend::KeepFileValues(CMergedKey& merged, const CRegistryKey* held)
 {
     if (merged.source != CMergedKey::Source::Hive) return;

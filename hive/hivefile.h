@@ -106,7 +106,7 @@ struct CTextDigest {
     bool operator==(const CTextDigest&) const = default;
 };
 
-class CFileProfileBackend final : public CProfileBackend {
+class CFileProfileBackend final : public CHiveProfileBackend {
 public:
     explicit CFileProfileBackend(std::string strPath);
 
@@ -116,16 +116,6 @@ public:
     // Writes not flushed yet stay on top of what is read.
     void Load();
 
-    bool ReadValue(const std::string& strKey, const std::string& strName, unsigned& nType,
-                   std::vector<unsigned char>& data) const override;
-    std::vector<std::string> GetValueNames(const std::string& strKey) const override;
-    std::size_t GetValueCount(const std::string& strKey) const override;
-    const std::vector<CRegistryValue>& GetValues(const std::string& strKey,
-                                                 std::vector<CRegistryValue>& held) const override
-    {
-        return HiveValues(m_hive, strKey, held);
-    }
-    void ReserveValues(const std::string& strKey, std::size_t nValues) override;
     bool WriteValue(const std::string& strKey, const std::string& strName, unsigned nType,
                     std::vector<unsigned char> data) override;
     // A merged key's values at once (the hive's SetValues); other keys' one
@@ -229,7 +219,6 @@ private:
     std::string m_strPath;
     std::string m_strFolder; // "." for a path without a slash
     std::string m_strName;
-    CRegistryHive m_hive;
     CWriteLog m_written; // points into m_hive
     std::vector<CMergedKey> m_merged;
     std::size_t m_nNextCompaction = 0; // how many writes make CompactWrites worth a look

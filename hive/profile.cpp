@@ -32,17 +32,17 @@ bool ReadHiveValue(const CRegistryHive& hive, const std::string& strKey, const s
     return true;
 }
 
-std::vector<std::string> CMemoryProfileBackend::GetValueNames(const std::string& strKey) const
+std::vector<std::string> CHiveProfileBackend::GetValueNames(const std::string& strKey) const
 {
     return m_hive.GetValueNames(FullKeyPath(strKey));
 }
 
-std::size_t CMemoryProfileBackend::GetValueCount(const std::string& strKey) const
+std::size_t CHiveProfileBackend::GetValueCount(const std::string& strKey) const
 {
     return m_hive.GetValueCount(FullKeyPath(strKey));
 }
 
-bool CMemoryProfileBackend::ReadValue(const std::string& strKey, const std::string& strName,
+bool CHiveProfileBackend::ReadValue(const std::string& strKey, const std::string& strName,
                                       unsigned& nType, std::vector<unsigned char>& data) const
 {
     return ReadHiveValue(m_hive, strKey, strName, nType, data);
@@ -60,7 +60,7 @@ bool CMemoryProfileBackend::WriteValues(const std::string& strKey,
     return m_hive.SetValues(FullKeyPath(strKey), std::move(values)) == 0;
 }
 
-void CMemoryProfileBackend::ReserveValues(const std::string& strKey, std::size_t nValues)
+void CHiveProfileBackend::ReserveValues(const std::string& strKey, std::size_t nValues)
 {
     m_hive.ReserveValues(FullKeyPath(strKey), nValues);
 }

@@ -168,7 +168,10 @@ const std::vector<CRegistryValue>& HiveValues(const CRegistryHive& hive, const s
 bool ReadHiveValue(const CRegistryHive& hive, const std::string& strKey, const std::string& strName,
                    unsigned& nType, std::vector<unsigned char>& data);
 
-class CMemoryProfileBackend final : public CProfileBackend {
+// What the memory and the file backends share: the values kept in a hive
+// in memory, with key paths that begin with HKEY_CURRENT_USER, and read
+// from it.
+class CHiveProfileBackend : public CProfileBackend {
 public:
     bool ReadValue(const std::string& strKey, const std::string& strName, unsigned& nType,
                    std::vector<unsigned char>& data) const override;
@@ -179,17 +182,21 @@ public:
     {
         return HiveValues(m_hive, strKey, held);
     }
+    void ReserveValues(const std::string& strKey, std::size_t nValues) override;
+
+protected:
+    CRegistryHive m_hive;
+};
+
+class CMemoryProfileBackend final : public CHiveProfileBackend {
+public:
     bool WriteValue(const std::string& strKey, const std::string& strName, unsigned nType,
                     std::vector<unsigned char> data) override;
     bool WriteValues(const std::string& strKey, std::vector<CRegistryValue> values) override;
-    void ReserveValues(const std::string& strKey, std::size_t nValues) override;
     bool Flush(std::string&) override { return true; }
 
     // The values, with key paths that begin with HKEY_CURRENT_USER.
     CRegistryHive& GetHive() { return m_hive; }
-
-private:
-    CRegistryHive m_hive;
 };
 
 class CProfile {
