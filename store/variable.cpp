@@ -13,8 +13,14 @@ std::uint64_t s_nChangeStamp = 0; // the last stamp given
 class CNoObserver final : public CVariableObserver {};
 constinit CNoObserver s_noObserver;
 
-// What a variable without a definition reads and shows.
-constinit const std::string s_noText;
+// What a variable without a definition reads and shows.  The text is made
+// on first use (a string is not constant-initialised by every compiler), so
+// that the static table's own variables may read it during start-up too.
+const std::string& NoText()
+{
+    static const std::string s_noText;
+    return s_noText;
+}
 constinit const CNameSet s_noReferences;
 
 } // namespace
@@ -85,7 +91,7 @@ void CVariable::SetExpression(std::string_view text)
 
 const std::string& CVariable::GetExpression() const
 {
-    return m_pDefinition != nullptr ? m_pDefinition->strExpression : s_noText;
+    return m_pDefinition != nullptr ? m_pDefinition->strExpression : NoText();
 }
 
 const CNameSet& CVariable::GetReferences() const
