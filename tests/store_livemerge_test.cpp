@@ -52,23 +52,8 @@ int OtherSaves(const std::vector<std::string>& args)
 }
 const CChildRole s_otherSaves("livemerge-other", &OtherSaves);
 
-class LiveMergeTest : public EngineTest {
+class LiveMergeTest : public HiveFileTest {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        CProfile& profile = AfxGetProfile();
-        profile.SetRegistryKey("Sorvane");
-        profile.SetProfileName("Marlu\\2.0");
-        m_path = m_temp.Path() / "marlu32" / "registry.reg";
-    }
-    void TearDown() override
-    {
-        AfxGetProfile().SetBackend(nullptr);
-        EngineTest::TearDown();
-    }
-
-    void Open() const { OpenHiveFile(m_path.string()); }
     // The file as script leaves it, saved by a program that started without
     // one; then this program opens it.
     void Start(const std::string& script) const
@@ -89,9 +74,6 @@ protected:
         Open();
         return Describe();
     }
-
-    CScratchFolder m_temp;
-    std::filesystem::path m_path;
 };
 
 TEST_F(LiveMergeTest, AnotherProgramsSaveComesInButWhatThisRunChangedStays)

@@ -636,21 +636,12 @@ TEST_F(PersistTest, AChainOfAHundredThousandExpressionsLoads)
 // Programs that save into one hive file: this test's process and other
 // ones (this test program started again, as a child role), each starting as the program does (the
 // file loaded, then the variables) and ending with the store's Save and a flush.
-class MergeTest : public EngineTest {
+class MergeTest : public HiveFileTest {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        CProfile& profile = AfxGetProfile();
-        profile.SetRegistryKey("Sorvane");
-        profile.SetProfileName("Marlu\\2.0");
-        m_path = m_temp.Path() / "marlu32" / "registry.reg";
-    }
     void TearDown() override
     {
         SetHiveFaultHook(nullptr);
-        AfxGetProfile().SetBackend(nullptr);
-        EngineTest::TearDown();
+        HiveFileTest::TearDown();
     }
 
 public:
@@ -673,8 +664,6 @@ public:
     }
 
 protected:
-    // Loads the file and the variables, as the program does at its start.
-    void Open() const { OpenHiveFile(m_path.string()); }
     static bool Run(const std::string& script) { return RunStoreScript(script); }
     // The user variables of a fresh start, in the list's order: "x=1",
     // "y:=x * 2 (=2)", with " in 16 out 2" for bases other than 10.
@@ -740,9 +729,6 @@ protected:
         std::unique_ptr<CChildProcess> m_process;
         int m_goFd = -1;
     };
-
-    CScratchFolder m_temp;
-    std::filesystem::path m_path;
 };
 
 // Both programs start from the file the first script saved; the other one

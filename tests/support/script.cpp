@@ -55,3 +55,18 @@ bool RunStoreScript(const std::string& script)
     }
     return bRan;
 }
+
+void HiveFileTest::SetUp()
+{
+    EngineTest::SetUp();
+    CProfile& profile = AfxGetProfile();
+    profile.SetRegistryKey("Sorvane");
+    profile.SetProfileName("Marlu\\2.0");
+    m_path = m_temp.Path() / "marlu32" / "registry.reg";
+}
+
+void HiveFileTest::TearDown()
+{
+    AfxGetProfile().SetBackend(nullptr);
+    EngineTest::TearDown();
+}

@@ -4,7 +4,11 @@
 // at its end.
 #pragma once
 
+#include <filesystem>
 #include <string>
+
+#include "support/files.h"
+#include "support/fixtures.h"
 
 // Loads the hive file at path and the variables from it, as the program
 // does at its start (the user variables of an earlier start are dropped).
@@ -20,3 +24,16 @@ bool SaveAndFlush();
 // False when a calculation or a definition failed, or a bases line names
 // no variable.
 bool RunStoreScript(const std::string& script);
+
+// A test of programs that share one hive file, m_path in a scratch folder,
+// under the profile the program names.
+class HiveFileTest : public EngineTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Loads the file and the variables, as the program does at its start.
+    void Open() const { OpenHiveFile(m_path.string()); }
+
+    CScratchFolder m_temp;
+    std::filesystem::path m_path;
+};
